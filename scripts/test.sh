@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Sets up everything on a fresh Debian 12 machine, then builds and runs every test:
+# the normal build, the whole suite under ASan+UBSan, the concurrency and end-to-end tests under TSan.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+
+jobs=$(nproc)
+for preset in default asan; do
+  echo "== $preset build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  echo "== $preset tests"
+  ctest --preset "$preset" -j "$jobs"
+done
+
+echo "== tsan build (concurrency and end-to-end tests)"
+cmake --preset tsan -DBRELLAN_BUILD_HOST=ON >/dev/null
+cmake --build --preset tsan -j "$jobs" --target brellan_tsan_tests
+ctest --preset tsan -j "$jobs"
+
+if [ -x scripts/fuzz.sh ]; then
+  echo "== fuzzing"
+  ./scripts/fuzz.sh
+fi

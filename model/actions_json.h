@@ -1,0 +1,20 @@
+#pragma once
+// The actions file's JSON text. The format is described in docs/file-formats.md.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model/widget_actions.h"
+
+namespace brellan {
+
+// The whole record or nothing, with the same text rules as the snapshot (strict_json.h).
+// "togglePin" is required and must be an array of strings; other keys land in `extra`.
+std::optional<WidgetActions> decodeActions(std::string_view text);
+
+// Compact JSON with "togglePin" and the unknown keys as they were read.
+// Absent when an id is not valid UTF-8 or `extra` is not an object.
+std::optional<std::string> encodeActions(const WidgetActions& actions);
+
+}  // namespace brellan

@@ -1,0 +1,20 @@
+#pragma once
+// The snapshot file's JSON text. The format is described in docs/file-formats.md.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model/widget_snapshot.h"
+
+namespace brellan {
+
+// The whole record or nothing: see strict_json.h for the text rules and the file format for the keys.
+// Unknown keys, at the top and in each session, land in the records' `extra`.
+std::optional<WidgetSnapshot> decodeSnapshot(std::string_view text);
+
+// Compact JSON; optional fields only when present, unknown keys written back as they were read.
+// Absent when a string is not valid UTF-8, a date is not finite, or an `extra` is not an object.
+std::optional<std::string> encodeSnapshot(const WidgetSnapshot& snapshot);
+
+}  // namespace brellan

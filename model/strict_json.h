@@ -1,0 +1,24 @@
+#pragma once
+// The one JSON reader behind both file formats: parses a whole text into a value, all or nothing.
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string_view>
+
+namespace brellan {
+
+// Absent when the text is not exactly one JSON value, or when it
+//  - starts with a UTF-8 byte-order mark or holds invalid UTF-8,
+//  - has anything but whitespace after the value,
+//  - nests deeper than maxJSONNestingDepth (stops at the first bracket too many),
+//  - is longer than maxJSONDocumentBytes,
+//  - has a number that does not fit a double (1e400),
+//  - repeats a key within one object (anywhere in the text): a duplicate has no single meaning,
+//    and rejecting it means a write-back can never give the file a different one.
+std::optional<nlohmann::json> parseStrictJSON(std::string_view text);
+
+// Compact text of a value, or absent when it cannot be written (a string that is not valid UTF-8).
+std::optional<std::string> writeCompactJSON(const nlohmann::json& value);
+
+}  // namespace brellan

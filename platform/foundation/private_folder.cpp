@@ -1,0 +1,22 @@
+#include "platform/foundation/private_folder.h"
+
+#include <cerrno>
+
+#include "platform/foundation/file_calls.h"
+
+namespace brellan::foundation {
+
+bool createPrivateFolders(const std::filesystem::path& folder) {
+  const FileCalls& calls = fileCalls();
+  std::filesystem::path prefix;
+  bool lastExists = true;
+  for (const auto& part : folder.lexically_normal()) {
+    prefix /= part;
+    if (part.empty() || part == prefix.root_path()) continue;
+    // Only the last folder's state decides: a parent we may not write to can still exist.
+    lastExists = calls.mkdir(prefix.c_str(), 0700) == 0 || errno == EEXIST;
+  }
+  return lastExists;
+}
+
+}  // namespace brellan::foundation

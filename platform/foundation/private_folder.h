@@ -1,0 +1,12 @@
+#pragma once
+// Creating a folder, and any missing folders above it, readable by the user alone.
+
+#include <filesystem>
+
+namespace brellan::foundation {
+
+// Creates each missing folder on the path with mode 0700. An existing folder is no failure.
+// Returns false when a folder could not be created; callers that only try may ignore it.
+bool createPrivateFolders(const std::filesystem::path& folder);
+
+}  // namespace brellan::foundation

@@ -1,0 +1,49 @@
+#include "platform/foundation/whole_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform/foundation/file_calls.h"
+
+namespace brellan::foundation {
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& file, std::size_t maxBytes) {
+  const FileCalls& calls = fileCalls();
+  const int fd = calls.open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
+  if (fd < 0) return std::nullopt;
+
+  std::optional<std::string> result;
+  struct stat info {};
+  if (calls.fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
+      static_cast<std::size_t>(info.st_size) <= maxBytes) {
+    std::string bytes;
+    // The size is only a hint: the file may change between fstat and read.
+    bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
+    std::size_t filled = 0;
+    bool failed = false;
+    for (;;) {
+      if (filled == bytes.size()) {
+        if (bytes.size() > maxBytes) break;
+        bytes.resize(bytes.size() * 2 < maxBytes + 1 ? bytes.size() * 2 : maxBytes + 1);
+      }
+      const ssize_t count = calls.read(fd, bytes.data() + filled, bytes.size() - filled);
+      if (count < 0) {
+        if (errno == EINTR) continue;
+        failed = true;
+        break;
+      }
+      if (count == 0) break;
+      filled += static_cast<std::size_t>(count);
+    }
+    if (!failed && filled <= maxBytes) {
+      bytes.resize(filled);
+      result = std::move(bytes);
+    }
+  }
+  calls.close(fd);
+  return result;
+}
+
+}  // namespace brellan::foundation

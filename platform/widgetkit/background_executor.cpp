@@ -1,0 +1,54 @@
+#include "platform/widgetkit/background_executor.h"
+
+#include <utility>
+
+namespace brellan::widgetkit {
+
+BackgroundExecutor& BackgroundExecutor::shared() {
+  // Two workers, so that two overlapping presses really do run at once (the store's lock
+  // serialises them) without tying up more threads than a widget needs.
+  static BackgroundExecutor executor(2);
+  return executor;
+}
+
+BackgroundExecutor::BackgroundExecutor(unsigned workerCount) {
+  workers_.reserve(workerCount);
+  for (unsigned i = 0; i < workerCount; ++i) workers_.emplace_back([this] { runWorker(); });
+}
+
+BackgroundExecutor::~BackgroundExecutor() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  workAvailable_.notify_all();
+  for (auto& worker : workers_) worker.join();
+}
+
+void BackgroundExecutor::submit(std::function<void()> work) {
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(work));
+  }
+  workAvailable_.notify_one();
+}
+
+void BackgroundExecutor::runWorker() {
+  for (;;) {
+    std::function<void()> work;
+    {
+      std::unique_lock lock(mutex_);
+      workAvailable_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      work = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    try {
+      work();
+    } catch (...) {
+      // Nothing is logged; the work's own promise reports completion.
+    }
+  }
+}
+
+}  // namespace brellan::widgetkit

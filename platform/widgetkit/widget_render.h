@@ -1,0 +1,55 @@
+#pragma once
+// Renders a widget's content view the way the host does: laid out in the family's content area, on the
+// container background the content asks for (painted over the whole widget, never dimmed), clipped to the
+// widget's rounded shape.
+
+#include "platform/ui/environment_values.h"
+#include "platform/ui/layout/laid_out_node.h"
+#include "platform/ui/output/button_regions.h"
+#include "platform/ui/view.h"
+
+#include <cairo.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace brellan::widgetkit {
+
+// The widget's outline: continuous corners of this radius.
+inline constexpr double widgetCornerRadius = 22;
+
+struct WidgetEnvironment {
+  ui::WidgetFamily family = ui::WidgetFamily::systemMedium;
+  ui::ColorScheme scheme = ui::ColorScheme::light;
+  ui::WidgetRenderingMode mode = ui::WidgetRenderingMode::fullColor;
+};
+
+struct WidgetLayout {
+  WidgetEnvironment environment;
+  ui::Size size;
+  std::optional<ui::Rgba> background;  // the containerBackground(_, .widget) colour found in the tree
+  ui::LaidOutNode root;                 // the content, in widget coordinates
+};
+
+WidgetLayout layoutWidget(const ui::View& content, const WidgetEnvironment& environment);
+
+// The background as painted in a rendering mode: the content's colour in fullColor; in accented and
+// vibrant a dark neutral backdrop the white content reads on (accented tinted towards the accent colour).
+ui::Rgba paintedBackground(const WidgetLayout& widget);
+
+// Draws the widget with its top-left corner at cr's origin, user space in points (the caller sets the scale).
+void drawWidget(cairo_t* cr, const WidgetLayout& widget);
+
+// Writes PNG, SVG or PDF by the path's extension at the scale (1, 2 or 3). False on an unknown extension
+// or a write failure.
+bool renderWidgetToFile(const WidgetLayout& widget, double scale, const std::filesystem::path& path);
+
+// {"family","scheme","mode","size":{"width","height"},"background":{r,g,b,a} or null,"root":<content node>}
+nlohmann::json widgetTree(const WidgetLayout& widget);
+
+// The laid-out buttons with their actions and labels, in widget coordinates.
+std::vector<ui::ButtonRegion> widgetButtons(const WidgetLayout& widget);
+
+}  // namespace brellan::widgetkit

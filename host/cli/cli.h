@@ -1,0 +1,11 @@
+#pragma once
+// The brellan-widget command line: subcommands that print the provider's answers as JSON,
+// run a pin press, and (added by other parts of the host) render and run the widget.
+
+namespace brellan::host {
+
+// Parses and runs one subcommand. Returns the process exit code: 0 on success, 2 for a bad
+// argument (reported in one line on stderr, nothing written to stdout).
+int runCommandLine(int argc, char** argv);
+
+}  // namespace brellan::host

@@ -1,0 +1,15 @@
+#pragma once
+// Each subcommand registers itself on the application through one of these.
+// A subcommand does its work in its CLI11 callback, which runs only after the whole command line
+// parsed; it reports a non-zero exit by throwing CLI::RuntimeError(code).
+
+#include <CLI/CLI.hpp>
+
+namespace brellan::host {
+
+void addPlaceholderCommand(CLI::App& app);
+void addSnapshotCommand(CLI::App& app);
+void addTimelineCommand(CLI::App& app);
+void addPinCommand(CLI::App& app);
+
+}  // namespace brellan::host

@@ -1,0 +1,32 @@
+#include "host/cli/entry_json.h"
+
+#include <nlohmann/json.hpp>
+
+#include "model/snapshot_json.h"
+
+namespace brellan::host {
+namespace {
+
+std::string dateJSON(foundation::Date date) { return nlohmann::json(date.secondsSinceReferenceDate).dump(); }
+
+}  // namespace
+
+std::optional<std::string> entryJSON(const Entry& entry) {
+  const auto snapshot = encodeSnapshot(entry.snapshot);
+  if (!snapshot) return std::nullopt;
+  return "{\"date\":" + dateJSON(entry.date) + ",\"snapshot\":" + *snapshot + "}";
+}
+
+std::optional<std::string> timelineJSON(const widgetkit::Timeline<Entry>& timeline) {
+  std::string text = "{\"entries\":[";
+  for (std::size_t i = 0; i < timeline.entries.size(); ++i) {
+    const auto entry = entryJSON(timeline.entries[i]);
+    if (!entry) return std::nullopt;
+    if (i > 0) text += ',';
+    text += *entry;
+  }
+  text += "],\"policy\":{\"after\":" + dateJSON(timeline.policy.after) + "}}";
+  return text;
+}
+
+}  // namespace brellan::host

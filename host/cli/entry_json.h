@@ -1,0 +1,19 @@
+#pragma once
+// The JSON the command line prints for the provider's answers. Snapshots use the widget's own
+// encoding (the snapshot file's format).
+//   entry:    {"date":D,"snapshot":{...}}
+//   timeline: {"entries":[entry,entry],"policy":{"after":D}}
+
+#include <optional>
+#include <string>
+
+#include "platform/widgetkit/timeline.h"
+#include "timeline/entry.h"
+
+namespace brellan::host {
+
+// Absent when the snapshot cannot be encoded.
+std::optional<std::string> entryJSON(const Entry& entry);
+std::optional<std::string> timelineJSON(const widgetkit::Timeline<Entry>& timeline);
+
+}  // namespace brellan::host

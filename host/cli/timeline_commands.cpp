@@ -1,0 +1,73 @@
+// The subcommands that print the timeline provider's answers: placeholder, snapshot, timeline.
+
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/cli/commands.h"
+#include "host/cli/common_options.h"
+#include "host/cli/entry_json.h"
+#include "timeline/provider.h"
+
+namespace brellan::host {
+namespace {
+
+void print(const std::optional<std::string>& json) {
+  if (!json) {
+    std::cerr << "brellan-widget: the snapshot cannot be written as JSON\n";
+    throw CLI::RuntimeError(1);
+  }
+  std::cout << *json << '\n' << std::flush;
+}
+
+struct ProviderSetup {
+  std::shared_ptr<const foundation::Clock> clock;
+  std::shared_ptr<const foundation::SharedContainer> container;
+  Provider provider;
+
+  explicit ProviderSetup(const CommonOptions& options)
+      : clock(makeClock(options)), container(makeContainer(options)), provider(*clock, *container) {}
+};
+
+}  // namespace
+
+void addPlaceholderCommand(CLI::App& app) {
+  auto options = std::make_shared<CommonOptions>();
+  CLI::App* command = app.add_subcommand("placeholder", "Print the placeholder entry");
+  addCommonOptions(*command, *options);
+  command->callback([options] {
+    const ProviderSetup setup(*options);
+    print(entryJSON(setup.provider.placeholder({})));
+  });
+}
+
+void addSnapshotCommand(CLI::App& app) {
+  auto options = std::make_shared<CommonOptions>();
+  auto preview = std::make_shared<bool>(false);
+  CLI::App* command = app.add_subcommand("snapshot", "Print the snapshot entry");
+  addCommonOptions(*command, *options);
+  command->add_flag("--preview", *preview, "Ask as the host's gallery preview does");
+  command->callback([options, preview] {
+    const ProviderSetup setup(*options);
+    widgetkit::TimelineProviderContext context;
+    context.isPreview = *preview;
+    std::optional<std::string> json;
+    setup.provider.getSnapshot(context, [&json](Entry entry) { json = entryJSON(entry); });
+    print(json);
+  });
+}
+
+void addTimelineCommand(CLI::App& app) {
+  auto options = std::make_shared<CommonOptions>();
+  CLI::App* command = app.add_subcommand("timeline", "Print the timeline: two entries and the reload policy");
+  addCommonOptions(*command, *options);
+  command->callback([options] {
+    const ProviderSetup setup(*options);
+    std::optional<std::string> json;
+    setup.provider.getTimeline({}, [&json](widgetkit::Timeline<Entry> timeline) { json = timelineJSON(timeline); });
+    print(json);
+  });
+}
+
+}  // namespace brellan::host

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+
+#include "platform/foundation/atomic_file.h"
+#include "platform/foundation/file_calls.h"
+#include "tests/foundation/failing_file_calls.h"
+#include "tests/foundation/temp_folder.h"
+
+namespace brellan::foundation {
+namespace {
+
+using brellan::testing::folderEntries;
+using brellan::testing::readFile;
+using brellan::testing::TempFolder;
+using brellan::testing::writeFile;
+namespace fs = std::filesystem;
+
+enum class Before { nothing, file, symlinkToOtherFile };
+
+struct ReplaceCase {
+  const char* name;
+  Before before;
+};
+
+class ReplaceFileAtomicallyTest : public ::testing::TestWithParam<ReplaceCase> {};
+
+TEST_P(ReplaceFileAtomicallyTest, LeavesExactlyTheNewPrivateFile) {
+  TempFolder folder;
+  const fs::path target = folder / "target.json";
+  const fs::path other = folder / "other.json";
+  switch (GetParam().before) {
+    case Before::nothing: break;
+    case Before::file: writeFile(target, "old"); break;
+    case Before::symlinkToOtherFile:
+      writeFile(other, "other");
+      fs::create_symlink(other, target);
+      break;
+  }
+
+  ASSERT_TRUE(replaceFileAtomically(target, "new bytes"));
+
+  EXPECT_EQ(readFile(target), "new bytes");
+  EXPECT_FALSE(fs::is_symlink(target));
+  struct stat info {};
+  ASSERT_EQ(stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  if (GetParam().before == Before::symlinkToOtherFile) {
+    EXPECT_EQ(readFile(other), "other") << "the symlink's target must not be written through";
+    EXPECT_EQ(folderEntries(folder.path()), (std::vector<std::string>{"other.json", "target.json"}));
+  } else {
+    EXPECT_EQ(folderEntries(folder.path()), (std::vector<std::string>{"target.json"}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReplaceFileAtomicallyTest,
+                         ::testing::Values(ReplaceCase{"newFile", Before::nothing},
+                                           ReplaceCase{"existingFile", Before::file},
+                                           ReplaceCase{"symlinkAtTarget", Before::symlinkToOtherFile}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Lowers the file size limit for one test, with SIGXFSZ ignored so that write(2) fails with EFBIG.
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lowered = old_;
+    lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~ScopedFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+
+TEST(ReplaceFileAtomicallyFailureTest, ResourceErrorsKeepTheOldFileAndLeaveNoTemporary) {
+  TempFolder folder;
+  const fs::path target = folder / "target.json";
+  writeFile(target, "old");
+  {
+    const ScopedFileSizeLimit limit(4);
+    EXPECT_FALSE(replaceFileAtomically(target, std::string(64, 'x')));
+  }
+  EXPECT_EQ(readFile(target), "old");
+  EXPECT_EQ(folderEntries(folder.path()), (std::vector<std::string>{"target.json"}));
+
+  // A folder in the target's place.
+  fs::create_directory(folder / "dir.json");
+  writeFile(folder / "dir.json" / "inside", "kept");
+  EXPECT_FALSE(replaceFileAtomically(folder / "dir.json", "new"));
+  EXPECT_EQ(readFile(folder / "dir.json" / "inside"), "kept");
+  EXPECT_EQ(folderEntries(folder.path()), (std::vector<std::string>{"dir.json", "target.json"}));
+
+  // A file in the folder's place, and no folder at all.
+  EXPECT_FALSE(replaceFileAtomically(target / "x.json", "new"));
+  EXPECT_FALSE(replaceFileAtomically(folder / "missing" / "x.json", "new"));
+  EXPECT_EQ(folderEntries(folder.path()), (std::vector<std::string>{"dir.json", "target.json"}));
+}
+
+// Every call of the replace failing in turn, once: the target is either untouched (and the
+// result false) or wholly replaced (and the result true), and no temporary file remains.
+TEST(ReplaceFileAtomicallyFailureTest, AnySingleFailingCallKeepsTheOldOrTheNewFile) {
+  TempFolder folder;
+  const fs::path target = folder / "target.json";
+  long callCount = 0;
+  {
+    writeFile(target, "old");
+    brellan::testing::ScopedFaults counting(0);
+    ASSERT_TRUE(replaceFileAtomically(target, "new"));
+    callCount = counting.calls();
+  }
+  ASSERT_GE(callCount, 5);
+  for (const int error : {EIO, ENOSPC}) {
+    for (long k = 1; k <= callCount; ++k) {
+      writeFile(target, "old");
+      bool replaced = false;
+      {
+        brellan::testing::ScopedFaults faults(k, error);
+        replaced = replaceFileAtomically(target, "new");
+      }
+      EXPECT_EQ(readFile(target), replaced ? "new" : "old") << "call " << k << " failing";
+      EXPECT_EQ(folderEntries(folder.path()), (std::vector<std::string>{"target.json"})) << "call " << k;
+    }
+  }
+}
+
+std::atomic<int> fsyncCalls{0};
+int failingFsync(int) {
+  ++fsyncCalls;
+  errno = EIO;
+  return -1;
+}
+
+TEST(ReplaceFileAtomicallyFailureTest, AFailedFsyncIsNotRetried) {
+  TempFolder folder;
+  const fs::path target = folder / "target.json";
+  writeFile(target, "old");
+  FileCalls calls = libcFileCalls();
+  calls.fsync = failingFsync;
+  fsyncCalls = 0;
+  {
+    const ScopedFileCallsOverride override(calls);
+    EXPECT_FALSE(replaceFileAtomically(target, "new"));
+  }
+  EXPECT_EQ(fsyncCalls.load(), 1);
+  EXPECT_EQ(readFile(target), "old");
+  EXPECT_EQ(folderEntries(folder.path()), (std::vector<std::string>{"target.json"}));
+}
+
+}  // namespace
+}  // namespace brellan::foundation

@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "model/snapshot_json.h"
+
+namespace brellan {
+namespace {
+
+using json = nlohmann::json;
+
+const std::string session =
+    R"({"id":"a","title":"T","repo":"r","status":"working","activity":"Editing","done":1,"total":2,"updatedAt":10})";
+
+std::string withSessions(const std::string& sessions, const std::string& more = "") {
+  return R"({"sessions":[)" + sessions + R"(],"savedAt":0)" + more + "}";
+}
+
+std::string sessionWith(const std::string& key, const std::string& value) {
+  json object = json::parse(session);
+  object.erase(key);
+  return object.dump().insert(1, "\"" + key + "\":" + value + (object.empty() ? "" : ","));
+}
+
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+struct DecodeCase {
+  const char* name;
+  std::string text;
+  // Absent: the decode must fail. Otherwise a check of the decoded record.
+  std::function<void(const WidgetSnapshot&)> check;
+};
+
+class DecodeSnapshotTest : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeSnapshotTest, DecodesAllOrNothing) {
+  const auto decoded = decodeSnapshot(GetParam().text);
+  if (!GetParam().check) {
+    EXPECT_FALSE(decoded.has_value());
+    return;
+  }
+  ASSERT_TRUE(decoded.has_value());
+  GetParam().check(*decoded);
+}
+
+const auto fails = std::function<void(const WidgetSnapshot&)>{};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecodeSnapshotTest,
+    ::testing::Values(
+        DecodeCase{"emptySessionsAtReferenceDate", withSessions(""),
+                   [](const WidgetSnapshot& s) {
+                     EXPECT_TRUE(s.sessions.empty());
+                     EXPECT_EQ(s.savedAt.secondsSinceReferenceDate, 0.0);
+                     EXPECT_FALSE(s.needsAccess.has_value());
+                   }},
+        DecodeCase{"needsAccessNull", withSessions("", R"(,"needsAccess":null)"),
+                   [](const WidgetSnapshot& s) { EXPECT_FALSE(s.needsAccess.has_value()); }},
+        DecodeCase{"needsAccessTrue", withSessions("", R"(,"needsAccess":true)"),
+                   [](const WidgetSnapshot& s) { EXPECT_EQ(s.needsAccess, true); }},
+        DecodeCase{"sessionWithoutOptionals", withSessions(session),
+                   [](const WidgetSnapshot& s) {
+                     ASSERT_EQ(s.sessions.size(), 1u);
+                     EXPECT_FALSE(s.sessions[0].question.has_value());
+                     EXPECT_FALSE(s.sessions[0].pinned.has_value());
+                     EXPECT_EQ(s.sessions[0].updatedAt.secondsSinceReferenceDate, 10.0);
+                   }},
+        DecodeCase{"optionalsNull", withSessions(sessionWith("question", "null") + "," + sessionWith("pinned", "null")),
+                   [](const WidgetSnapshot& s) {
+                     EXPECT_FALSE(s.sessions[0].question.has_value());
+                     EXPECT_FALSE(s.sessions[1].pinned.has_value());
+                   }},
+        DecodeCase{"keysInAnyOrder", R"({"savedAt":-1.5,"needsAccess":false,"sessions":[]})",
+                   [](const WidgetSnapshot& s) {
+                     EXPECT_EQ(s.savedAt.secondsSinceReferenceDate, -1.5);
+                     EXPECT_EQ(s.needsAccess, false);
+                   }},
+        DecodeCase{"extremeInt64", withSessions(sessionWith("done", "-9223372036854775808") ),
+                   [](const WidgetSnapshot& s) { EXPECT_EQ(s.sessions[0].done, std::numeric_limits<std::int64_t>::min()); }},
+        DecodeCase{"largestInt64", withSessions(sessionWith("total", "9223372036854775807")),
+                   [](const WidgetSnapshot& s) { EXPECT_EQ(s.sessions[0].total, std::numeric_limits<std::int64_t>::max()); }},
+        DecodeCase{"unknownKeysKept", withSessions(sessionWith("x-note", R"({"deep":[1,2]})"), R"(,"appVersion":"2.1")"),
+                   [](const WidgetSnapshot& s) {
+                     EXPECT_EQ(s.extra, json({{"appVersion", "2.1"}}));
+                     EXPECT_EQ(s.sessions[0].extra, json::parse(R"({"x-note":{"deep":[1,2]}})"));
+                   }},
+        DecodeCase{"deepestAllowedNesting", withSessions("", R"(,"x":)" + nested(63)),
+                   [](const WidgetSnapshot& s) { EXPECT_TRUE(s.extra.contains("x")); }},
+        DecodeCase{"doneAsString", withSessions(sessionWith("done", R"("1")")), fails},
+        DecodeCase{"doneWithFraction", withSessions(sessionWith("done", "1.5")), fails},
+        DecodeCase{"doneAsExponent", withSessions(sessionWith("done", "1e2")), fails},
+        DecodeCase{"doneTwoToThe63", withSessions(sessionWith("done", "9223372036854775808")), fails},
+        DecodeCase{"totalBelowInt64", withSessions(sessionWith("total", "-9223372036854775809")), fails},
+        DecodeCase{"missingSavedAt", R"({"sessions":[]})", fails},
+        DecodeCase{"missingSessions", R"({"savedAt":0})", fails},
+        DecodeCase{"emptyObject", "{}", fails},
+        DecodeCase{"sessionsNull", R"({"sessions":null,"savedAt":0})", fails},
+        DecodeCase{"savedAtNull", R"({"sessions":[],"savedAt":null})", fails},
+        DecodeCase{"savedAtString", R"({"sessions":[],"savedAt":"0"})", fails},
+        DecodeCase{"savedAtOverflows", R"({"sessions":[],"savedAt":1e400})", fails},
+        DecodeCase{"updatedAtOverflows", withSessions(sessionWith("updatedAt", "-1e400")), fails},
+        DecodeCase{"needsAccessString", withSessions("", R"(,"needsAccess":"yes")"), fails},
+        DecodeCase{"pinnedNumber", withSessions(sessionWith("pinned", "1")), fails},
+        DecodeCase{"questionNumber", withSessions(sessionWith("question", "3")), fails},
+        DecodeCase{"missingId", withSessions(R"({"title":"T","repo":"r","status":"s","activity":"a","done":1,"total":2,"updatedAt":1})"), fails},
+        DecodeCase{"sessionNotObject", withSessions("[]"), fails},
+        DecodeCase{"oneBadSessionFailsAll", withSessions(session + "," + sessionWith("id", "7")), fails},
+        DecodeCase{"topLevelArray", "[" + withSessions("") + "]", fails},
+        DecodeCase{"topLevelString", R"("x")", fails},
+        DecodeCase{"emptyText", "", fails},
+        DecodeCase{"whitespaceOnly", " \n", fails},
+        DecodeCase{"trailingGarbage", withSessions("") + "x", fails},
+        DecodeCase{"secondValue", withSessions("") + withSessions(""), fails},
+        DecodeCase{"byteOrderMark", "\xEF\xBB\xBF" + withSessions(""), fails},
+        DecodeCase{"invalidUtf8InString", withSessions(sessionWith("title", "\"\xC3\x28\"")), fails},
+        DecodeCase{"overlongUtf8", withSessions(sessionWith("title", "\"\xC0\xAF\"")), fails},
+        DecodeCase{"utf8Surrogate", withSessions(sessionWith("title", "\"\xED\xA0\x80\"")), fails},
+        DecodeCase{"loneEscapedSurrogate", withSessions(sessionWith("title", R"("\ud800")")), fails},
+        DecodeCase{"invalidUtf8OutsideString", withSessions("") + "\xFF", fails},
+        DecodeCase{"rawControlCharacter", withSessions(sessionWith("title", "\"a\x01b\"")), fails},
+        DecodeCase{"nanToken", R"({"sessions":[],"savedAt":NaN})", fails},
+        DecodeCase{"infinityToken", R"({"sessions":[],"savedAt":Infinity})", fails},
+        DecodeCase{"comment", R"({"sessions":[],/* c */"savedAt":0})", fails},
+        DecodeCase{"truncated", withSessions(session).substr(0, 40), fails},
+        DecodeCase{"duplicateKnownKey", R"({"sessions":[],"savedAt":0,"savedAt":1})", fails},
+        DecodeCase{"duplicateSessionKey", withSessions(sessionWith("pinned", "true,\"pinned\":false")), fails},
+        DecodeCase{"duplicateUnknownKey", withSessions("", R"(,"x":{"a":1,"a":2})"), fails},
+        DecodeCase{"nestingOneTooDeep", withSessions("", R"(,"x":)" + nested(64)), fails},
+        DecodeCase{"hundredThousandBrackets", std::string(100000, '['), fails},
+        DecodeCase{"hundredThousandBracketsInUnknownKey", withSessions("", R"(,"x":)" + nested(100000)), fails},
+        DecodeCase{"fiftyMegabyteString", withSessions("", R"(,"x":")" + std::string(50u << 20, 'a') + "\""), fails}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+WidgetSnapshot::Session makeSession(std::string id) {
+  WidgetSnapshot::Session s;
+  s.id = std::move(id);
+  s.title = "Title";
+  s.repo = "repo";
+  s.status = "needsInput";
+  s.activity = "Needs you";
+  s.done = 1;
+  s.total = 2;
+  s.updatedAt = foundation::Date{1.0};
+  return s;
+}
+
+struct RoundTripCase {
+  const char* name;
+  std::function<void(WidgetSnapshot&)> change;
+};
+
+class SnapshotRoundTripTest : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(SnapshotRoundTripTest, ReadsBackEqual) {
+  WidgetSnapshot snapshot;
+  snapshot.sessions = {makeSession("1"), makeSession("2")};
+  snapshot.savedAt = foundation::Date{0};
+  GetParam().change(snapshot);
+  const auto text = encodeSnapshot(snapshot);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(*text, json::parse(*text).dump()) << "compact output";
+  const auto back = decodeSnapshot(*text);
+  ASSERT_TRUE(back.has_value()) << *text;
+  EXPECT_EQ(*back, snapshot) << *text;
+  EXPECT_EQ(std::signbit(back->savedAt.secondsSinceReferenceDate),
+            std::signbit(snapshot.savedAt.secondsSinceReferenceDate));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SnapshotRoundTripTest,
+    ::testing::Values(
+        RoundTripCase{"plain", [](WidgetSnapshot&) {}},
+        RoundTripCase{"fractionalDates",
+                      [](WidgetSnapshot& s) {
+                        s.savedAt = foundation::Date{787654321.123456789};
+                        s.sessions[0].updatedAt = foundation::Date{0.1};
+                        s.sessions[1].updatedAt = foundation::Date{-1e-300};
+                      }},
+        RoundTripCase{"extremeDates",
+                      [](WidgetSnapshot& s) {
+                        s.savedAt = foundation::distantPast;
+                        s.sessions[0].updatedAt = foundation::Date{std::numeric_limits<double>::max()};
+                        s.sessions[1].updatedAt = foundation::Date{std::numeric_limits<double>::denorm_min()};
+                      }},
+        RoundTripCase{"negativeZero", [](WidgetSnapshot& s) { s.savedAt = foundation::Date{-0.0}; }},
+        RoundTripCase{"extremeInt64",
+                      [](WidgetSnapshot& s) {
+                        s.sessions[0].done = std::numeric_limits<std::int64_t>::min();
+                        s.sessions[0].total = std::numeric_limits<std::int64_t>::max();
+                      }},
+        RoundTripCase{"nonAscii",
+                      [](WidgetSnapshot& s) {
+                        s.sessions[0].title = "Überarbeitung – 設計 🚀 \"quoted\" \\ \t tab";
+                        s.sessions[0].id = "caf\xC3\xA9";
+                        s.sessions[1].question = std::string("nul\0inside", 10);
+                      }},
+        RoundTripCase{"allOptionalsPresent",
+                      [](WidgetSnapshot& s) {
+                        s.needsAccess = false;
+                        s.sessions[0].pinned = false;
+                        s.sessions[1].pinned = true;
+                        s.sessions[1].question = "";
+                      }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EncodeSnapshotTest, WritesOptionalKeysOnlyWhenPresent) {
+  WidgetSnapshot snapshot;
+  snapshot.sessions = {makeSession("1")};
+  const json written = json::parse(*encodeSnapshot(snapshot));
+  EXPECT_FALSE(written.contains("needsAccess"));
+  EXPECT_FALSE(written["sessions"][0].contains("question"));
+  EXPECT_FALSE(written["sessions"][0].contains("pinned"));
+  EXPECT_EQ(written["savedAt"], -63114076800.0);
+}
+
+TEST(EncodeSnapshotTest, FailsRatherThanWriteWhatCannotBeReadBack) {
+  WidgetSnapshot invalidText;
+  invalidText.sessions = {makeSession("\xFF")};
+  EXPECT_FALSE(encodeSnapshot(invalidText).has_value());
+  WidgetSnapshot notFinite;
+  notFinite.savedAt = foundation::Date{std::numeric_limits<double>::infinity()};
+  EXPECT_FALSE(encodeSnapshot(notFinite).has_value());
+  WidgetSnapshot nanDate;
+  nanDate.sessions = {makeSession("1")};
+  nanDate.sessions[0].updatedAt = foundation::Date{std::nan("")};
+  EXPECT_FALSE(encodeSnapshot(nanDate).has_value());
+}
+
+TEST(SnapshotEqualityTest, ComparesEveryKnownFieldAndNotTheUnknownKeys) {
+  WidgetSnapshot a;
+  a.sessions = {makeSession("1")};
+  WidgetSnapshot b = a;
+  b.extra["x"] = 1;
+  b.sessions[0].extra["y"] = 2;
+  EXPECT_EQ(a, b);
+  b = a;
+  b.sessions[0].pinned = false;
+  EXPECT_NE(a, b) << "absent differs from false";
+  b = a;
+  b.needsAccess = false;
+  EXPECT_NE(a, b);
+  b = a;
+  b.sessions[0].updatedAt = foundation::Date{1.0000000000000002};
+  EXPECT_NE(a, b) << "dates compare exactly";
+}
+
+// The companion app's own keys survive a read, a pin toggle and a write-back; only "pinned" changes.
+TEST(SnapshotWriteBackTest, KeepsUnknownKeysAndChangesOnlyPinned) {
+  const std::string original = R"({"sessions":[)"
+                               R"({"id":"a","title":"T","repo":"r","status":"working","activity":"x","done":1,)"
+                               R"("total":2,"updatedAt":1.25,"branch":"main","meta":{"n":[1,2.5,"s",null,true]}},)"
+                               R"({"id":"b","title":"U","repo":"r","status":"idle","activity":"y","done":0,)"
+                               R"("total":0,"updatedAt":2,"pinned":true,"colour":"red"}],)"
+                               R"("savedAt":100.5,"appVersion":"3.0","counts":{"all":2}})";
+  auto snapshot = decodeSnapshot(original);
+  ASSERT_TRUE(snapshot.has_value());
+  snapshot->sessions[0].pinned = true;
+  const auto written = encodeSnapshot(*snapshot);
+  ASSERT_TRUE(written.has_value());
+
+  json expected = json::parse(original);
+  expected["sessions"][0]["pinned"] = true;
+  EXPECT_EQ(json::parse(*written), expected);
+}
+
+}  // namespace
+}  // namespace brellan

@@ -1,0 +1,116 @@
+// `brellan-widget run [--family F]... [--corner C] [--margin N] [--settings FILE] [--scheme light|dark]
+//                     [--mode M] [--preview] [--debug-dump FILE]`, with the common options.
+
+#include "host/cli/run_command.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/cli/cli.h"
+#include "host/cli/common_options.h"
+#include "host/desktop/desktop_host.h"
+#include "platform/widgetkit/host_main.h"
+
+namespace brellan::host {
+namespace {
+
+struct RunArguments {
+  CommonOptions common;
+  std::vector<std::string> families;
+  std::string corner;
+  int margin = 0;
+  std::string settingsFile;
+  std::string scheme;
+  std::string mode;
+  bool preview = false;
+  std::string debugDump;
+};
+
+CLI::Validator familyOf(const widgetkit::WidgetConfiguration& widget) {
+  return CLI::Validator(
+      [families = widget.supportedFamilies](const std::string& text) -> std::string {
+        const auto family = ui::parseWidgetFamily(text);
+        if (!family) return "expects small, medium, large or extraLarge, got '" + text + "'";
+        if (std::find(families.begin(), families.end(), *family) == families.end()) {
+          return "the widget does not come in the family '" + text + "'";
+        }
+        return {};
+      },
+      "FAMILY");
+}
+
+CLI::Validator oneOf(std::string expected, bool (*accepts)(const std::string&)) {
+  return CLI::Validator(
+      [expected, accepts](const std::string& text) -> std::string {
+        return accepts(text) ? std::string() : "expects " + expected + ", got '" + text + "'";
+      },
+      "");
+}
+
+RunOptions runOptions(const RunArguments& arguments, const CLI::App& command) {
+  RunOptions options;
+  if (!arguments.families.empty()) {
+    options.families.clear();
+    for (const std::string& text : arguments.families) options.families.push_back(*ui::parseWidgetFamily(text));
+  }
+  if (command.count("--corner") > 0) options.corner = parseCorner(arguments.corner);
+  if (command.count("--margin") > 0) options.margin = arguments.margin;
+  if (command.count("--settings") > 0) options.settingsFile = arguments.settingsFile;
+  if (command.count("--scheme") > 0) options.scheme = ui::parseColorScheme(arguments.scheme);
+  if (command.count("--mode") > 0) options.mode = *ui::parseWidgetRenderingMode(arguments.mode);
+  options.preview = arguments.preview;
+  if (command.count("--debug-dump") > 0) options.debugDump = arguments.debugDump;
+  return options;
+}
+
+}  // namespace
+
+void addRunCommand(CLI::App& app, const widgetkit::WidgetBundleDeclaration& bundle) {
+  if (bundle.widgets.empty()) return;
+  const widgetkit::WidgetConfiguration& widget = bundle.widgets.front();
+  auto arguments = std::make_shared<RunArguments>();
+  CLI::App* command = app.add_subcommand("run", "Show the widget on the desktop, below the windows");
+  addCommonOptions(*command, arguments->common);
+  command->add_option("--family", arguments->families, "A widget of this size (small, medium, large, extraLarge); "
+                                                        "repeat for more widgets (default: one medium)")
+      ->type_name("FAMILY")
+      ->check(familyOf(widget));
+  command->add_option("--corner", arguments->corner, "The corner the widgets sit in (default: top-right)")
+      ->type_name("top-left|top-right|bottom-left|bottom-right")
+      ->check(oneOf("top-left, top-right, bottom-left or bottom-right",
+                    [](const std::string& text) { return parseCorner(text).has_value(); }));
+  command->add_option("--margin", arguments->margin, "Points between the screen edges and the widgets (default: 24)")
+      ->type_name("POINTS")
+      ->check(CLI::Range(0, maximumMargin));
+  command->add_option("--settings", arguments->settingsFile,
+                      "Read the placement from FILE instead of $XDG_CONFIG_HOME/brellan-widget/settings.ini")
+      ->type_name("FILE");
+  command->add_option("--scheme", arguments->scheme, "Light or dark, instead of the desktop's preference")
+      ->type_name("light|dark")
+      ->check(oneOf("light or dark", [](const std::string& text) { return ui::parseColorScheme(text).has_value(); }));
+  command->add_option("--mode", arguments->mode, "The rendering mode (default: fullColor)")
+      ->type_name("fullColor|accented|vibrant")
+      ->check(oneOf("fullColor, accented or vibrant",
+                    [](const std::string& text) { return ui::parseWidgetRenderingMode(text).has_value(); }));
+  command->add_flag("--preview", arguments->preview, "Show the gallery preview entry (sample sessions when there are none)");
+  command->add_option("--debug-dump", arguments->debugDump,
+                      "Rewrite FILE with what the windows show (JSON) after every frame")
+      ->type_name("FILE");
+  command->callback([arguments, command, &widget] {
+    const widgetkit::HostServices services{makeClock(arguments->common), makeContainer(arguments->common)};
+    const int status = runOnDesktop(widget, services, runOptions(*arguments, *command));
+    if (status != 0) throw CLI::RuntimeError(status);
+  });
+}
+
+}  // namespace brellan::host
+
+namespace brellan::widgetkit {
+
+int hostMain(const WidgetBundleDeclaration& bundle, int argc, char** argv) {
+  return host::runCommandLine(argc, argv, &bundle);
+}
+
+}  // namespace brellan::widgetkit

@@ -1,0 +1,45 @@
+#include "host/desktop/debug_dump.h"
+
+#include <glib.h>
+
+#include <cstdio>
+
+namespace brellan::host {
+
+std::string pictureDigest(cairo_surface_t* image) {
+  if (image == nullptr || cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE) return "";
+  cairo_surface_flush(image);
+  const int height = cairo_image_surface_get_height(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  if (data == nullptr) return "";
+  gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_SHA256, data, static_cast<gsize>(stride) * height);
+  std::string text(digest);
+  g_free(digest);
+  return text;
+}
+
+nlohmann::json describeFrame(const RenderedWidget& rendered) {
+  nlohmann::json buttons = nlohmann::json::array();
+  for (const ButtonTarget& target : rendered.buttons) {
+    buttons.push_back({
+        {"accessibilityLabel", target.accessibilityLabel},
+        {"action", nlohmann::json::parse(target.description, nullptr, false)},
+        {"frame", {{"x", target.frame.x}, {"y", target.frame.y}, {"width", target.frame.width}, {"height", target.frame.height}}},
+        {"enabled", static_cast<bool>(target.activate)},
+    });
+  }
+  return {
+      {"size", {{"width", rendered.width}, {"height", rendered.height}}},
+      {"scale", rendered.scale},
+      {"pictureDigest", pictureDigest(rendered.image.get())},
+      {"buttons", buttons},
+  };
+}
+
+void writeDebugDump(const std::string& path, const nlohmann::json& dump) {
+  const std::string text = dump.dump(2) + "\n";
+  g_file_set_contents(path.c_str(), text.data(), static_cast<gssize>(text.size()), nullptr);
+}
+
+}  // namespace brellan::host

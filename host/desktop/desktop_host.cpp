@@ -1,0 +1,265 @@
+#include "host/desktop/desktop_host.h"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <list>
+#include <memory>
+
+#include "host/desktop/color_scheme_portal.h"
+#include "host/desktop/container_watch.h"
+#include "host/desktop/debounce.h"
+#include "host/desktop/debug_dump.h"
+#include "host/desktop/desktop_layer.h"
+#include "host/desktop/widget_instance.h"
+#include "platform/widgetkit/app_intent.h"
+#include "platform/widgetkit/widget_center.h"
+#include "store/snapshot_store.h"
+
+namespace brellan::host {
+namespace {
+
+// A companion app that replaces the snapshot several times in a row gets one redraw, at most this late.
+constexpr double debounceQuietSeconds = 0.1;
+constexpr double debounceMaxWaitSeconds = 0.5;
+
+double monotonicSeconds() { return static_cast<double>(g_get_monotonic_time()) / 1e6; }
+
+void say(const std::string& line) { std::fprintf(stderr, "brellan-widget: %s\n", line.c_str()); }
+
+class DesktopHost {
+ public:
+  DesktopHost(const widgetkit::WidgetConfiguration& widget, const widgetkit::HostServices& services,
+              const RunOptions& options)
+      : widget_(widget), hostServices_(services), options_(options), scheme_(options.scheme.value_or(ui::ColorScheme::light)) {}
+
+  ~DesktopHost() {
+    *alive_ = false;
+    if (debounceSource_ != 0) g_source_remove(debounceSource_);
+  }
+
+  void start() {
+    g_set_application_name(widget_.displayName.c_str());
+    layer_ = detectDesktopLayer();
+    if (layer_ == DesktopLayer::ordinaryWindow && onWayland()) {
+      say("this Wayland compositor offers no layer-shell, so the widget opens as an ordinary window");
+    }
+
+    instanceServices_.provider = widget_.makeProvider(hostServices_);
+    instanceServices_.clock = hostServices_.clock;
+    instanceServices_.preview = options_.preview;
+    instanceServices_.mode = options_.mode;
+    instanceServices_.scheme = [this] { return scheme_; };
+    instanceServices_.frameShown = [this] { frameShown(); };
+    if (!options_.preview) instanceServices_.activator = makeActivator();
+
+    for (ui::WidgetFamily family : options_.families) {
+      instances_.emplace_back(family, widget_.displayName.c_str(), instanceServices_);
+      prepareForDesktop(instances_.back().window().window(), layer_);
+    }
+    place();
+    GdkScreen* screen = gdk_screen_get_default();
+    g_signal_connect_swapped(screen, "monitors-changed", G_CALLBACK(&DesktopHost::onMonitorsChanged), this);
+    g_signal_connect_swapped(screen, "size-changed", G_CALLBACK(&DesktopHost::onMonitorsChanged), this);
+
+    if (!options_.scheme) {
+      portal_ = std::make_unique<ColorSchemePortal>([this](ui::ColorScheme scheme) {
+        if (scheme == scheme_) return;
+        scheme_ = scheme;
+        for (auto& instance : instances_) instance.render();
+      });
+    }
+    listenForReloads();
+    watchContainer();
+    tellAboutPreviewOnFirstRun();
+
+    for (auto& instance : instances_) {
+      instance.reloadTimeline();
+      gtk_widget_show(GTK_WIDGET(instance.window().window()));
+    }
+  }
+
+  void stop() {
+    GdkScreen* screen = gdk_screen_get_default();
+    g_signal_handlers_disconnect_by_data(screen, this);
+    reloadListener_.reset();
+    watch_.reset();
+    portal_.reset();
+    instances_.clear();
+  }
+
+ private:
+  ButtonActivator makeActivator() {
+    widgetkit::IntentRunContext context{hostServices_.container};
+    return [context](const std::shared_ptr<const ui::ButtonAction>& action) -> std::function<void()> {
+      auto intent = std::dynamic_pointer_cast<const widgetkit::AppIntent>(action);
+      if (!intent) return {};
+      // perform() hands the work to the shared background executor and returns at once; the reload it
+      // ends with comes back to the main loop through the reload listener.
+      return [intent, context] { (void)intent->perform(context); };
+    };
+  }
+
+  void place() {
+    Point origin{0, 0};
+    const Size area = desktopArea(&origin);
+    const Placement placement = resolvedPlacement();
+    std::vector<Size> sizes;
+    for (auto& instance : instances_) sizes.push_back(Size{instance.window().widthPoints(), instance.window().heightPoints()});
+    const std::vector<CornerOffset> offsets = stackInCorner(placement, area, sizes);
+    std::size_t i = 0;
+    for (auto& instance : instances_) {
+      placeOnDesktop(instance.window().window(), layer_, placement.corner, offsets[i], sizes[i]);
+      ++i;
+    }
+  }
+
+  Placement resolvedPlacement() {
+    if (!placement_) {
+      const SettingsFileResult file = readPlacementSettings(options_.settingsFile.value_or(defaultSettingsPath()));
+      if (file.problem) say(*file.problem);
+      placement_ = resolvePlacement(file.settings, options_.corner, options_.margin);
+    }
+    return *placement_;
+  }
+
+  static void onMonitorsChanged(DesktopHost* host) { host->place(); }
+
+  // WidgetCenter requests arrive on whatever thread made them (an intent's worker); the reload happens
+  // on the main loop, once for any number of requests that arrive before it runs.
+  void listenForReloads() {
+    auto alive = alive_;
+    auto pending = reloadPending_;
+    reloadListener_ = std::make_unique<widgetkit::ScopedWidgetCenterListener>(
+        [this, alive, pending, kind = widget_.kind](const std::string& requested) {
+          if (requested != kind || pending->exchange(true)) return;
+          struct Request {
+            DesktopHost* host;
+            std::shared_ptr<bool> alive;
+          };
+          g_idle_add_full(
+              G_PRIORITY_DEFAULT,
+              [](gpointer data) -> gboolean {
+                auto* request = static_cast<Request*>(data);
+                if (*request->alive) {
+                  request->host->reloadPending_->store(false);
+                  request->host->reloadAll();
+                }
+                return G_SOURCE_REMOVE;
+              },
+              new Request{this, alive}, [](gpointer data) { delete static_cast<Request*>(data); });
+        });
+  }
+
+  void watchContainer() {
+    const auto folder = hostServices_.container->url();
+    if (!folder) return;
+    const auto snapshot = snapshotFileURL(*hostServices_.container);
+    if (!snapshot) return;
+    watch_ = std::make_unique<ContainerWatch>(*folder, std::vector<std::string>{snapshot->filename().string()},
+                                              [this] { fileChanged(); });
+  }
+
+  void fileChanged() {
+    debounce_.noteEvent(monotonicSeconds());
+    armDebounce();
+  }
+
+  void armDebounce() {
+    if (debounceSource_ != 0) g_source_remove(debounceSource_);
+    debounceSource_ = 0;
+    const auto deadline = debounce_.deadline();
+    if (!deadline) return;
+    const double delay = std::max(0.0, *deadline - monotonicSeconds());
+    debounceSource_ = g_timeout_add(static_cast<guint>(delay * 1000) + 1, &DesktopHost::onDebounce, this);
+  }
+
+  static gboolean onDebounce(gpointer self) {
+    auto* host = static_cast<DesktopHost*>(self);
+    host->debounceSource_ = 0;
+    if (host->debounce_.takeIfDue(monotonicSeconds())) {
+      host->reloadAll();
+    } else {
+      host->armDebounce();
+    }
+    return G_SOURCE_REMOVE;
+  }
+
+  void reloadAll() {
+    for (auto& instance : instances_) instance.reloadTimeline();
+  }
+
+  void tellAboutPreviewOnFirstRun() {
+    if (options_.preview) return;
+    const auto snapshot = snapshotFileURL(*hostServices_.container);
+    std::error_code error;
+    if (snapshot && std::filesystem::exists(*snapshot, error)) return;
+    say("no snapshot from the companion app yet" + (snapshot ? " (" + snapshot->string() + ")" : std::string()) +
+        "; `brellan-widget run --preview` shows the widget with sample sessions");
+  }
+
+  void frameShown() {
+    ++frames_;
+    if (!options_.debugDump) return;
+    nlohmann::json windows = nlohmann::json::array();
+    for (const auto& instance : instances_) windows.push_back(const_cast<WidgetInstance&>(instance).describe());
+    writeDebugDump(*options_.debugDump, {{"frames", frames_},
+                                        {"layer", std::string(describe(layer_))},
+                                        {"scheme", std::string(ui::name(scheme_))},
+                                        {"mode", std::string(ui::name(options_.mode))},
+                                        {"preview", options_.preview},
+                                        {"windows", windows}});
+  }
+
+  const widgetkit::WidgetConfiguration& widget_;
+  widgetkit::HostServices hostServices_;
+  RunOptions options_;
+  ui::ColorScheme scheme_;
+  DesktopLayer layer_ = DesktopLayer::ordinaryWindow;
+  std::optional<Placement> placement_;
+  InstanceServices instanceServices_;
+  std::list<WidgetInstance> instances_;  // stable addresses: windows and timers point back at them
+  std::unique_ptr<ColorSchemePortal> portal_;
+  std::unique_ptr<widgetkit::ScopedWidgetCenterListener> reloadListener_;
+  std::unique_ptr<ContainerWatch> watch_;
+  Debounce debounce_{debounceQuietSeconds, debounceMaxWaitSeconds};
+  guint debounceSource_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::shared_ptr<std::atomic<bool>> reloadPending_ = std::make_shared<std::atomic<bool>>(false);
+  std::uint64_t frames_ = 0;
+};
+
+gboolean quitOnSignal(gpointer) {
+  gtk_main_quit();
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+int runOnDesktop(const widgetkit::WidgetConfiguration& widget, const widgetkit::HostServices& services,
+                 const RunOptions& options) {
+  g_set_prgname("brellan-widget");
+  if (!gtk_init_check(nullptr, nullptr)) {
+    say("cannot open a display (neither DISPLAY nor WAYLAND_DISPLAY leads to one); "
+        "`brellan-widget render --preview --out FILE.png` draws the widget without one");
+    return 1;
+  }
+  const guint term = g_unix_signal_add(SIGTERM, &quitOnSignal, nullptr);
+  const guint interrupt = g_unix_signal_add(SIGINT, &quitOnSignal, nullptr);
+  {
+    DesktopHost host(widget, services, options);
+    host.start();
+    gtk_main();
+    host.stop();
+  }
+  g_source_remove(term);
+  g_source_remove(interrupt);
+  return 0;
+}
+
+}  // namespace brellan::host

@@ -1,0 +1,46 @@
+#include "host/desktop/frame_render.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/widgetkit/widget_sizes.h"
+
+namespace brellan::host {
+
+RenderedWidget renderFrame(const ui::View& content, const widgetkit::WidgetEnvironment& environment, int scale,
+                           const ButtonActivator& activator) {
+  const widgetkit::WidgetLayout layout = widgetkit::layoutWidget(content, environment);
+  const ui::Size size = widgetkit::widgetSize(environment.family);
+  RenderedWidget rendered;
+  rendered.width = static_cast<int>(std::ceil(size.width));
+  rendered.height = static_cast<int>(std::ceil(size.height));
+  rendered.scale = std::max(1, scale);
+  rendered.image.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, rendered.width * rendered.scale,
+                                                  rendered.height * rendered.scale));
+  cairo_surface_set_device_scale(rendered.image.get(), rendered.scale, rendered.scale);
+  cairo_t* cr = cairo_create(rendered.image.get());
+  widgetkit::drawWidget(cr, layout);
+  cairo_destroy(cr);
+  cairo_surface_flush(rendered.image.get());
+
+  for (const ui::ButtonRegion& region : widgetkit::widgetButtons(layout)) {
+    ButtonTarget target;
+    target.frame = Frame{region.frame.x, region.frame.y, region.frame.width, region.frame.height};
+    target.accessibilityLabel = region.accessibilityLabel.value_or(std::string());
+    target.description = describeAction(region.action.get());
+    if (activator && region.action) target.activate = activator(region.action);
+    rendered.buttons.push_back(std::move(target));
+  }
+  return rendered;
+}
+
+std::string describeAction(const ui::ButtonAction* action) {
+  if (action == nullptr) return "null";
+  nlohmann::json description;
+  description[action->actionName()] = action->actionValues();
+  return description.dump();
+}
+
+}  // namespace brellan::host

@@ -1,0 +1,24 @@
+#pragma once
+// Renders one frame of a widget for its window: the content view laid out and drawn by the toolkit's
+// widget renderer into an offscreen picture at the window's scale factor, plus its button frames.
+
+#include <functional>
+#include <memory>
+
+#include "host/desktop/rendered_widget.h"
+#include "platform/ui/button_action.h"
+#include "platform/ui/view.h"
+#include "platform/widgetkit/widget_render.h"
+
+namespace brellan::host {
+
+// What pressing a button does, made from the button's action; an empty function leaves it inert.
+using ButtonActivator = std::function<std::function<void()>(const std::shared_ptr<const ui::ButtonAction>&)>;
+
+RenderedWidget renderFrame(const ui::View& content, const widgetkit::WidgetEnvironment& environment, int scale,
+                           const ButtonActivator& activator);
+
+// A short description of a button's action, e.g. {"TogglePinIntent":{"sessionID":"1"}}.
+std::string describeAction(const ui::ButtonAction* action);
+
+}  // namespace brellan::host

@@ -1,0 +1,24 @@
+#pragma once
+// What `brellan-widget run` was asked for on its command line.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/desktop/placement.h"
+#include "platform/ui/environment_values.h"
+
+namespace brellan::host {
+
+struct RunOptions {
+  std::vector<ui::WidgetFamily> families{ui::WidgetFamily::systemMedium};  // one window each, in this order
+  std::optional<Corner> corner;
+  std::optional<int> margin;
+  std::optional<std::string> settingsFile;         // instead of the one in the user's config folder
+  std::optional<ui::ColorScheme> scheme;           // overrides the desktop's preference
+  ui::WidgetRenderingMode mode = ui::WidgetRenderingMode::fullColor;
+  bool preview = false;                            // the gallery preview entry instead of the timeline
+  std::optional<std::string> debugDump;            // a JSON file rewritten after every frame
+};
+
+}  // namespace brellan::host

@@ -1,0 +1,56 @@
+#pragma once
+// One widget on the desktop: its window, its timeline and the one timer to the timeline's next date.
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "host/desktop/frame_render.h"
+#include "host/desktop/timeline_schedule.h"
+#include "host/desktop/wall_clock_timer.h"
+#include "host/desktop/widget_window.h"
+#include "platform/foundation/clock.h"
+#include "platform/widgetkit/widget_configuration.h"
+
+namespace brellan::host {
+
+// What every widget instance of a run shares; owned by the host, outliving the instances.
+struct InstanceServices {
+  widgetkit::RenderableProvider provider;
+  std::shared_ptr<const foundation::Clock> clock;
+  ButtonActivator activator;  // pressing a button; empty in the preview, whose buttons are inert
+  bool preview = false;
+  ui::WidgetRenderingMode mode = ui::WidgetRenderingMode::fullColor;
+  std::function<ui::ColorScheme()> scheme;
+  std::function<void()> frameShown;  // after every frame, for the debug dump
+};
+
+class WidgetInstance {
+ public:
+  WidgetInstance(ui::WidgetFamily family, const char* title, const InstanceServices& services);
+
+  // Asks the provider anew (the timeline, or the preview entry) and shows what is due.
+  void reloadTimeline();
+  // Shows the entry due now in the current environment, and sets the timer to the next date.
+  void render();
+
+  ui::WidgetFamily family() const { return family_; }
+  WidgetWindow& window() { return window_; }
+  nlohmann::json describe() const;
+
+ private:
+  void wake();
+
+  ui::WidgetFamily family_;
+  const InstanceServices& services_;
+  WidgetWindow window_;
+  WallClockTimer timer_;
+  widgetkit::RenderableTimeline timeline_;
+  TimelineSchedule schedule_;
+  std::optional<std::size_t> shownEntry_;
+  std::optional<Wake> pendingWake_;
+};
+
+}  // namespace brellan::host

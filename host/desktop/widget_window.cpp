@@ -1,0 +1,153 @@
+#include "host/desktop/widget_window.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace brellan::host {
+namespace {
+
+// The buttons draw nothing of their own: the rendered picture already shows the symbol. Only the
+// keyboard focus and the pressed state get a mark, as the platform's plain buttons do.
+constexpr const char* buttonStyle = R"(
+button.widget-target {
+  background: none; border: none; box-shadow: none; padding: 0; margin: 0;
+  min-width: 0; min-height: 0; outline-offset: 1px; border-radius: 4px;
+}
+button.widget-target:focus { outline: 2px solid alpha(#3584e4, 0.9); }
+button.widget-target:active { background: alpha(currentColor, 0.12); }
+)";
+
+void installButtonStyle() {
+  static const bool installed = [] {
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, buttonStyle, -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+    return true;
+  }();
+  (void)installed;
+}
+
+int roundedPoints(double value) { return static_cast<int>(std::lround(value)); }
+
+}  // namespace
+
+WidgetWindow::WidgetWindow(int widthPoints, int heightPoints, const char* title, std::function<void()> onScaleChanged)
+    : width_(widthPoints), height_(heightPoints), onScaleChanged_(std::move(onScaleChanged)) {
+  installButtonStyle();
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window_, title);
+  gtk_window_set_decorated(window_, FALSE);
+  gtk_window_set_resizable(window_, FALSE);
+  gtk_window_set_default_size(window_, widthPoints, heightPoints);
+  gtk_widget_set_size_request(GTK_WIDGET(window_), widthPoints, heightPoints);
+  gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
+  GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
+  if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen); visual != nullptr && gdk_screen_is_composited(screen)) {
+    gtk_widget_set_visual(GTK_WIDGET(window_), visual);
+  }
+  fixed_ = gtk_fixed_new();
+  gtk_container_add(GTK_CONTAINER(window_), fixed_);
+  g_signal_connect(window_, "draw", G_CALLBACK(&WidgetWindow::onDraw), this);
+  g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(&WidgetWindow::onScaleNotify), this);
+  g_signal_connect(window_, "composited-changed", G_CALLBACK(&WidgetWindow::onCompositedChanged), this);
+  gtk_widget_show(fixed_);
+}
+
+WidgetWindow::~WidgetWindow() {
+  g_signal_handlers_disconnect_by_data(window_, this);
+  for (GtkWidget* button : buttons_) g_signal_handlers_disconnect_by_data(button, this);
+  gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
+int WidgetWindow::scaleFactor() const { return gtk_widget_get_scale_factor(GTK_WIDGET(window_)); }
+
+void WidgetWindow::show(RenderedWidget rendered) {
+  std::ptrdiff_t focused = -1;
+  for (std::size_t i = 0; i < buttons_.size(); ++i) {
+    if (gtk_widget_has_focus(buttons_[i])) focused = static_cast<std::ptrdiff_t>(i);
+  }
+  for (GtkWidget* button : buttons_) {
+    g_signal_handlers_disconnect_by_data(button, this);
+    gtk_widget_destroy(button);
+  }
+  buttons_.clear();
+
+  rendered_ = std::move(rendered);
+  for (std::size_t i = 0; i < rendered_.buttons.size(); ++i) {
+    const ButtonTarget& target = rendered_.buttons[i];
+    GtkWidget* button = gtk_button_new();
+    gtk_style_context_add_class(gtk_widget_get_style_context(button), "widget-target");
+    gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
+    gtk_widget_set_size_request(button, std::max(1, roundedPoints(target.frame.width)),
+                                std::max(1, roundedPoints(target.frame.height)));
+    atk_object_set_name(gtk_widget_get_accessible(button), target.accessibilityLabel.c_str());
+    gtk_widget_set_sensitive(button, target.activate ? TRUE : FALSE);
+    g_object_set_data(G_OBJECT(button), "brellan-target", GSIZE_TO_POINTER(i));
+    g_signal_connect(button, "clicked", G_CALLBACK(&WidgetWindow::onClicked), this);
+    gtk_fixed_put(GTK_FIXED(fixed_), button, roundedPoints(target.frame.x), roundedPoints(target.frame.y));
+    gtk_widget_show(button);
+    buttons_.push_back(button);
+  }
+  if (focused >= 0 && !buttons_.empty()) {
+    gtk_widget_grab_focus(buttons_[std::min<std::size_t>(static_cast<std::size_t>(focused), buttons_.size() - 1)]);
+  }
+  updateShape();
+  gtk_widget_queue_draw(GTK_WIDGET(window_));
+}
+
+gboolean WidgetWindow::onDraw(GtkWidget*, cairo_t* cr, gpointer self) {
+  auto* widget = static_cast<WidgetWindow*>(self);
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  if (widget->rendered_.image) {
+    // The picture's device scale matches the window's, so this copies pixels one to one.
+    cairo_set_source_surface(cr, widget->rendered_.image.get(), 0, 0);
+  } else {
+    cairo_set_source_rgba(cr, 0, 0, 0, 0);
+  }
+  cairo_paint(cr);
+  cairo_restore(cr);
+  return FALSE;  // the (invisible) buttons draw on top: their focus and pressed marks
+}
+
+void WidgetWindow::onClicked(GtkButton* button, gpointer self) {
+  auto* widget = static_cast<WidgetWindow*>(self);
+  const auto index = GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(button), "brellan-target"));
+  if (index < widget->rendered_.buttons.size() && widget->rendered_.buttons[index].activate) {
+    // Copied out: the action may lead to a new frame that replaces these buttons.
+    auto activate = widget->rendered_.buttons[index].activate;
+    activate();
+  }
+}
+
+void WidgetWindow::onScaleNotify(GObject*, GParamSpec*, gpointer self) {
+  auto* widget = static_cast<WidgetWindow*>(self);
+  if (widget->onScaleChanged_) widget->onScaleChanged_();
+}
+
+void WidgetWindow::onCompositedChanged(GtkWidget*, gpointer self) { static_cast<WidgetWindow*>(self)->updateShape(); }
+
+void WidgetWindow::updateShape() {
+  GtkWidget* widget = GTK_WIDGET(window_);
+  const bool transparent = gtk_widget_get_visual(widget) == gdk_screen_get_rgba_visual(gtk_widget_get_screen(widget)) &&
+                           gdk_screen_is_composited(gtk_widget_get_screen(widget));
+  if (transparent || !rendered_.image) {
+    gtk_widget_shape_combine_region(widget, nullptr);
+    return;
+  }
+  // Without a compositor the corners cannot be see-through: cut the window to the widget's shape,
+  // taken from the picture's coverage at one pixel per point (the window's own coordinates).
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, rendered_.width, rendered_.height);
+  cairo_t* cr = cairo_create(mask);
+  cairo_set_source_surface(cr, rendered_.image.get(), 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_region_t* region = gdk_cairo_region_create_from_surface(mask);
+  gtk_widget_shape_combine_region(widget, region);
+  cairo_region_destroy(region);
+  cairo_surface_destroy(mask);
+}
+
+}  // namespace brellan::host

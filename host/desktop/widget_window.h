@@ -1,0 +1,51 @@
+#pragma once
+// One widget instance on the desktop: an undecorated window of the family's size in points that shows
+// a rendered frame, with a real but invisible GtkButton over each button frame. The buttons give the
+// widget its keyboard use (Tab between them, Space or Enter to press) and its AT-SPI push buttons.
+// With a compositor the window is transparent outside the widget's rounded shape; without one the
+// window is cut to that shape, an opaque rounded card.
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <vector>
+
+#include "host/desktop/rendered_widget.h"
+
+namespace brellan::host {
+
+class WidgetWindow {
+ public:
+  // `onScaleChanged` runs when the window moves to a monitor of another scale factor: render again.
+  WidgetWindow(int widthPoints, int heightPoints, const char* title, std::function<void()> onScaleChanged);
+  ~WidgetWindow();
+  WidgetWindow(const WidgetWindow&) = delete;
+  WidgetWindow& operator=(const WidgetWindow&) = delete;
+
+  GtkWindow* window() const { return window_; }
+  int scaleFactor() const;
+  int widthPoints() const { return width_; }
+  int heightPoints() const { return height_; }
+
+  // Shows the frame: replaces the picture and rebuilds the buttons, keeping the keyboard focus on the
+  // button at the same place in the order.
+  void show(RenderedWidget rendered);
+  const RenderedWidget& shown() const { return rendered_; }
+
+ private:
+  static gboolean onDraw(GtkWidget*, cairo_t*, gpointer self);
+  static void onClicked(GtkButton*, gpointer self);
+  static void onScaleNotify(GObject*, GParamSpec*, gpointer self);
+  static void onCompositedChanged(GtkWidget*, gpointer self);
+  void updateShape();
+
+  GtkWindow* window_ = nullptr;
+  GtkWidget* fixed_ = nullptr;
+  std::vector<GtkWidget*> buttons_;
+  RenderedWidget rendered_;
+  int width_;
+  int height_;
+  std::function<void()> onScaleChanged_;
+};
+
+}  // namespace brellan::host

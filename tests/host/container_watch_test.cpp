@@ -1,0 +1,139 @@
+#include "host/desktop/container_watch.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "host/desktop/color_scheme_portal.h"
+#include "tests/host/host_temp_folder.h"
+
+namespace brellan::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* snapshotName = "widget-snapshot.json";
+
+// Runs the default main context until the watch reports `count` changes in all. A hang guard, not a
+// timing assertion: a watch that never reports fails the test instead of blocking the suite.
+bool runUntilTrue(const std::function<bool()>& condition) {
+  bool gaveUp = false;
+  const guint guard = g_timeout_add_seconds(
+      20,
+      [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &gaveUp);
+  while (!condition() && !gaveUp) g_main_context_iteration(nullptr, TRUE);
+  if (!gaveUp) g_source_remove(guard);
+  return condition();
+}
+
+bool runUntil(const int& changes, int count) {
+  return runUntilTrue([&] { return changes >= count; });
+}
+
+// Lets everything already queued run, to see that nothing more arrives.
+void drain() {
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+}
+
+void writeInPlace(const fs::path& file, const char* text) {
+  std::FILE* stream = std::fopen(file.c_str(), "w");
+  std::fputs(text, stream);
+  std::fclose(stream);
+}
+
+void replaceAtomically(const fs::path& folder, const std::string& name, const std::string& text) {
+  const fs::path temporary = folder / (".tmp-" + name);
+  writeInPlace(temporary, text.c_str());
+  fs::rename(temporary, folder / name);
+}
+
+struct ChangeCase {
+  const char* name;
+  std::function<void(const fs::path& folder)> change;
+  bool reported;
+};
+
+class ContainerWatchChange : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ContainerWatchChange, ReportsOnlyTheWatchedFile) {
+  const ChangeCase& c = GetParam();
+  test_support::HostTempFolder folder;
+  folder.write(snapshotName, "{}");
+  int changes = 0;
+  ContainerWatch watch(folder.path(), {snapshotName}, [&] { ++changes; });
+  ASSERT_TRUE(watch.watchingFolder());
+  c.change(folder.path());
+  if (c.reported) {
+    ASSERT_TRUE(runUntil(changes, 1));
+  } else {
+    // inotify queues its events during the system call itself, so they are readable by now.
+    drain();
+    EXPECT_EQ(changes, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ContainerWatchChange,
+    testing::Values(
+        ChangeCase{"atomicRenameOver", [](const fs::path& f) { replaceAtomically(f, snapshotName, "{}"); }, true},
+        ChangeCase{"writtenInPlace", [](const fs::path& f) { writeInPlace(f / snapshotName, "{\"sessions\":[]}"); }, true},
+        ChangeCase{"otherFile", [](const fs::path& f) { replaceAtomically(f, "widget-actions.json", "{}"); }, false},
+        ChangeCase{"onlyRead",
+                   [](const fs::path& f) {
+                     std::FILE* file = std::fopen((f / snapshotName).c_str(), "r");
+                     std::fgetc(file);
+                     std::fclose(file);
+                   },
+                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ContainerWatch, WaitsForAFolderThatDoesNotExistYet) {
+  test_support::HostTempFolder root;
+  const fs::path folder = root.path() / "data" / "group.example";
+  int changes = 0;
+  ContainerWatch watch(folder, {snapshotName}, [&] { ++changes; });
+  EXPECT_FALSE(watch.watchingFolder());
+  EXPECT_EQ(nearestExistingAncestor(folder), root.path());
+
+  fs::create_directories(folder);  // both levels at once, as the companion app's first save does
+  ASSERT_TRUE(runUntil(changes, 1)) << "the folder's arrival counts as a change";
+  EXPECT_TRUE(watch.watchingFolder());
+
+  replaceAtomically(folder, snapshotName, "{}");
+  ASSERT_TRUE(runUntil(changes, 2));
+}
+
+TEST(ContainerWatch, FollowsAFolderThatIsRemovedAndMadeAgain) {
+  test_support::HostTempFolder root;
+  const fs::path folder = root.path() / "container";
+  fs::create_directory(folder);
+  int changes = 0;
+  ContainerWatch watch(folder, {snapshotName}, [&] { ++changes; });
+  ASSERT_TRUE(watch.watchingFolder());
+
+  fs::remove_all(folder);
+  ASSERT_TRUE(runUntilTrue([&] { return !watch.watchingFolder(); }));
+  fs::create_directory(folder);
+  ASSERT_TRUE(runUntil(changes, 1));
+  replaceAtomically(folder, snapshotName, "{}");
+  ASSERT_TRUE(runUntil(changes, 2));
+}
+
+TEST(ColorSchemePortal, OnlyOneMeansDark) {
+  EXPECT_EQ(colorSchemeFromPortalValue(0), ui::ColorScheme::light);
+  EXPECT_EQ(colorSchemeFromPortalValue(1), ui::ColorScheme::dark);
+  EXPECT_EQ(colorSchemeFromPortalValue(2), ui::ColorScheme::light);
+  EXPECT_EQ(colorSchemeFromPortalValue(7), ui::ColorScheme::light);
+}
+
+}  // namespace
+}  // namespace brellan::host

@@ -1,0 +1,54 @@
+#include "platform/ui/drawing/display_list.h"
+
+namespace brellan::ui {
+
+namespace {
+
+std::size_t countCommands(const LaidOutNode& node) {
+  std::size_t count = node.drawing.size();
+  for (const LaidOutNode& child : node.children) count += countCommands(child);
+  return count;
+}
+
+Rgba& colorOf(DrawCommand& command) {
+  return std::visit(
+      [](auto& operation) -> Rgba& {
+        using T = std::decay_t<decltype(operation)>;
+        if constexpr (std::is_same_v<T, BeginGroupCommand> || std::is_same_v<T, EndGroupCommand>) {
+          static thread_local Rgba unused;
+          return unused;
+        } else {
+          return operation.color;
+        }
+      },
+      command.operation);
+}
+
+// alpha: the product of the opacities since the nearest enclosing group, folded into each colour.
+void emit(const LaidOutNode& node, double alpha, DisplayList& list) {
+  const double own = node.ownOpacity;
+  if (own <= 0) return;
+  const bool group = own < 1 && countCommands(node) > 1;
+  double inner = alpha * own;
+  if (group) {
+    list.push_back({BeginGroupCommand{alpha * own}, node.accentable});
+    inner = 1;
+  }
+  for (const DrawCommand& command : node.drawing) {
+    DrawCommand copy = command;
+    colorOf(copy).a *= inner;
+    list.push_back(std::move(copy));
+  }
+  for (const LaidOutNode& child : node.children) emit(child, inner, list);
+  if (group) list.push_back({EndGroupCommand{}, node.accentable});
+}
+
+}  // namespace
+
+DisplayList buildDisplayList(const LaidOutNode& root) {
+  DisplayList list;
+  emit(root, 1, list);
+  return list;
+}
+
+}  // namespace brellan::ui

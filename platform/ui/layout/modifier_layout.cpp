@@ -1,0 +1,145 @@
+#include "platform/ui/layout/modifier_layout.h"
+
+#include <algorithm>
+
+namespace brellan::ui {
+
+namespace {
+
+std::optional<double> shrink(std::optional<double> length, double by) {
+  if (!length) return std::nullopt;
+  return std::max(0.0, *length - by);
+}
+
+nlohmann::json optionalNumber(const std::optional<double>& value) {
+  return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+}
+
+// Flexible frame, one axis. The proposal: an unspecified length becomes the ideal, if any, then it is
+// clamped to [minimum, maximum].
+std::optional<double> clampProposal(std::optional<double> proposed, const std::optional<double>& minimum,
+                                    const std::optional<double>& ideal, const std::optional<double>& maximum) {
+  std::optional<double> length = proposed ? proposed : ideal;
+  if (!length) return std::nullopt;
+  if (minimum) length = std::max(*minimum, *length);
+  if (maximum) length = std::min(*maximum, *length);
+  return length;
+}
+
+// The reported length: the child's, pushed towards the proposal by each bound that is set:
+// with a maximum min(max, max(child, proposal)); with a minimum max(min, min(child, proposal)).
+// Without a proposal (and no ideal) the child's length is clamped to [minimum, maximum].
+double reportedLength(double child, std::optional<double> proposed, const std::optional<double>& minimum,
+                      const std::optional<double>& ideal, const std::optional<double>& maximum) {
+  const std::optional<double> proposal = proposed ? proposed : ideal;
+  const double reference = proposal.value_or(child);
+  double length = child;
+  if (minimum) length = std::max(*minimum, std::min(length, reference));
+  if (maximum) length = std::min(*maximum, std::max(length, reference));
+  return length;
+}
+
+}  // namespace
+
+ProposedSize PaddingElement::childProposal(ProposedSize proposal) const {
+  return {shrink(proposal.width, insets_.horizontal()), shrink(proposal.height, insets_.vertical())};
+}
+
+Size PaddingElement::measure(ProposedSize proposal) {
+  const Size child = child_->sizeThatFits(childProposal(proposal));
+  return {child.width + insets_.horizontal(), child.height + insets_.vertical()};
+}
+
+void PaddingElement::build(LaidOutNode& node, ProposedSize proposal, const PlaceContext& context) {
+  node.type = "Padding";
+  node.attributes["insets"] = {{"top", insets_.top},
+                               {"leading", insets_.leading},
+                               {"bottom", insets_.bottom},
+                               {"trailing", insets_.trailing}};
+  node.children.push_back(child_->place({node.frame.x + insets_.leading, node.frame.y + insets_.top},
+                                        childProposal(proposal), context));
+}
+
+ProposedSize FixedFrameElement::childProposal(ProposedSize proposal) const {
+  return {width_ ? width_ : proposal.width, height_ ? height_ : proposal.height};
+}
+
+Size FixedFrameElement::measure(ProposedSize proposal) {
+  const Size child = child_->sizeThatFits(childProposal(proposal));
+  return {width_.value_or(child.width), height_.value_or(child.height)};
+}
+
+void FixedFrameElement::build(LaidOutNode& node, ProposedSize proposal, const PlaceContext& context) {
+  node.type = "Frame";
+  node.attributes["width"] = optionalNumber(width_);
+  node.attributes["height"] = optionalNumber(height_);
+  node.attributes["alignment"] = name(alignment_);
+  const ProposedSize inner = childProposal(proposal);
+  const Size child = child_->sizeThatFits(inner);
+  node.children.push_back(
+      child_->place(alignedOrigin(alignment_, node.frame.origin(), node.frame.size(), child), inner, context));
+}
+
+ProposedSize FlexibleFrameElement::childProposal(ProposedSize proposal) const {
+  return {clampProposal(proposal.width, bounds_.minWidth, bounds_.idealWidth, bounds_.maxWidth),
+          clampProposal(proposal.height, bounds_.minHeight, bounds_.idealHeight, bounds_.maxHeight)};
+}
+
+Size FlexibleFrameElement::measure(ProposedSize proposal) {
+  const Size child = child_->sizeThatFits(childProposal(proposal));
+  return {reportedLength(child.width, proposal.width, bounds_.minWidth, bounds_.idealWidth, bounds_.maxWidth),
+          reportedLength(child.height, proposal.height, bounds_.minHeight, bounds_.idealHeight,
+                         bounds_.maxHeight)};
+}
+
+void FlexibleFrameElement::build(LaidOutNode& node, ProposedSize proposal, const PlaceContext& context) {
+  node.type = "FlexibleFrame";
+  auto bound = [](const std::optional<double>& value) {
+    // JSON has no infinity: an infinite bound is written as the string "infinity".
+    if (value && *value == infinity) return nlohmann::json("infinity");
+    return optionalNumber(value);
+  };
+  node.attributes["minWidth"] = bound(bounds_.minWidth);
+  node.attributes["idealWidth"] = bound(bounds_.idealWidth);
+  node.attributes["maxWidth"] = bound(bounds_.maxWidth);
+  node.attributes["minHeight"] = bound(bounds_.minHeight);
+  node.attributes["idealHeight"] = bound(bounds_.idealHeight);
+  node.attributes["maxHeight"] = bound(bounds_.maxHeight);
+  node.attributes["alignment"] = name(bounds_.alignment);
+  const ProposedSize inner = childProposal(proposal);
+  const Size child = child_->sizeThatFits(inner);
+  node.children.push_back(child_->place(
+      alignedOrigin(bounds_.alignment, node.frame.origin(), node.frame.size(), child), inner, context));
+}
+
+ProposedSize FixedSizeElement::childProposal(ProposedSize proposal) const {
+  return {horizontal_ ? std::nullopt : proposal.width, vertical_ ? std::nullopt : proposal.height};
+}
+
+Size FixedSizeElement::measure(ProposedSize proposal) { return child_->sizeThatFits(childProposal(proposal)); }
+
+void FixedSizeElement::build(LaidOutNode& node, ProposedSize proposal, const PlaceContext& context) {
+  node.type = "FixedSize";
+  node.attributes["horizontal"] = horizontal_;
+  node.attributes["vertical"] = vertical_;
+  node.children.push_back(child_->place(node.frame.origin(), childProposal(proposal), context));
+}
+
+void SecondaryElement::build(LaidOutNode& node, ProposedSize proposal, const PlaceContext& context) {
+  node.type = isOverlay_ ? "Overlay" : "Background";
+  node.attributes["alignment"] = name(alignment_);
+  LaidOutNode primary = primary_->place(node.frame.origin(), proposal, context);
+  const ProposedSize exact = ProposedSize::exactly(node.frame.size());
+  const Size secondarySize = secondary_->sizeThatFits(exact);
+  LaidOutNode secondary = secondary_->place(
+      alignedOrigin(alignment_, node.frame.origin(), node.frame.size(), secondarySize), exact, context);
+  if (isOverlay_) {
+    node.children.push_back(std::move(primary));
+    node.children.push_back(std::move(secondary));
+  } else {
+    node.children.push_back(std::move(secondary));
+    node.children.push_back(std::move(primary));
+  }
+}
+
+}  // namespace brellan::ui

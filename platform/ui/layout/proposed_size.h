@@ -1,0 +1,43 @@
+#pragma once
+// What a parent offers a child: each dimension a length, or unspecified (the child's ideal size).
+// The three named probes are what stacks ask to learn a child's flexibility.
+
+#include "platform/ui/geometry.h"
+
+#include <optional>
+
+namespace brellan::ui {
+
+struct ProposedSize {
+  std::optional<double> width;
+  std::optional<double> height;
+
+  static constexpr ProposedSize unspecified() { return {std::nullopt, std::nullopt}; }
+  static constexpr ProposedSize zero() { return {0.0, 0.0}; }
+  static constexpr ProposedSize infinite() { return {infinity, infinity}; }
+  static constexpr ProposedSize exactly(Size size) { return {size.width, size.height}; }
+
+  // The size with unspecified dimensions replaced by fallback.
+  Size replacingUnspecified(Size fallback) const {
+    return {width.value_or(fallback.width), height.value_or(fallback.height)};
+  }
+  friend bool operator==(const ProposedSize&, const ProposedSize&) = default;
+};
+
+enum class Axis { horizontal, vertical };
+
+// The probes along one axis, keeping the other axis as proposed.
+inline ProposedSize minimumProbe(ProposedSize proposal, Axis axis) {
+  if (axis == Axis::horizontal) return {0.0, proposal.height};
+  return {proposal.width, 0.0};
+}
+inline ProposedSize idealProbe(ProposedSize proposal, Axis axis) {
+  if (axis == Axis::horizontal) return {std::nullopt, proposal.height};
+  return {proposal.width, std::nullopt};
+}
+inline ProposedSize maximumProbe(ProposedSize proposal, Axis axis) {
+  if (axis == Axis::horizontal) return {infinity, proposal.height};
+  return {proposal.width, infinity};
+}
+
+}  // namespace brellan::ui

@@ -1,0 +1,23 @@
+#pragma once
+// The laid-out buttons, for the host's hit-testing and accessibility.
+
+#include "platform/ui/button_action.h"
+#include "platform/ui/geometry.h"
+#include "platform/ui/layout/laid_out_node.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace brellan::ui {
+
+struct ButtonRegion {
+  Rect frame;  // in widget coordinates
+  std::shared_ptr<const ButtonAction> action;
+  std::string accessibilityLabel;  // empty when none was set
+};
+
+// In painting order (the last one is frontmost).
+std::vector<ButtonRegion> buttonRegions(const LaidOutNode& root);
+
+}  // namespace brellan::ui

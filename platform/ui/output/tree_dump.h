@@ -1,0 +1,17 @@
+#pragma once
+// The laid-out tree as JSON. Every node: "type", "frame" {x,y,width,height}, "opacity" (effective),
+// "children"; plus its type's keys (see docs/toolkit.md).
+
+#include "platform/ui/color.h"
+#include "platform/ui/geometry.h"
+#include "platform/ui/layout/laid_out_node.h"
+
+#include <nlohmann/json.hpp>
+
+namespace brellan::ui {
+
+nlohmann::json dumpTree(const LaidOutNode& node);
+nlohmann::json toJson(const Rgba& color);  // {"r","g","b","a"}
+nlohmann::json toJson(const Rect& rect);   // {"x","y","width","height"}
+
+}  // namespace brellan::ui

@@ -1,0 +1,145 @@
+#include "platform/ui/text/font_resolver.h"
+
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <memory>
+#include <unordered_map>
+
+namespace brellan::ui {
+
+namespace {
+
+int applicationFontCount() {
+  FcFontSet* fonts = FcConfigGetFonts(nullptr, FcSetApplication);
+  return fonts == nullptr ? 0 : fonts->nfont;
+}
+
+struct DescriptionDeleter {
+  void operator()(PangoFontDescription* description) const { pango_font_description_free(description); }
+};
+using DescriptionPtr = std::unique_ptr<PangoFontDescription, DescriptionDeleter>;
+
+// Each thread has its own font map and context, as Pango's font maps are not shared across threads.
+// Made on first use, so fonts registered before the first text render are in it; refreshed when the
+// application font set grows later.
+struct ThreadTextState {
+  PangoFontMap* fontMap = nullptr;
+  PangoContext* context = nullptr;
+  int knownApplicationFonts = -1;
+  std::unordered_map<std::string, std::pair<DescriptionPtr, std::string>> faces;
+
+  ~ThreadTextState() {
+    faces.clear();
+    if (context != nullptr) g_object_unref(context);
+    if (fontMap != nullptr) g_object_unref(fontMap);
+  }
+
+  void refresh() {
+    const int count = applicationFontCount();
+    if (fontMap == nullptr) {
+      FcInit();
+      fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+      context = pango_font_map_create_context(fontMap);
+      // Metrics unhinted and no hinting: the same text measures the same at every scale.
+      cairo_font_options_t* options = cairo_font_options_create();
+      cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+      cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+      cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+      pango_cairo_context_set_font_options(context, options);
+      cairo_font_options_destroy(options);
+      pango_cairo_context_set_resolution(context, 72);
+      knownApplicationFonts = count;
+    } else if (count != knownApplicationFonts) {
+      pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(fontMap));
+      pango_context_changed(context);
+      faces.clear();
+      knownApplicationFonts = count;
+    }
+  }
+};
+
+ThreadTextState& state() {
+  thread_local ThreadTextState threadState;
+  threadState.refresh();
+  return threadState;
+}
+
+PangoWeight pangoWeight(Font::Weight weight) {
+  switch (weight) {
+    case Font::Weight::ultraLight: return PANGO_WEIGHT_ULTRALIGHT;
+    case Font::Weight::thin: return PANGO_WEIGHT_THIN;
+    case Font::Weight::light: return PANGO_WEIGHT_LIGHT;
+    case Font::Weight::regular: return PANGO_WEIGHT_NORMAL;
+    case Font::Weight::medium: return PANGO_WEIGHT_MEDIUM;
+    case Font::Weight::semibold: return PANGO_WEIGHT_SEMIBOLD;
+    case Font::Weight::bold: return PANGO_WEIGHT_BOLD;
+    case Font::Weight::heavy: return PANGO_WEIGHT_HEAVY;
+    case Font::Weight::black: return PANGO_WEIGHT_ULTRAHEAVY;
+  }
+  return PANGO_WEIGHT_NORMAL;
+}
+
+const char* systemFamily(Font::Design design) {
+  switch (design) {
+    case Font::Design::serif: return "serif";
+    case Font::Design::monospaced: return "monospace";
+    case Font::Design::standard:
+    case Font::Design::rounded: return "sans-serif";
+  }
+  return "sans-serif";
+}
+
+// The face with this PostScript name in the current configuration, or null.
+PangoFontDescription* lookUpFace(const std::string& faceName) {
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(faceName.c_str()));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_WEIGHT, FC_SLANT, FC_WIDTH, nullptr);
+  FcFontSet* found = FcFontList(nullptr, pattern, objects);
+  PangoFontDescription* description = nullptr;
+  if (found != nullptr && found->nfont > 0) {
+    description = pango_fc_font_description_from_pattern(found->fonts[0], FALSE);
+  }
+  if (found != nullptr) FcFontSetDestroy(found);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return description;
+}
+
+}  // namespace
+
+PangoContext* textContext() { return state().context; }
+
+ResolvedFont resolveFont(const Font& font) {
+  ThreadTextState& threadState = state();
+  PangoFontDescription* description = nullptr;
+  if (font.isCustom()) {
+    auto cached = threadState.faces.find(font.faceName());
+    if (cached == threadState.faces.end()) {
+      PangoFontDescription* face = lookUpFace(font.faceName());
+      std::string family = face != nullptr ? pango_font_description_get_family(face) : "";
+      cached = threadState.faces.emplace(font.faceName(), std::make_pair(DescriptionPtr(face), family)).first;
+    }
+    if (cached->second.first) description = pango_font_description_copy(cached->second.first.get());
+  }
+  if (description == nullptr) {
+    // The system face; also the fallback for a custom face that is not available.
+    description = pango_font_description_new();
+    pango_font_description_set_family(description, systemFamily(font.design()));
+    pango_font_description_set_weight(description, font.isCustom() ? PANGO_WEIGHT_NORMAL : pangoWeight(font.weight()));
+  }
+  pango_font_description_set_absolute_size(description, font.size() * PANGO_SCALE);
+
+  // The family fontconfig actually gives for the description.
+  std::string family;
+  if (PangoFont* loaded = pango_font_map_load_font(threadState.fontMap, threadState.context, description)) {
+    PangoFontDescription* actual = pango_font_describe(loaded);
+    if (const char* name = pango_font_description_get_family(actual)) family = name;
+    pango_font_description_free(actual);
+    g_object_unref(loaded);
+  }
+  return {description, family};
+}
+
+}  // namespace brellan::ui

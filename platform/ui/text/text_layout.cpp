@@ -1,0 +1,194 @@
+#include "platform/ui/text/text_layout.h"
+
+#include "platform/ui/text/font_resolver.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+namespace brellan::ui {
+
+namespace {
+
+constexpr const char* ellipsis = "\xE2\x80\xA6";  // U+2026
+
+struct LayoutDeleter {
+  void operator()(PangoLayout* layout) const { g_object_unref(layout); }
+};
+using LayoutPtr = std::unique_ptr<PangoLayout, LayoutDeleter>;
+
+struct Style {
+  PangoFontDescription* description;
+  bool monospacedDigit;
+};
+
+LayoutPtr makeLayout(const Style& style, const std::string& text) {
+  LayoutPtr layout(pango_layout_new(textContext()));
+  pango_layout_set_font_description(layout.get(), style.description);
+  if (style.monospacedDigit) {
+    PangoAttrList* attributes = pango_attr_list_new();
+    pango_attr_list_insert(attributes, pango_attr_font_features_new("tnum=1"));
+    pango_layout_set_attributes(layout.get(), attributes);
+    pango_attr_list_unref(attributes);
+  }
+  pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
+  return layout;
+}
+
+double toPoints(int pangoUnits) { return static_cast<double>(pangoUnits) / PANGO_SCALE; }
+
+double lineWidth(const Style& style, const std::string& text) {
+  LayoutPtr layout = makeLayout(style, text);
+  PangoRectangle logical;
+  pango_layout_get_extents(layout.get(), nullptr, &logical);
+  return toPoints(logical.width);
+}
+
+std::string trimTrailing(std::string text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '\t')) {
+    text.pop_back();
+  }
+  return text;
+}
+
+// The longest start of text that, with "…" after it, fits in width; at least "…".
+std::string truncatedLine(const Style& style, std::string text, std::optional<double> width) {
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  if (!width) return trimTrailing(text) + ellipsis;
+  // Byte offsets where a cut may fall (grapheme boundaries).
+  LayoutPtr layout = makeLayout(style, text);
+  int attributeCount = 0;
+  const PangoLogAttr* attributes = pango_layout_get_log_attrs_readonly(layout.get(), &attributeCount);
+  std::vector<std::size_t> cuts;
+  const char* begin = text.c_str();
+  const char* cursor = begin;
+  for (int i = 0; i < attributeCount; ++i) {
+    if (attributes[i].is_cursor_position) cuts.push_back(static_cast<std::size_t>(cursor - begin));
+    if (*cursor == '\0') break;
+    cursor = g_utf8_next_char(cursor);
+  }
+  std::size_t low = 0;  // index into cuts of the longest prefix known to fit
+  std::size_t high = cuts.size();
+  std::string best = ellipsis;
+  while (low < high) {
+    const std::size_t middle = (low + high + 1) / 2;
+    const std::string candidate = trimTrailing(text.substr(0, cuts[middle - 1])) + ellipsis;
+    if (lineWidth(style, candidate) <= *width + 1e-9) {
+      best = candidate;
+      low = middle;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+struct TextLayout::Impl {
+  PangoFontDescription* description = nullptr;
+  bool monospacedDigit = false;
+  LayoutPtr drawn;  // the visible lines, unwrapped, in the context of the thread that measured them
+  std::thread::id thread;
+  ~Impl() {
+    drawn.reset();
+    if (description != nullptr) pango_font_description_free(description);
+  }
+};
+
+TextLayout::~TextLayout() = default;
+
+std::shared_ptr<const TextLayout> TextLayout::make(const TextRequest& request) {
+  std::shared_ptr<TextLayout> result(new TextLayout());
+  const ResolvedFont font = resolveFont(request.font);
+  result->resolvedFamily_ = font.family;
+  auto impl = std::make_unique<Impl>();
+  impl->description = font.description;
+  impl->monospacedDigit = request.monospacedDigit;
+  impl->thread = std::this_thread::get_id();
+  const Style style{impl->description, request.monospacedDigit};
+
+  // Wrap at the proposed width.
+  LayoutPtr wrapped = makeLayout(style, request.text);
+  if (request.width) {
+    pango_layout_set_width(wrapped.get(), static_cast<int>(std::floor(std::max(0.0, *request.width) * PANGO_SCALE)));
+    pango_layout_set_wrap(wrapped.get(), PANGO_WRAP_WORD_CHAR);
+  }
+  const int lineCount = pango_layout_get_line_count(wrapped.get());
+
+  // How many lines are shown: the line limit, and what fits in the proposed height (at least one).
+  int visible = lineCount;
+  if (request.lineLimit) visible = std::min(visible, std::max(1, *request.lineLimit));
+  if (request.height) {
+    int fitting = 0;
+    PangoLayoutIter* iter = pango_layout_get_iter(wrapped.get());
+    do {
+      PangoRectangle logical;
+      pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+      if (toPoints(logical.y + logical.height) <= *request.height + 1e-9) ++fitting;
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+    visible = std::min(visible, std::max(1, fitting));
+  }
+
+  std::vector<std::string> lines;
+  for (int i = 0; i < visible; ++i) {
+    PangoLayoutLine* line = pango_layout_get_line_readonly(wrapped.get(), i);
+    const std::size_t start = static_cast<std::size_t>(line->start_index);
+    if (i == visible - 1 && visible < lineCount) {
+      lines.push_back(truncatedLine(style, request.text.substr(start), request.width));
+      result->truncated_ = true;
+    } else {
+      lines.push_back(trimTrailing(request.text.substr(start, static_cast<std::size_t>(line->length))));
+    }
+  }
+  // A single line wider than the width (no break opportunity, or unwrapped) is cut as well.
+  if (request.width && !lines.empty() && !result->truncated_) {
+    for (std::string& line : lines) {
+      if (lineWidth(style, line) > *request.width + 1e-9) {
+        line = truncatedLine(style, line, request.width);
+        result->truncated_ = true;
+      }
+    }
+  }
+  result->lines_ = lines;
+
+  std::string joined;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) joined += '\n';
+    joined += lines[i];
+  }
+  impl->drawn = makeLayout(style, joined);
+  PangoRectangle logical;
+  pango_layout_get_extents(impl->drawn.get(), nullptr, &logical);
+  result->size_ = {toPoints(logical.width), toPoints(logical.height)};
+  result->impl_ = std::move(impl);
+  return result;
+}
+
+std::string TextLayout::displayed() const {
+  std::string joined;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    if (i > 0) joined += '\n';
+    joined += lines_[i];
+  }
+  return joined;
+}
+
+void TextLayout::draw(cairo_t* cr, Point origin) const {
+  if (!impl_ || lines_.empty()) return;
+  cairo_save(cr);
+  cairo_move_to(cr, origin.x, origin.y);
+  if (impl_->thread == std::this_thread::get_id()) {
+    pango_cairo_show_layout(cr, impl_->drawn.get());
+  } else {
+    // Pango objects stay on their thread: draw from a layout made in this thread's context.
+    LayoutPtr layout = makeLayout(Style{impl_->description, impl_->monospacedDigit}, displayed());
+    pango_cairo_show_layout(cr, layout.get());
+  }
+  cairo_restore(cr);
+}
+
+}  // namespace brellan::ui

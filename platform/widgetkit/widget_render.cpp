@@ -1,0 +1,92 @@
+#include "platform/widgetkit/widget_render.h"
+
+#include "platform/ui/drawing/cairo_renderer.h"
+#include "platform/ui/drawing/continuous_corners.h"
+#include "platform/ui/drawing/display_list.h"
+#include "platform/ui/environment.h"
+#include "platform/ui/layout/layout.h"
+#include "platform/ui/output/image_output.h"
+#include "platform/ui/output/tree_dump.h"
+#include "platform/widgetkit/widget_sizes.h"
+
+namespace brellan::widgetkit {
+
+namespace {
+
+// The first containerBackground in painting order, searching the content from its root.
+std::optional<ui::Rgba> findContainerBackground(const ui::LaidOutNode& node) {
+  if (node.containerBackground) return node.containerBackground;
+  for (const ui::LaidOutNode& child : node.children) {
+    if (auto found = findContainerBackground(child)) return found;
+  }
+  return std::nullopt;
+}
+
+// The backdrop of the accented and vibrant modes, on which the white content reads.
+constexpr ui::Rgba vibrantBackdrop{0.16, 0.16, 0.18, 1};
+constexpr double accentTintOfBackdrop = 0.25;
+
+}  // namespace
+
+WidgetLayout layoutWidget(const ui::View& content, const WidgetEnvironment& environment) {
+  ui::Environment values;
+  values.widgetFamily = environment.family;
+  values.colorScheme = environment.scheme;
+  values.widgetRenderingMode = environment.mode;
+  WidgetLayout widget;
+  widget.environment = environment;
+  widget.size = widgetSize(environment.family);
+  widget.root = ui::layout(content, values, contentRect(environment.family));
+  widget.background = findContainerBackground(widget.root);
+  return widget;
+}
+
+ui::Rgba paintedBackground(const WidgetLayout& widget) {
+  switch (widget.environment.mode) {
+    case ui::WidgetRenderingMode::fullColor: return widget.background.value_or(ui::Rgba{0, 0, 0, 0});
+    case ui::WidgetRenderingMode::vibrant: return vibrantBackdrop;
+    case ui::WidgetRenderingMode::accented: {
+      const ui::Rgba accent = ui::defaultAccentColor;
+      auto mix = [](double base, double tint) { return base + (tint - base) * accentTintOfBackdrop; };
+      return {mix(vibrantBackdrop.r, accent.r * 0.4), mix(vibrantBackdrop.g, accent.g * 0.4),
+              mix(vibrantBackdrop.b, accent.b * 0.4), 1};
+    }
+  }
+  return vibrantBackdrop;
+}
+
+void drawWidget(cairo_t* cr, const WidgetLayout& widget) {
+  cairo_save(cr);
+  const ui::Rect bounds{0, 0, widget.size.width, widget.size.height};
+  cairo_new_path(cr);
+  ui::appendPath(cr, ui::continuousRoundedRect(bounds, {widgetCornerRadius, widgetCornerRadius}));
+  cairo_clip(cr);
+  const ui::Rgba background = paintedBackground(widget);
+  cairo_set_source_rgba(cr, background.r, background.g, background.b, background.a);
+  cairo_paint(cr);
+  ui::RenderStyle style;
+  style.mode = widget.environment.mode;
+  ui::drawDisplayList(cr, ui::buildDisplayList(widget.root), style);
+  cairo_restore(cr);
+}
+
+bool renderWidgetToFile(const WidgetLayout& widget, double scale, const std::filesystem::path& path) {
+  const auto format = ui::imageFormatForPath(path);
+  if (!format) return false;
+  return ui::writeImage(path, *format, widget.size, scale, [&](cairo_t* cr) { drawWidget(cr, widget); });
+}
+
+nlohmann::json widgetTree(const WidgetLayout& widget) {
+  return {
+      {"family", ui::name(widget.environment.family)},
+      {"scheme", ui::name(widget.environment.scheme)},
+      {"mode", ui::name(widget.environment.mode)},
+      {"size", {{"width", widget.size.width}, {"height", widget.size.height}}},
+      {"background", widget.background ? ui::toJson(*widget.background) : nlohmann::json(nullptr)},
+      {"root", ui::dumpTree(widget.root)},
+  };
+}
+
+std::vector<ui::ButtonRegion> widgetButtons(const WidgetLayout& widget) { return ui::buttonRegions(widget.root); }
+
+}  // namespace brellan::widgetkit

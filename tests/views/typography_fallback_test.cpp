@@ -1,0 +1,43 @@
+// Its own executable: it registers from a resources folder that lacks the medium face, and nothing in
+// this process may register the full set first.
+#include "platform/foundation/resource_bundle.h"
+#include "tests/foundation/temp_folder.h"
+#include "tests/views/font_set_probe.h"
+#include "views/typography.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace brellan {
+namespace {
+
+using Weight = ui::Font::Weight;
+
+TEST(RegisterFontsFrom, SkipsAMissingFaceWhoseTextThenFallsBackToTheDefaultFaceAtItsSize) {
+  const auto shipped = foundation::ResourceBundle::main();
+  testing::TempFolder folder;
+  for (const char* name : {"Inter-Regular", "Inter-SemiBold", "Inter-Bold"}) {
+    const auto file = shipped.urlForResource(name, "ttf");
+    ASSERT_TRUE(file.has_value()) << name << " is missing from " << shipped.folder();
+    std::filesystem::copy_file(*file, folder / (std::string(name) + ".ttf"));
+  }
+
+  registerFontsFrom(foundation::ResourceBundle(folder.path()));
+  EXPECT_EQ(testing::applicationFaceNames(), (std::vector<std::string>{"Inter-Bold", "Inter-Regular", "Inter-SemiBold"}));
+
+  // What appFont(12, medium) returns, made without the once-only registration of the full set.
+  const ui::Font medium = ui::Font::custom(std::string(appFontFaceName(Weight::medium)), 12, true);
+  const auto asked = testing::measureText("Needs you", medium);
+  const auto fallback = testing::measureText("Needs you", ui::Font::system(12));
+  EXPECT_EQ(asked->resolvedFamily(), fallback->resolvedFamily());
+  EXPECT_NE(asked->resolvedFamily(), "Inter");
+  EXPECT_EQ(asked->size(), fallback->size());
+  EXPECT_EQ(asked->displayed(), "Needs you");
+
+  const ui::Font semibold = ui::Font::custom(std::string(appFontFaceName(Weight::semibold)), 12, true);
+  EXPECT_EQ(testing::measureText("Needs you", semibold)->resolvedFamily(), "Inter");
+}
+
+}  // namespace
+}  // namespace brellan

@@ -1,0 +1,49 @@
+// Its own executable: the registration is once per process, so this process must start without it.
+#include "tests/views/font_set_probe.h"
+#include "views/typography.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace brellan {
+namespace {
+
+using Weight = ui::Font::Weight;
+using testing::applicationFaceNames;
+
+const std::vector<std::string> allFaces{"Inter-Bold", "Inter-Medium", "Inter-Regular", "Inter-SemiBold"};
+
+TEST(RegisterFonts, RunsOnceOnTheFirstFontRequestEvenWhenRequestsRace) {
+  EXPECT_TRUE(applicationFaceNames().empty()) << "registered before any font was asked for";
+
+  std::vector<std::thread> callers;
+  for (int t = 0; t < 8; ++t) {
+    callers.emplace_back([] {
+      for (int i = 0; i < 20; ++i) (void)appFont(12, Weight::semibold);
+    });
+  }
+  for (auto& caller : callers) caller.join();
+  // fontconfig adds a file again each time it is given, so a second registration would show twice.
+  EXPECT_EQ(applicationFaceNames(), allFaces);
+
+  (void)appFont(22, Weight::regular);
+  registerFonts();
+  EXPECT_EQ(applicationFaceNames(), allFaces);
+}
+
+TEST(RegisterFonts, EveryFaceIsDrawnInItsOwnInterWeight) {
+  const Weight weights[] = {Weight::regular, Weight::medium, Weight::semibold, Weight::bold};
+  double previousWidth = 0;
+  for (Weight weight : weights) {
+    const auto layout = testing::measureText("Needs you 42", appFont(12, weight));
+    EXPECT_EQ(layout->resolvedFamily(), "Inter") << ui::name(weight);
+    // Inter runs wider with each weight, so equal widths would mean two requests got the same face.
+    EXPECT_GT(layout->size().width, previousWidth) << ui::name(weight);
+    previousWidth = layout->size().width;
+  }
+}
+
+}  // namespace
+}  // namespace brellan

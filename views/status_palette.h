@@ -1,0 +1,24 @@
+#pragma once
+// How a session's status looks: its tint for a colour scheme, and the short label that opens a row's
+// second line. Status keywords are compared exactly ("working", "needsInput", "idle"); anything else,
+// the empty string included, takes the default.
+
+#include "model/widget_snapshot.h"
+#include "platform/ui/color.h"
+#include "platform/ui/environment_values.h"
+
+#include <string>
+#include <string_view>
+
+namespace brellan {
+
+// The status tint: only the dark scheme takes the dark value. Unknown statuses get Color.secondary,
+// which follows the scheme by itself.
+ui::Color statusColor(std::string_view status, ui::ColorScheme scheme);
+
+// "working" shows the session's activity unchanged; "needsInput" "Needs you"; "idle" "Done";
+// anything else "Closed". Shown verbatim, never looked up for translation.
+std::string statusLabel(const WidgetSnapshot::Session& session);
+std::string statusLabel(std::string_view status, std::string_view activity);
+
+}  // namespace brellan

@@ -19,9 +19,15 @@ void recordPinToggle(const foundation::SharedContainer& container, std::string_v
   const auto lock = lockSharedFiles(container);
   if (!lock) return;
 
+  // A missing file and content that is not a valid record both start an empty list. A file that
+  // exists but cannot be read (an I/O error, too large, not a regular file) may hold presses the
+  // companion app has not consumed yet: it is left alone rather than replaced, and this press is dropped.
   WidgetActions actions;
-  if (const auto bytes = foundation::readWholeFile(*file, maxJSONDocumentBytes)) {
-    if (auto decoded = decodeActions(*bytes)) actions = std::move(*decoded);
+  const auto read = foundation::readWholeFileTellingMissing(*file, maxJSONDocumentBytes);
+  if (read.bytes) {
+    if (auto decoded = decodeActions(*read.bytes)) actions = std::move(*decoded);
+  } else if (!read.missing) {
+    return;
   }
   actions.togglePin.emplace_back(id);
   const auto encoded = encodeActions(actions);

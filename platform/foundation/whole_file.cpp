@@ -10,9 +10,13 @@
 namespace brellan::foundation {
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& file, std::size_t maxBytes) {
+  return readWholeFileTellingMissing(file, maxBytes).bytes;
+}
+
+WholeFileRead readWholeFileTellingMissing(const std::filesystem::path& file, std::size_t maxBytes) {
   const FileCalls& calls = fileCalls();
   const int fd = calls.open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) return WholeFileRead{std::nullopt, errno == ENOENT};
 
   std::optional<std::string> result;
   struct stat info {};
@@ -43,7 +47,7 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& file, std:
     }
   }
   calls.close(fd);
-  return result;
+  return WholeFileRead{std::move(result), false};
 }
 
 }  // namespace brellan::foundation

@@ -12,4 +12,11 @@ namespace brellan::foundation {
 // block the reader) or longer than maxBytes.
 std::optional<std::string> readWholeFile(const std::filesystem::path& file, std::size_t maxBytes);
 
+// The same read, telling a file that does not exist apart from one that exists but cannot be read.
+struct WholeFileRead {
+  std::optional<std::string> bytes;
+  bool missing = false;  // nothing at the path (ENOENT)
+};
+WholeFileRead readWholeFileTellingMissing(const std::filesystem::path& file, std::size_t maxBytes);
+
 }  // namespace brellan::foundation

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <optional>
+
+#include "store/actions_file.h"
+#include "tests/foundation/failing_file_calls.h"
+#include "tests/foundation/temp_folder.h"
+
+namespace brellan {
+namespace {
+
+using brellan::testing::folderEntries;
+using brellan::testing::readFile;
+using brellan::testing::TempFolder;
+using brellan::testing::writeFile;
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+struct AppendCase {
+  const char* name;
+  std::optional<std::string> before;
+  std::string id;
+  json after;
+};
+
+class RecordPinToggleTest : public ::testing::TestWithParam<AppendCase> {};
+
+TEST_P(RecordPinToggleTest, AppendsTheIdAndKeepsTheRest) {
+  TempFolder temp;
+  const fs::path file = temp / "widget-actions.json";
+  if (GetParam().before) writeFile(file, *GetParam().before);
+  const foundation::FixedContainer container(temp.path());
+  EXPECT_EQ(actionsFileURL(container), file);
+  recordPinToggle(container, GetParam().id);
+  const auto written = readFile(file);
+  ASSERT_TRUE(written.has_value());
+  EXPECT_EQ(json::parse(*written), GetParam().after) << *written;
+  EXPECT_EQ(*written, json::parse(*written).dump()) << "compact";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordPinToggleTest,
+    ::testing::Values(
+        AppendCase{"noFile", std::nullopt, "A", json::parse(R"({"togglePin":["A"]})")},
+        AppendCase{"repeatedPress", R"({"togglePin":["A"]})", "A", json::parse(R"({"togglePin":["A","A"]})")},
+        AppendCase{"orderOfPresses", R"({"togglePin":["B"]})", "A", json::parse(R"({"togglePin":["B","A"]})")},
+        AppendCase{"emptyObject", "{}", "A", json::parse(R"({"togglePin":["A"]})")},
+        AppendCase{"nullList", R"({"togglePin":null})", "A", json::parse(R"({"togglePin":["A"]})")},
+        AppendCase{"notJSON", "garbage", "A", json::parse(R"({"togglePin":["A"]})")},
+        AppendCase{"emptyFile", "", "A", json::parse(R"({"togglePin":["A"]})")},
+        AppendCase{"otherKeysKept", R"({"togglePin":["B"],"drained":{"at":4.5}})", "A",
+                   json::parse(R"({"togglePin":["B","A"],"drained":{"at":4.5}})")},
+        AppendCase{"emptyId", R"({"togglePin":["B"]})", "", json::parse(R"({"togglePin":["B",""]})")},
+        AppendCase{"idKeptExactlyNotNormalised", std::nullopt, " Ca\xCC\x81" "fe ",
+                   json{{"togglePin", {" Ca\xCC\x81" "fe "}}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RecordPinToggleFailureTest, NoContainerOrNoFolderCreatesNothing) {
+  TempFolder temp;
+  recordPinToggle(foundation::UnavailableContainer(), "A");
+  recordPinToggle(foundation::FixedContainer(temp / "missing"), "A");
+  EXPECT_FALSE(fs::exists(temp / "missing"));
+  EXPECT_TRUE(folderEntries(temp.path()).empty());
+}
+
+// Root reads any file, so "unreadable" here is an actions file too large to read, or a folder.
+TEST(RecordPinToggleFailureTest, AFileThatCannotBeReadIsLeftAlone) {
+  TempFolder temp;
+  const foundation::FixedContainer container(temp.path());
+  const std::string large = R"({"togglePin":[")" + std::string(17u << 20, 'x') + R"("]})";
+  writeFile(temp / "widget-actions.json", large);
+  recordPinToggle(container, "A");
+  EXPECT_EQ(readFile(temp / "widget-actions.json"), large);
+
+  fs::remove(temp / "widget-actions.json");
+  fs::create_directory(temp / "widget-actions.json");
+  recordPinToggle(container, "A");
+  EXPECT_TRUE(fs::is_directory(temp / "widget-actions.json"));
+}
+
+TEST(RecordPinToggleFailureTest, FailuresLeaveThePreviousFileByteForByte) {
+  TempFolder temp;
+  const fs::path file = temp / "widget-actions.json";
+  const std::string before = R"({"togglePin":["B"],"x":1})";
+  const foundation::FixedContainer container(temp.path());
+  const auto expectUntouched = [&](const char* what) {
+    EXPECT_EQ(readFile(file), before) << what;
+    EXPECT_EQ(folderEntries(temp.path()), (std::vector<std::string>{"widget-actions.json", "widget-files.lock"}))
+        << what;
+  };
+
+  writeFile(file, before);
+  {
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lowered = old;
+    lowered.rlim_cur = 8;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+    recordPinToggle(container, "A");
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+  }
+  expectUntouched("file size limit");
+
+  recordPinToggle(container, "\xFF");
+  expectUntouched("an id that cannot be encoded");
+
+  long callCount = 0;
+  {
+    brellan::testing::ScopedFaults counting(0);
+    recordPinToggle(container, "A");
+    callCount = counting.calls();
+  }
+  const std::string after = R"({"togglePin":["B","A"],"x":1})";
+  ASSERT_EQ(json::parse(*readFile(file)), json::parse(after));
+  for (long k = 1; k <= callCount; ++k) {
+    writeFile(file, before);
+    {
+      brellan::testing::ScopedFaults faults(k, EIO);
+      recordPinToggle(container, "A");
+    }
+    const auto now = readFile(file);
+    ASSERT_TRUE(now.has_value());
+    EXPECT_TRUE(*now == before || json::parse(*now) == json::parse(after)) << "call " << k << ": " << *now;
+    EXPECT_EQ(folderEntries(temp.path()).size(), 2u) << "call " << k;
+  }
+}
+
+}  // namespace
+}  // namespace brellan

@@ -18,13 +18,13 @@ Result run(FileCall kind, std::string path, Real&& realCall, std::string target 
   RecordingFileCalls& calls = recorder();
   if (calls.shouldFail(kind)) {
     const int error = errno;
-    calls.record({kind, std::move(path), std::move(target), true, true});
+    calls.record({kind, std::move(path), std::move(target), true, true, error});
     errno = error;
     return Result(-1);
   }
   const Result result = realCall();
   const int error = errno;
-  calls.record({kind, std::move(path), std::move(target), false, result < 0});
+  calls.record({kind, std::move(path), std::move(target), false, result < 0, result < 0 ? error : 0});
   errno = error;
   return result;
 }
@@ -55,7 +55,7 @@ int recordedClose(int fd) {
   const int injectedError = errno;
   const int result = real().close(fd);
   const int error = fail ? injectedError : errno;
-  calls.record({FileCall::close, path, {}, fail, fail || result < 0});
+  calls.record({FileCall::close, path, {}, fail, fail || result < 0, fail || result < 0 ? error : 0});
   errno = error;
   return fail ? -1 : result;
 }
@@ -151,6 +151,13 @@ long RecordingFileCalls::failableCalls() const {
 long RecordingFileCalls::injectedFaults() const {
   std::lock_guard lock(mutex_);
   return injected_;
+}
+
+bool failedWith(const std::vector<CallRecord>& log, FileCall call, int error) {
+  for (const CallRecord& record : log) {
+    if (record.call == call && record.failed && !record.injected && record.error == error) return true;
+  }
+  return false;
 }
 
 std::vector<std::string> fsyncRetryViolations(const std::vector<CallRecord>& log) {

@@ -32,7 +32,11 @@ struct CallRecord {
   std::string target;  // rename only: the new name
   bool injected = false;
   bool failed = false;
+  int error = 0;  // errno of a failed call
 };
+
+// Whether a call of that kind failed for real (not injected) with that errno.
+bool failedWith(const std::vector<CallRecord>& log, FileCall call, int error);
 
 // Puts the recording calls in force for its lifetime. One at a time; thread-safe while installed.
 class RecordingFileCalls {

@@ -53,6 +53,20 @@ std::set<std::string> strayNames(const std::filesystem::path& folder) {
   return names;
 }
 
+std::string fingerprint(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto status = std::filesystem::symlink_status(path, error);
+  if (error || !std::filesystem::exists(status)) return "nothing";
+  if (std::filesystem::is_symlink(status)) return "symlink to " + std::filesystem::read_symlink(path, error).string();
+  if (std::filesystem::is_directory(status)) {
+    std::string result = "folder {";
+    for (const std::string& name : folderNames(path)) result += name + ": " + fingerprint(path / name) + "; ";
+    return result + "}";
+  }
+  if (std::filesystem::is_regular_file(status)) return "file " + readBytes(path).value_or("(unreadable)");
+  return "special file";
+}
+
 std::string sessionID(int index) {
   char id[32];
   std::snprintf(id, sizeof id, "session-%02d", index);

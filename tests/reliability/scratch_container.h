@@ -35,6 +35,10 @@ std::set<std::string> folderNames(const std::filesystem::path& folder);
 // Names in the folder other than the two shared files and their lock file: left-over temporaries.
 std::set<std::string> strayNames(const std::filesystem::path& folder);
 
+// What lies at a path, for comparing before and after: a file's bytes, a folder's names and
+// what each holds, or that nothing is there.
+std::string fingerprint(const std::filesystem::path& path);
+
 // `count` sessions with ids "session-00", "session-01", ...; `pinned` absent on every session,
 // an unknown key at both levels so that write-backs show they keep them.
 WidgetSnapshot pressSnapshot(int count = 20);

@@ -1,10 +1,77 @@
-// Placeholder until the symbol artwork lands: every name is unknown.
 #include "platform/ui/symbols/symbol_artwork.h"
 
+#include "platform/ui/symbols/artwork.h"
+
+#include <algorithm>
+#include <array>
+
 namespace brellan::ui::symbols {
+namespace {
 
-std::optional<Size> symbolSize(std::string_view, const Font&) { return std::nullopt; }
+// Our own drawings; the names are the ones the widget asks for.
+constexpr std::array artworks{
+    Artwork{"lock", 20.0, paintLock},
+    Artwork{"moon.zzz", 24.0, paintMoonZzz},
+    Artwork{"pin", 16.0, paintPin},
+    Artwork{"pin.fill", 16.0, paintPinFill},
+};
 
-bool drawSymbol(cairo_t*, std::string_view, const Font&, const Rect&) { return false; }
+// A symbol stands as tall as a line of text of its font (Inter and DejaVu both run about 1.2 em).
+constexpr double lineHeightPerPoint = 1.2;
+
+double strokeScale(Font::Weight weight) {
+  switch (weight) {
+    case Font::Weight::ultraLight: return 0.7;
+    case Font::Weight::thin: return 0.75;
+    case Font::Weight::light: return 0.85;
+    case Font::Weight::regular: return 1.0;
+    case Font::Weight::medium: return 1.1;
+    case Font::Weight::semibold: return 1.2;
+    case Font::Weight::bold: return 1.3;
+    case Font::Weight::heavy: return 1.45;
+    case Font::Weight::black: return 1.6;
+  }
+  return 1.0;
+}
+
+}  // namespace
+
+const Artwork* findArtwork(std::string_view name) {
+  const auto found = std::find_if(artworks.begin(), artworks.end(), [&](const Artwork& a) { return a.name == name; });
+  return found == artworks.end() ? nullptr : &*found;
+}
+
+void addRoundedRect(cairo_t* cr, double x, double y, double width, double height, double radius) {
+  constexpr double quarter = 1.5707963267948966;
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + width - radius, y + radius, radius, -quarter, 0);
+  cairo_arc(cr, x + width - radius, y + height - radius, radius, 0, quarter);
+  cairo_arc(cr, x + radius, y + height - radius, radius, quarter, 2 * quarter);
+  cairo_arc(cr, x + radius, y + radius, radius, 2 * quarter, 3 * quarter);
+  cairo_close_path(cr);
+}
+
+std::optional<Size> symbolSize(std::string_view name, const Font& font) {
+  const Artwork* artwork = findArtwork(name);
+  if (artwork == nullptr) return std::nullopt;
+  const double height = font.size() * lineHeightPerPoint;
+  return Size{height * artwork->width / gridHeight, height};
+}
+
+bool drawSymbol(cairo_t* cr, std::string_view name, const Font& font, const Rect& frame) {
+  const Artwork* artwork = findArtwork(name);
+  if (artwork == nullptr || frame.width <= 0 || frame.height <= 0) return artwork != nullptr;
+  // Fit the drawing into the frame without distorting it, centred.
+  const double scale = std::min(frame.width / artwork->width, frame.height / gridHeight);
+  cairo_save(cr);
+  cairo_new_path(cr);
+  cairo_translate(cr, frame.midX() - artwork->width * scale / 2, frame.midY() - gridHeight * scale / 2);
+  cairo_scale(cr, scale, scale);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+  artwork->paint(cr, strokeScale(font.weight()));
+  cairo_restore(cr);
+  return true;
+}
 
 }  // namespace brellan::ui::symbols

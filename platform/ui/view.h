@@ -32,12 +32,12 @@ struct PlainButtonStyle {};
 
 // The arguments of the flexible frame, for designated initialisers: frame({.maxWidth = infinity}).
 struct FlexibleFrame {
-  std::optional<double> minWidth;
-  std::optional<double> idealWidth;
-  std::optional<double> maxWidth;
-  std::optional<double> minHeight;
-  std::optional<double> idealHeight;
-  std::optional<double> maxHeight;
+  std::optional<double> minWidth{};
+  std::optional<double> idealWidth{};
+  std::optional<double> maxWidth{};
+  std::optional<double> minHeight{};
+  std::optional<double> idealHeight{};
+  std::optional<double> maxHeight{};
   Alignment alignment = Alignment::center();
 };
 

@@ -53,9 +53,10 @@ std::string trimTrailing(std::string text) {
   return text;
 }
 
-// The longest start of text that, with "…" after it, fits in width; at least "…".
+// The last visible line: the longest start of the rest of its paragraph that, with "…" after it, fits in
+// width; at least "…".
 std::string truncatedLine(const Style& style, std::string text, std::optional<double> width) {
-  std::replace(text.begin(), text.end(), '\n', ' ');
+  if (const std::size_t paragraphEnd = text.find('\n'); paragraphEnd != std::string::npos) text.resize(paragraphEnd);
   if (!width) return trimTrailing(text) + ellipsis;
   // Byte offsets where a cut may fall (grapheme boundaries).
   LayoutPtr layout = makeLayout(style, text);

@@ -1,0 +1,187 @@
+// The layout rules, one fixture per row: a view, a proposal, and the exact frames of chosen nodes.
+#include "tests/ui/test_support.h"
+
+#include <ostream>
+
+namespace brellan::ui {
+namespace {
+
+using testing::at;
+using testing::layoutIn;
+
+struct ExpectedFrame {
+  std::vector<std::size_t> path;  // child indices from the root
+  Rect frame;
+};
+
+struct LayoutCase {
+  std::string name;
+  std::function<View()> view;
+  Size proposal;
+  std::vector<ExpectedFrame> frames;
+};
+
+void PrintTo(const LayoutCase& layoutCase, std::ostream* out) { *out << layoutCase.name; }
+
+View box(double width, double height) { return Rectangle().frame(width, height); }
+
+const LaidOutNode& nodeAt(const LaidOutNode& root, const std::vector<std::size_t>& path) {
+  const LaidOutNode* node = &root;
+  for (std::size_t index : path) {
+    if (index >= node->children.size()) {
+      ADD_FAILURE() << "no child " << index << " in " << node->type;
+      return root;
+    }
+    node = &node->children[index];
+  }
+  return *node;
+}
+
+class LayoutTable : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(LayoutTable, FramesAreExact) {
+  const LayoutCase& layoutCase = GetParam();
+  const LaidOutNode root = layoutIn(layoutCase.view(), layoutCase.proposal);
+  for (const ExpectedFrame& expected : layoutCase.frames) {
+    const LaidOutNode& node = nodeAt(root, expected.path);
+    SCOPED_TRACE(node.type);
+    EXPECT_DOUBLE_EQ(node.frame.x, expected.frame.x);
+    EXPECT_DOUBLE_EQ(node.frame.y, expected.frame.y);
+    EXPECT_DOUBLE_EQ(node.frame.width, expected.frame.width);
+    EXPECT_DOUBLE_EQ(node.frame.height, expected.frame.height);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, LayoutTable,
+    ::testing::Values(
+        // The stack overflows: the less flexible child takes its equal share first (75), the other its minimum.
+        LayoutCase{"hstack_least_flexible_first_overflows_to_175",
+                   [] {
+                     return View(HStack(VerticalAlignment::center, 0,
+                                        {Rectangle().frame({.maxWidth = 100}), Rectangle().frame({.minWidth = 100})}));
+                   },
+                   {150, 50},
+                   {{{}, {-12.5, 0, 175, 50}}, {{0}, {-12.5, 0, 75, 50}}, {{1}, {62.5, 0, 100, 50}}}},
+        LayoutCase{"hstack_equal_shares_of_flexible_children",
+                   [] { return View(HStack(VerticalAlignment::center, 10, {Rectangle(), Rectangle(), box(30, 10)})); },
+                   {130, 20},
+                   {{{0}, {0, 0, 40, 20}}, {{1}, {50, 0, 40, 20}}, {{2}, {100, 5, 30, 10}}}},
+        LayoutCase{"spacers_share_the_free_length_equally",
+                   [] {
+                     return View(HStack(VerticalAlignment::center, 0,
+                                        {box(20, 10), Spacer(0), box(30, 10), Spacer(0)}));
+                   },
+                   {200, 10},
+                   {{{1}, {20, 5, 75, 0}}, {{2}, {95, 0, 30, 10}}, {{3}, {125, 5, 75, 0}}}},
+        LayoutCase{"spacing_lies_between_spacers_too",
+                   [] {
+                     return View(VStack(HorizontalAlignment::leading, 10, {box(50, 20), Spacer(0), box(30, 20)}));
+                   },
+                   {100, 100},
+                   {{{}, {25, 0, 50, 100}}, {{0}, {25, 0, 50, 20}}, {{1}, {25, 30, 0, 40}}, {{2}, {25, 80, 30, 20}}}},
+        LayoutCase{"spacer_min_length_is_kept_free",
+                   [] { return View(HStack(VerticalAlignment::center, 0, {Rectangle(), Spacer(30)})); },
+                   {100, 10},
+                   {{{0}, {0, 0, 70, 10}}, {{1}, {70, 5, 30, 0}}}},
+        LayoutCase{"spacer_never_below_min_length",
+                   [] { return View(HStack(VerticalAlignment::center, 0, {box(80, 10), Spacer(30), box(80, 10)})); },
+                   {150, 10},
+                   {{{}, {-20, 0, 190, 10}}, {{1}, {60, 5, 30, 0}}, {{2}, {90, 0, 80, 10}}}},
+        LayoutCase{"vstack_alignment_trailing",
+                   [] { return View(VStack(HorizontalAlignment::trailing, 0, {box(50, 10), box(20, 10)})); },
+                   {50, 20},
+                   {{{1}, {30, 10, 20, 10}}}},
+        LayoutCase{"hstack_alignment_bottom",
+                   [] { return View(HStack(VerticalAlignment::bottom, 0, {box(10, 40), box(10, 10)})); },
+                   {20, 40},
+                   {{{1}, {10, 30, 10, 10}}}},
+        LayoutCase{"fixed_frame_places_child_by_alignment",
+                   [] { return box(10, 10).frame(40, 30, Alignment::bottomTrailing()); },
+                   {40, 30},
+                   {{{}, {0, 0, 40, 30}}, {{0}, {30, 20, 10, 10}}}},
+        LayoutCase{"fixed_frame_child_may_overflow",
+                   [] { return box(60, 10).frame(40, 10); },
+                   {40, 10},
+                   {{{0}, {-10, 0, 60, 10}}}},
+        LayoutCase{"fixed_frame_with_one_dimension_keeps_the_other_proposed",
+                   [] { return Rectangle().frame(3, std::nullopt); },
+                   {50, 30},
+                   {{{}, {23.5, 0, 3, 30}}}},
+        LayoutCase{"flexible_frame_infinite_maxima_fill_the_proposal",
+                   [] { return box(10, 10).frame({.maxWidth = infinity, .maxHeight = infinity,
+                                                  .alignment = Alignment::topLeading()}); },
+                   {120, 80},
+                   {{{}, {0, 0, 120, 80}}, {{0}, {0, 0, 10, 10}}}},
+        LayoutCase{"flexible_frame_minimum_holds_against_small_proposal",
+                   [] { return box(10, 10).frame({.minWidth = 40, .minHeight = 40}); },
+                   {20, 20},
+                   {{{}, {-10, -10, 40, 40}}, {{0}, {5, 5, 10, 10}}}},
+        LayoutCase{"flexible_frame_maximum_clamps_the_proposal_to_the_child",
+                   [] { return Rectangle().frame({.maxWidth = 30}); },
+                   {100, 10},
+                   {{{}, {35, 0, 30, 10}}, {{0}, {35, 0, 30, 10}}}},
+        LayoutCase{"fixed_size_asks_the_ideal_of_a_flexible_frame",
+                   [] { return Rectangle().frame({.idealWidth = 60, .idealHeight = 20}).fixedSize(); },
+                   {200, 100},
+                   {{{}, {70, 40, 60, 20}}}},
+        LayoutCase{"fixed_size_on_one_axis",
+                   [] { return Rectangle().fixedSize(false, true); },
+                   {100, 50},
+                   {{{}, {0, 20, 100, 10}}}},
+        LayoutCase{"padding_shrinks_the_proposal_and_adds_insets",
+                   [] { return Rectangle().padding(EdgeInsets{5, 10, 15, 20}); },
+                   {100, 60},
+                   {{{}, {0, 0, 100, 60}}, {{0}, {10, 5, 70, 40}}}},
+        LayoutCase{"padding_on_chosen_edges",
+                   [] { return box(10, 10).padding(EdgeSet::horizontal(), 9).padding(EdgeSet::vertical(), 3); },
+                   {100, 100},
+                   {{{}, {36, 42, 28, 16}}, {{0}, {36, 45, 28, 10}}, {{0, 0}, {45, 45, 10, 10}}}},
+        LayoutCase{"background_takes_the_primary_size",
+                   [] { return box(40, 20).background(Rectangle()); },
+                   {100, 100},
+                   {{{}, {30, 40, 40, 20}}, {{0}, {30, 40, 40, 20}}, {{1}, {30, 40, 40, 20}}}},
+        LayoutCase{"overlay_is_aligned_on_the_primary",
+                   [] { return box(40, 20).overlay(box(10, 10), Alignment::topTrailing()); },
+                   {100, 100},
+                   {{{}, {30, 40, 40, 20}}, {{1}, {60, 40, 10, 10}}}},
+        LayoutCase{"empty_views_take_no_spacing",
+                   [] { return View(VStack(HorizontalAlignment::leading, 10, {box(10, 10), View(), box(10, 10)})); },
+                   {10, 30},
+                   {{{}, {0, 0, 10, 30}}, {{1}, {0, 20, 10, 10}}}},
+        LayoutCase{"for_each_children_join_the_stack",
+                   [] {
+                     const std::vector<int> items{10, 20};
+                     return View(HStack(VerticalAlignment::top, 5,
+                                        {box(5, 5), ForEach(items, [](int n) { return std::to_string(n); },
+                                                            [](int n) { return box(n, n); })}));
+                   },
+                   {45, 20},
+                   {{{}, {0, 0, 45, 20}}, {{1}, {10, 0, 10, 10}}, {{2}, {25, 0, 20, 20}}}}),
+    [](const ::testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
+
+TEST(LayoutPriority, HigherPriorityIsServedBeforeFlexibility) {
+  // Without priority the rigid box is served first; with priority the flexible one takes all but the
+  // other's minimum.
+  const View view = HStack(VerticalAlignment::center, 0, {Rectangle(), Rectangle().layoutPriority(1)});
+  const LaidOutNode root = layoutIn(view, {100, 10});
+  EXPECT_DOUBLE_EQ(at(root, {0}).frame.width, 0);
+  EXPECT_DOUBLE_EQ(at(root, {1}).frame.width, 100);
+}
+
+struct CustomBox {
+  View body(const Environment& environment) const {
+    return environment.widgetFamily == WidgetFamily::systemSmall ? box(10, 10) : box(20, 20);
+  }
+};
+
+TEST(CustomViews, BodyReadsTheEnvironmentAtLayout) {
+  Environment small;
+  small.widgetFamily = WidgetFamily::systemSmall;
+  const View view = CustomBox{};
+  EXPECT_DOUBLE_EQ(testing::layoutIn(view, {50, 50}, small).frame.width, 10);
+  EXPECT_DOUBLE_EQ(testing::layoutIn(view, {50, 50}).frame.width, 20);
+}
+
+}  // namespace
+}  // namespace brellan::ui

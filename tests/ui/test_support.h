@@ -1,0 +1,45 @@
+#pragma once
+// Shared helpers of the toolkit tests: lay a view out and find nodes in the result.
+
+#include "platform/ui/layout/layout.h"
+#include "platform/ui/ui.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace brellan::ui::testing {
+
+// DejaVu Sans comes with fonts-dejavu-core; its PostScript name exercises the face lookup.
+inline Font dejaVu(double size) { return Font::custom("DejaVuSans", size); }
+
+inline LaidOutNode layoutIn(const View& view, Size size, Environment environment = {}) {
+  return layout(view, environment, Rect{0, 0, size.width, size.height});
+}
+
+// The node reached by child indices from root.
+inline const LaidOutNode& at(const LaidOutNode& root, std::initializer_list<std::size_t> path) {
+  const LaidOutNode* node = &root;
+  for (std::size_t index : path) {
+    if (index >= node->children.size()) {
+      ADD_FAILURE() << "no child " << index << " in " << node->type;
+      return root;
+    }
+    node = &node->children[index];
+  }
+  return *node;
+}
+
+// The first node of a type in painting order, or null.
+inline const LaidOutNode* find(const LaidOutNode& root, const std::string& type) {
+  if (root.type == type) return &root;
+  for (const LaidOutNode& child : root.children) {
+    if (const LaidOutNode* found = find(child, type)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace brellan::ui::testing

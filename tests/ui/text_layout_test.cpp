@@ -1,0 +1,175 @@
+// Text measured with a real face: wrapping at the proposed width, the widest line, truncation with "…"
+// at the line limit or when the height runs out, and the face lookup with its fallback.
+#include "platform/ui/text/text_layout.h"
+#include "tests/ui/test_support.h"
+
+#include <algorithm>
+
+namespace brellan::ui {
+namespace {
+
+using testing::dejaVu;
+
+const std::string sentence = "The quick brown fox jumps over the lazy dog again and again";
+const std::string ellipsis = "\xE2\x80\xA6";
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) return lines;
+    start = end + 1;
+  }
+}
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+TextRequest request(std::optional<double> width, std::optional<int> lineLimit = std::nullopt,
+                    std::optional<double> height = std::nullopt) {
+  TextRequest r;
+  r.text = sentence;
+  r.font = dejaVu(12);
+  r.width = width;
+  r.lineLimit = lineLimit;
+  r.height = height;
+  return r;
+}
+
+TEST(TextLayout, IdealSizeIsOneUnwrappedLine) {
+  const auto ideal = TextLayout::make(request(std::nullopt));
+  EXPECT_EQ(ideal->lines().size(), 1u);
+  EXPECT_EQ(ideal->displayed(), sentence);
+  EXPECT_FALSE(ideal->truncated());
+  EXPECT_EQ(ideal->resolvedFamily(), "DejaVu Sans");
+  EXPECT_GT(ideal->size().width, 200);
+  EXPECT_GT(ideal->size().height, 12);
+  EXPECT_LT(ideal->size().height, 12 * 1.5);
+}
+
+struct WrapCase {
+  std::string name;
+  double widthFraction;  // of the ideal width
+  std::optional<int> lineLimit;
+  std::optional<double> heightInLines;
+  std::size_t expectedLines;
+  bool truncated;
+};
+
+void PrintTo(const WrapCase& c, std::ostream* out) { *out << c.name; }
+
+class TextWrapping : public ::testing::TestWithParam<WrapCase> {};
+
+TEST_P(TextWrapping, LinesWidthAndTruncation) {
+  const WrapCase& c = GetParam();
+  const auto ideal = TextLayout::make(request(std::nullopt));
+  const double lineHeight = ideal->size().height;
+  const double width = ideal->size().width * c.widthFraction;
+  std::optional<double> height;
+  if (c.heightInLines) height = *c.heightInLines * lineHeight;
+  const auto text = TextLayout::make(request(width, c.lineLimit, height));
+
+  const std::vector<std::string> lines = splitLines(text->displayed());
+  EXPECT_EQ(lines.size(), c.expectedLines) << text->displayed();
+  EXPECT_EQ(text->lines().size(), c.expectedLines);
+  EXPECT_EQ(text->truncated(), c.truncated);
+  EXPECT_EQ(endsWith(text->displayed(), ellipsis), c.truncated) << text->displayed();
+  EXPECT_LE(text->size().width, width + 1e-6);
+  EXPECT_NEAR(text->size().height, lineHeight * static_cast<double>(c.expectedLines), 0.01);
+  // The reported width is the widest line, not the proposal.
+  double widest = 0;
+  for (const std::string& line : lines) {
+    TextRequest one = request(std::nullopt);
+    one.text = line;
+    widest = std::max(widest, TextLayout::make(one)->size().width);
+  }
+  EXPECT_NEAR(text->size().width, widest, 1e-6);
+  // Every visible word comes from the sentence, in order.
+  if (!c.truncated) {
+    std::string rejoined;
+    for (const std::string& line : lines) rejoined += (rejoined.empty() ? "" : " ") + line;
+    EXPECT_EQ(rejoined, sentence);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextWrapping,
+    ::testing::Values(WrapCase{"fits_on_one_line", 1.0, std::nullopt, std::nullopt, 1, false},
+                      WrapCase{"wraps_into_two_lines", 0.6, std::nullopt, std::nullopt, 2, false},
+                      WrapCase{"wraps_into_four_lines", 0.3, std::nullopt, std::nullopt, 4, false},
+                      WrapCase{"line_limit_one_cuts_with_ellipsis", 0.5, 1, std::nullopt, 1, true},
+                      WrapCase{"line_limit_two_of_four", 0.3, 2, std::nullopt, 2, true},
+                      WrapCase{"line_limit_above_need_changes_nothing", 0.6, 3, std::nullopt, 2, false},
+                      WrapCase{"height_for_one_and_a_half_lines_shows_one", 0.3, std::nullopt, 1.5, 1, true},
+                      WrapCase{"height_too_small_still_shows_one_line", 0.3, std::nullopt, 0.2, 1, true}),
+    [](const ::testing::TestParamInfo<WrapCase>& info) { return info.param.name; });
+
+TEST(TextLayout, ExplicitNewlinesAreLinesAndCountTowardsTheLimit) {
+  TextRequest r = request(std::nullopt, 2);
+  r.text = "one\ntwo\nthree";
+  const auto text = TextLayout::make(r);
+  EXPECT_EQ(text->displayed(), "one\ntwo" + ellipsis);
+  EXPECT_TRUE(text->truncated());
+}
+
+TEST(TextLayout, MissingFaceFallsBackToTheSystemFaceAtTheSameSize) {
+  TextRequest missing = request(std::nullopt);
+  missing.font = Font::custom("NoSuchFace-Regular", 12);
+  TextRequest system = request(std::nullopt);
+  system.font = Font::system(12);
+  const auto fallback = TextLayout::make(missing);
+  const auto reference = TextLayout::make(system);
+  EXPECT_EQ(fallback->displayed(), sentence);
+  EXPECT_EQ(fallback->resolvedFamily(), reference->resolvedFamily());
+  EXPECT_DOUBLE_EQ(fallback->size().width, reference->size().width);
+  EXPECT_DOUBLE_EQ(fallback->size().height, reference->size().height);
+}
+
+TEST(TextLayout, MonospacedDigitsGiveEqualWidths) {
+  TextRequest ones = request(std::nullopt);
+  ones.text = "111";
+  ones.monospacedDigit = true;
+  TextRequest eights = ones;
+  eights.text = "888";
+  EXPECT_DOUBLE_EQ(TextLayout::make(ones)->size().width, TextLayout::make(eights)->size().width);
+}
+
+TEST(TextView, LaysOutAsMeasuredAndDumpsWhatIsShown) {
+  const View text = Text::verbatim(sentence).font(dejaVu(12)).lineLimit(1);
+  const LaidOutNode node = testing::layoutIn(text, {120, 100});
+  EXPECT_EQ(node.type, "Text");
+  EXPECT_LE(node.frame.width, 120);
+  EXPECT_EQ(node.attributes["text"], sentence);
+  const std::string displayed = node.attributes["displayed"];
+  EXPECT_TRUE(endsWith(displayed, ellipsis)) << displayed;
+  EXPECT_EQ(node.attributes["lineLimit"], 1);
+  EXPECT_EQ(node.attributes["font"]["name"], "DejaVuSans");
+  EXPECT_EQ(node.attributes["font"]["size"], 12);
+}
+
+TEST(TextView, LocalizedKeysShowTheirLiteralWithIntegers) {
+  struct Case {
+    std::string key;
+    std::vector<long long> arguments;
+    std::string literal;
+  };
+  const std::vector<Case> cases{
+      {"%lld/%lld", {3, 5}, "3/5"},
+      {"%lld/%lld", {-1, 5}, "-1/5"},
+      {"%lld", {9000000000LL}, "9000000000"},
+      {"No active sessions", {}, "No active sessions"},
+      {"100%% done", {}, "100% done"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(formatLocalizedKey(c.key, c.arguments), c.literal) << c.key;
+  }
+  const LaidOutNode node = testing::layoutIn(Text::localized("%lld/%lld", 7, 5), {100, 100});
+  EXPECT_EQ(node.attributes["text"], "7/5");
+  EXPECT_EQ(node.attributes["key"], "%lld/%lld");
+}
+
+}  // namespace
+}  // namespace brellan::ui

@@ -12,8 +12,10 @@ namespace {
 
 using SurfacePtr = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 
-std::optional<RgbaImage> fromSurface(cairo_surface_t* surface) {
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+}  // namespace
+
+std::optional<RgbaImage> imageFromSurface(cairo_surface_t* surface) {
+  if (surface == nullptr || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return std::nullopt;
   SurfacePtr argb(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(surface),
                                              cairo_image_surface_get_height(surface)),
                   cairo_surface_destroy);
@@ -44,6 +46,8 @@ std::optional<RgbaImage> fromSurface(cairo_surface_t* surface) {
   return image;
 }
 
+namespace {
+
 struct ByteReader {
   const std::vector<std::uint8_t>* bytes;
   std::size_t offset = 0;
@@ -72,13 +76,13 @@ std::string describe(const RgbaImage& image) {
 
 std::optional<RgbaImage> loadPng(const std::filesystem::path& path) {
   SurfacePtr surface(cairo_image_surface_create_from_png(path.c_str()), cairo_surface_destroy);
-  return fromSurface(surface.get());
+  return imageFromSurface(surface.get());
 }
 
 std::optional<RgbaImage> decodePng(const std::vector<std::uint8_t>& pngBytes) {
   ByteReader reader{&pngBytes};
   SurfacePtr surface(cairo_image_surface_create_from_png_stream(readBytes, &reader), cairo_surface_destroy);
-  return fromSurface(surface.get());
+  return imageFromSurface(surface.get());
 }
 
 bool savePng(const RgbaImage& image, const std::filesystem::path& path) {

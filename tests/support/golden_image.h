@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 namespace brellan::testsupport {
@@ -43,6 +44,8 @@ struct ImageDifference {
 
 std::optional<RgbaImage> loadPng(const std::filesystem::path& path);
 std::optional<RgbaImage> decodePng(const std::vector<std::uint8_t>& pngBytes);
+// The pixels of any cairo image surface; nothing when the surface is in an error state.
+std::optional<RgbaImage> imageFromSurface(cairo_surface_t* surface);
 bool savePng(const RgbaImage& image, const std::filesystem::path& path);
 
 ImageDifference compareImages(const RgbaImage& actual, const RgbaImage& expected, int maxChannelDifference);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace brellan::ui::symbols {
@@ -75,6 +76,25 @@ TEST(SymbolArtwork, FilledPinAndHeavierWeightsCarryMoreInk) {
   EXPECT_GT(inkOf("pin.fill", Font::system(22)).inside, inkOf("pin", Font::system(22)).inside * 5 / 4);
   EXPECT_GT(inkOf("pin", Font::system(22, Font::Weight::bold)).inside,
             inkOf("pin", Font::system(22, Font::Weight::regular)).inside);
+}
+
+TEST(SymbolArtwork, ATranslucentColourNeverDarkensWhereThePartsOverlap) {
+  for (const char* name : {"lock", "moon.zzz", "pin", "pin.fill"}) {
+    SurfacePtr surface = renderToImageSurface({48, 48}, 1, [&](cairo_t* cr) {
+      cairo_set_source_rgba(cr, 0, 0, 0, 0.5);
+      drawSymbol(cr, name, Font::system(30, Font::Weight::bold), {0, 0, 48, 48});
+    });
+    cairo_surface_flush(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    const unsigned char* data = cairo_image_surface_get_data(surface.get());
+    unsigned highest = 0;
+    for (int y = 0; y < 48; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+      for (int x = 0; x < 48; ++x) highest = std::max(highest, row[x] >> 24);
+    }
+    EXPECT_GE(highest, 127u) << name;
+    EXPECT_LE(highest, 128u) << name;
+  }
 }
 
 TEST(SymbolArtwork, LeavesTheCairoStateAsItFoundIt) {

@@ -65,11 +65,19 @@ bool drawSymbol(cairo_t* cr, std::string_view name, const Font& font, const Rect
   const double scale = std::min(frame.width / artwork->width, frame.height / gridHeight);
   cairo_save(cr);
   cairo_new_path(cr);
+  // The parts of a drawing overlap (a filled pin's outline, the lock's shackle in its body). Drawn
+  // straight, a translucent colour would darken where they meet, so the drawing is gathered as one
+  // coverage mask and the caller's source is painted through it once.
+  cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+  cairo_set_source_rgba(cr, 0, 0, 0, 1);
   cairo_translate(cr, frame.midX() - artwork->width * scale / 2, frame.midY() - gridHeight * scale / 2);
   cairo_scale(cr, scale, scale);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
   artwork->paint(cr, strokeScale(font.weight()));
+  cairo_pattern_t* coverage = cairo_pop_group(cr);
+  cairo_mask(cr, coverage);
+  cairo_pattern_destroy(coverage);
   cairo_restore(cr);
   return true;
 }

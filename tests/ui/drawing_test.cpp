@@ -1,0 +1,200 @@
+// Continuous corners, the one Cairo backend (rendering modes, opacity groups) and the file outputs.
+#include "platform/ui/drawing/cairo_renderer.h"
+#include "platform/ui/drawing/continuous_corners.h"
+#include "platform/ui/drawing/display_list.h"
+#include "platform/ui/output/image_output.h"
+#include "platform/ui/output/render_view.h"
+#include "tests/ui/test_support.h"
+
+#include <cmath>
+#include <cstring>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+
+namespace brellan::ui {
+namespace {
+
+void expectNear(Point actual, Point expected, const std::string& what) {
+  EXPECT_NEAR(actual.x, expected.x, 1e-9) << what;
+  EXPECT_NEAR(actual.y, expected.y, 1e-9) << what;
+}
+
+Point bezier(Point p0, Point c1, Point c2, Point p3, double t) {
+  const double u = 1 - t;
+  return {u * u * u * p0.x + 3 * u * u * t * c1.x + 3 * u * t * t * c2.x + t * t * t * p3.x,
+          u * u * u * p0.y + 3 * u * u * t * c1.y + 3 * u * t * t * c2.y + t * t * t * p3.y};
+}
+
+TEST(ContinuousCorners, UseThePublishedPointsWhenTheCornerFits) {
+  const double r = 10;
+  const Rect rect{0, 0, 100, 60};
+  const Path path = continuousRoundedRect(rect, {r, r});
+  const auto& e = path.elements();
+  // The top-right corner, as (in from the right edge, down from the top) in units of r.
+  auto at = [&](double in, double down) { return Point{100 - in * r, down * r}; };
+  ASSERT_GE(e.size(), 5u);
+  ASSERT_EQ(e[0].kind, Path::ElementKind::move);
+  expectNear(e[0].points[0], at(1.52866483, 0), "start");
+  ASSERT_EQ(e[1].kind, Path::ElementKind::curve);
+  expectNear(e[1].points[1], at(1.08849323, 0), "first control");
+  expectNear(e[1].points[2], at(0.86840689, 0), "second control");
+  expectNear(e[1].points[0], at(0.66993427, 0.065496), "first curve end");
+  ASSERT_EQ(e[2].kind, Path::ElementKind::line);
+  expectNear(e[2].points[0], at(0.63149399, 0.074911), "line end");
+  expectNear(e[3].points[1], at(0.37282392, 0.16905899), "middle control 1");
+  expectNear(e[3].points[2], at(0.16906013, 0.37282401), "middle control 2");
+  expectNear(e[3].points[0], at(0.07491176, 0.63149399), "middle end");
+  expectNear(e[4].points[1], at(0, 0.86840701), "last control 1");
+  expectNear(e[4].points[2], at(0, 1.08849299), "last control 2");
+  expectNear(e[4].points[0], at(0, 1.52866483), "corner end");
+  // Mirrored on the bottom-left corner, the third (elements 10 to 14: line, curve, line, curve, curve).
+  expectNear(e[10].points[0], Point{1.52866483 * r, 60}, "bottom-left start");
+  expectNear(e[14].points[0], Point{0, 60 - 1.52866483 * r}, "bottom-left end");
+  const Rect bounds = continuousRoundedRect(rect, {r, r}).boundingRect();
+  EXPECT_EQ(bounds, rect);
+}
+
+TEST(ContinuousCorners, CapsuleEndsDegradeToTheCircularArc) {
+  // A capsule 60 × 20 has r = 10 and no room for 1.53 r across: its ends are plain semicircles.
+  const Rect rect{0, 0, 60, 20};
+  const Path path = continuousRoundedRect(rect, {10, 10});
+  const Point leftCentre{10, 10};
+  const Point rightCentre{50, 10};
+  Point current = path.elements()[0].points[0];
+  int curves = 0;
+  for (const Path::Element& element : path.elements()) {
+    if (element.kind == Path::ElementKind::curve) {
+      ++curves;
+      for (double t = 0; t <= 1.0; t += 0.125) {
+        const Point p = bezier(current, element.points[1], element.points[2], element.points[0], t);
+        const Point& centre = p.x < 30 ? leftCentre : rightCentre;
+        EXPECT_NEAR(std::hypot(p.x - centre.x, p.y - centre.y), 10, 0.03) << "curve " << curves << " t " << t;
+      }
+    }
+    if (element.kind != Path::ElementKind::close) current = element.points[0];
+  }
+  EXPECT_EQ(curves, 12);
+  EXPECT_EQ(path.boundingRect(), rect);
+}
+
+TEST(ContinuousCorners, PartialRoomBlendsBetweenTheTwo) {
+  // 1.2 r of room: the start lies between r and 1.52866483 r from the corner, inside the rectangle.
+  const Path path = continuousRoundedRect({0, 0, 24, 24}, {10, 10});
+  const double reach = 24 - path.elements()[0].points[0].x;
+  EXPECT_GT(reach, 10);
+  EXPECT_LT(reach, 15.2866483);
+  EXPECT_EQ(continuousRoundedRect({0, 0, 24, 24}, {10, 10}).boundingRect(), (Rect{0, 0, 24, 24}));
+}
+
+std::array<unsigned, 4> pixelAt(cairo_surface_t* surface, int x, int y) {
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  std::uint32_t argb;
+  std::memcpy(&argb, data + y * stride + x * 4, 4);
+  return {(argb >> 16) & 0xff, (argb >> 8) & 0xff, argb & 0xff, argb >> 24};  // premultiplied r, g, b, a
+}
+
+TEST(RenderingModes, RecolourByAlpha) {
+  struct Case {
+    WidgetRenderingMode mode;
+    bool accentable;
+    std::array<unsigned, 4> expected;
+  };
+  const auto accent = [](double c) { return static_cast<unsigned>(std::lround(c * 255)); };
+  const std::vector<Case> cases{
+      {WidgetRenderingMode::fullColor, false, {255, 0, 0, 255}},
+      {WidgetRenderingMode::fullColor, true, {255, 0, 0, 255}},
+      {WidgetRenderingMode::vibrant, false, {255, 255, 255, 255}},
+      {WidgetRenderingMode::vibrant, true, {255, 255, 255, 255}},
+      {WidgetRenderingMode::accented, false, {255, 255, 255, 255}},
+      {WidgetRenderingMode::accented, true,
+       {accent(defaultAccentColor.r), accent(defaultAccentColor.g), accent(defaultAccentColor.b), 255}},
+  };
+  for (const Case& c : cases) {
+    Environment environment;
+    environment.widgetRenderingMode = c.mode;
+    const View view = Rectangle().fill(Color::sRGB(1, 0, 0)).widgetAccentable(c.accentable);
+    SurfacePtr image = renderViewToImage(view, environment, {4, 4}, 1);
+    EXPECT_EQ(pixelAt(image.get(), 2, 2), c.expected) << static_cast<int>(c.mode) << " " << c.accentable;
+  }
+  // The alpha is kept: half-transparent content stays half-transparent in white.
+  Environment vibrant;
+  vibrant.widgetRenderingMode = WidgetRenderingMode::vibrant;
+  SurfacePtr image = renderViewToImage(Rectangle().fill(Color::sRGB(1, 0, 0, 0.5)), vibrant, {4, 4}, 1);
+  const auto pixel = pixelAt(image.get(), 2, 2);
+  EXPECT_NEAR(pixel[3], 128, 1);
+  EXPECT_EQ(pixel[0], pixel[3]);  // premultiplied white
+}
+
+TEST(Opacity, OverlappingChildrenAreCompositedOnceAsAGroup) {
+  // Two opaque squares overlap; at opacity 0.5 the overlap must be as transparent as the rest.
+  const View view = ZStack({Rectangle().fill(Color::sRGB(0, 0, 1)), Rectangle().fill(Color::sRGB(0, 0, 1))}).opacity(0.5);
+  SurfacePtr image = renderViewToImage(view, {}, {4, 4}, 1);
+  EXPECT_NEAR(pixelAt(image.get(), 2, 2)[3], 128, 1);
+  const DisplayList list = buildDisplayList(testing::layoutIn(view, {4, 4}));
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_TRUE(std::holds_alternative<BeginGroupCommand>(list.front().operation));
+  EXPECT_TRUE(std::holds_alternative<EndGroupCommand>(list.back().operation));
+  // A lone shape takes the opacity into its colour instead.
+  const DisplayList single = buildDisplayList(testing::layoutIn(Rectangle().opacity(0.5), {4, 4}));
+  ASSERT_EQ(single.size(), 1u);
+  EXPECT_DOUBLE_EQ(std::get<FillCommand>(single[0].operation).color.a, 0.5);
+}
+
+TEST(StrokeBorder, LiesInsideTheEdge) {
+  const View view = Rectangle().strokeBorder(Color::sRGB(0, 0, 0), 2);
+  const DisplayList list = buildDisplayList(testing::layoutIn(view, {10, 10}));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(std::get<StrokeCommand>(list[0].operation).path.boundingRect(), (Rect{1, 1, 8, 8}));
+  SurfacePtr image = renderViewToImage(view, {}, {10, 10}, 1);
+  EXPECT_EQ(pixelAt(image.get(), 0, 5)[3], 255u);  // the outermost pixel column is covered
+  EXPECT_EQ(pixelAt(image.get(), 5, 5)[3], 0u);
+}
+
+TEST(Canvas, ForegroundShadingCarriesTheEnclosingStyle) {
+  const View canvas = Canvas([](GraphicsContext& context, Size size) {
+                        context.fill(Path::ellipseIn({0, 0, size.width, size.height}), Shading::foreground());
+                      })
+                          .frame(18, 18)
+                          .foregroundStyle(Color::sRGB(0, 1, 0));
+  const LaidOutNode root = testing::layoutIn(canvas, {18, 18});
+  const DisplayList list = buildDisplayList(root);
+  ASSERT_EQ(list.size(), 1u);
+  const auto& fill = std::get<FillCommand>(list[0].operation);
+  EXPECT_EQ(fill.color, (Rgba{0, 1, 0, 1}));
+  EXPECT_EQ(fill.path.boundingRect(), (Rect{0, 0, 18, 18}));
+}
+
+class Outputs : public ::testing::Test {
+ protected:
+  std::filesystem::path directory =
+      std::filesystem::temp_directory_path() / ("toolkit-outputs-" + std::to_string(::getpid()));
+  void SetUp() override { std::filesystem::create_directories(directory); }
+  void TearDown() override { std::filesystem::remove_all(directory); }
+};
+
+TEST_F(Outputs, PngSvgAndPdfThroughOnePath) {
+  const View view = Capsule().fill(Color::sRGB(0.89, 0.43, 0.2)).padding(4);
+  struct Case {
+    std::string file;
+    std::string magic;
+  };
+  for (const Case& c : std::vector<Case>{{"a.png", "\x89PNG"}, {"a.svg", "<?xml"}, {"a.PDF", "%PDF"}}) {
+    const auto path = directory / c.file;
+    ASSERT_TRUE(renderViewToFile(view, {}, {60, 20}, 2, path)) << c.file;
+    std::ifstream in(path, std::ios::binary);
+    std::string head(c.magic.size(), '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    EXPECT_EQ(head, c.magic) << c.file;
+  }
+  EXPECT_FALSE(renderViewToFile(view, {}, {60, 20}, 2, directory / "a.bmp"));
+  EXPECT_FALSE(renderViewToFile(view, {}, {60, 20}, 2, directory / "missing" / "a.png"));
+  SurfacePtr image = renderViewToImage(view, {}, {60, 20}, 3);
+  EXPECT_EQ(cairo_image_surface_get_width(image.get()), 180);
+  EXPECT_EQ(cairo_image_surface_get_height(image.get()), 60);
+}
+
+}  // namespace
+}  // namespace brellan::ui

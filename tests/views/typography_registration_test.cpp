@@ -1,4 +1,5 @@
 // Its own executable: the registration is once per process, so this process must start without it.
+// Text is not measured here, so the ThreadSanitizer run sees only the registration.
 #include "tests/views/font_set_probe.h"
 #include "views/typography.h"
 
@@ -31,18 +32,6 @@ TEST(RegisterFonts, RunsOnceOnTheFirstFontRequestEvenWhenRequestsRace) {
   (void)appFont(22, Weight::regular);
   registerFonts();
   EXPECT_EQ(applicationFaceNames(), allFaces);
-}
-
-TEST(RegisterFonts, EveryFaceIsDrawnInItsOwnInterWeight) {
-  const Weight weights[] = {Weight::regular, Weight::medium, Weight::semibold, Weight::bold};
-  double previousWidth = 0;
-  for (Weight weight : weights) {
-    const auto layout = testing::measureText("Needs you 42", appFont(12, weight));
-    EXPECT_EQ(layout->resolvedFamily(), "Inter") << ui::name(weight);
-    // Inter runs wider with each weight, so equal widths would mean two requests got the same face.
-    EXPECT_GT(layout->size().width, previousWidth) << ui::name(weight);
-    previousWidth = layout->size().width;
-  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "views/typography.h"
 
+#include "tests/views/font_set_probe.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,6 +41,18 @@ TEST(AppFont, WeightNamesAreTheResourceSuffixesInRegistrationOrder) {
   std::string joined;
   for (auto weightName : interWeightNames) joined.append("Inter-").append(weightName).append(" ");
   EXPECT_EQ(joined, "Inter-Regular Inter-Medium Inter-SemiBold Inter-Bold ");
+}
+
+TEST(AppFont, EveryFaceIsDrawnInItsOwnInterWeight) {
+  const Weight weights[] = {Weight::regular, Weight::medium, Weight::semibold, Weight::bold};
+  double previousWidth = 0;
+  for (Weight weight : weights) {
+    const auto layout = testing::measureText("Needs you 42", appFont(12, weight));
+    EXPECT_EQ(layout->resolvedFamily(), "Inter") << ui::name(weight);
+    // Inter runs wider with each weight, so equal widths would mean two requests got the same face.
+    EXPECT_GT(layout->size().width, previousWidth) << ui::name(weight);
+    previousWidth = layout->size().width;
+  }
 }
 
 }  // namespace

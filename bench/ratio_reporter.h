@@ -1,0 +1,38 @@
+#pragma once
+// A console reporter that also keeps each benchmark's CPU time per iteration (steadier than wall time on a shared machine), so that a benchmark
+// program can print ratios of two benchmarks measured in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace brellan::bench {
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+        cpuTime_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  // Prints "label: a / b = ratio" when both were measured.
+  void printRatio(const std::string& label, const std::string& numerator, const std::string& denominator) const {
+    const auto a = cpuTime_.find(numerator);
+    const auto b = cpuTime_.find(denominator);
+    if (a == cpuTime_.end() || b == cpuTime_.end() || b->second <= 0) return;
+    std::printf("%-58s %8.2fx   (%s / %s)\n", label.c_str(), a->second / b->second, numerator.c_str(),
+                denominator.c_str());
+  }
+
+ private:
+  std::map<std::string, double> cpuTime_;
+};
+
+}  // namespace brellan::bench

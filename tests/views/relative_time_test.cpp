@@ -1,0 +1,112 @@
+#include "views/relative_time.h"
+
+#include <gtest/gtest.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+
+#include <memory>
+#include <string>
+
+namespace brellan {
+namespace {
+
+constexpr double kMinute = 60;
+constexpr double kHour = 3600;
+constexpr double kDay = 86400;
+// 2026-01-01 00:00:00 UTC, a Thursday, in seconds from 2001-01-01.
+constexpr double kNewYear2026 = 788918400;
+
+// Sets ICU's default locale and time zone for one test and restores them afterwards.
+class ICUDefaults {
+ public:
+  ICUDefaults(const char* locale, const char* zone)
+      : savedLocale_(icu::Locale::getDefault()), savedZone_(icu::TimeZone::createDefault()) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale(locale), status);
+    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(zone));
+  }
+  ~ICUDefaults() {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(savedLocale_, status);
+    icu::TimeZone::adoptDefault(savedZone_.release());
+  }
+
+ private:
+  icu::Locale savedLocale_;
+  std::unique_ptr<icu::TimeZone> savedZone_;
+};
+
+std::string textFor(double updatedAt, double now) {
+  return relativeTimeText(foundation::Date{updatedAt}, foundation::Date{now});
+}
+
+struct RelativeTimeCase {
+  const char* name;
+  double now;
+  double offset;  // updatedAt - now
+  std::string expected;
+};
+
+class RelativeTimeInEnglish : public testing::TestWithParam<RelativeTimeCase> {};
+
+TEST_P(RelativeTimeInEnglish, PicksTheUnitAndRoundsAsThePlatformDoes) {
+  ICUDefaults defaults("en_US", "UTC");
+  const auto& c = GetParam();
+  EXPECT_EQ(textFor(c.now + c.offset, c.now), c.expected);
+}
+
+constexpr double kNoon = kNewYear2026 + 12 * kHour;
+
+INSTANTIATE_TEST_SUITE_P(
+    Offsets, RelativeTimeInEnglish,
+    testing::Values(
+        RelativeTimeCase{"TwentySecondsAgo", kNoon, -20, "20 sec. ago"},
+        RelativeTimeCase{"OneMinuteAgo", kNoon, -kMinute, "1 min. ago"},
+        RelativeTimeCase{"FifteenMinutesAgo", kNoon, -15 * kMinute, "15 min. ago"},
+        RelativeTimeCase{"TwoHoursAgo", kNoon, -2 * kHour, "2 hr. ago"},
+        RelativeTimeCase{"InThreeDays", kNoon, 3 * kDay, "in 3 days"},
+        RelativeTimeCase{"NowReadsAsTheFuture", kNoon, 0, "in 0 sec."},
+        RelativeTimeCase{"SecondsRoundToNearest", kNoon, -0.4, "in 0 sec."},
+        RelativeTimeCase{"SecondsRoundUp", kNoon, -19.6, "20 sec. ago"},
+        RelativeTimeCase{"MinutesRoundUpAtHalf", kNoon, -90, "2 min. ago"},
+        RelativeTimeCase{"MinutesStayBelowHalf", kNoon, -89, "1 min. ago"},
+        RelativeTimeCase{"HoursRoundUpAtHalf", kNoon, -(kHour + 30 * kMinute), "2 hr. ago"},
+        RelativeTimeCase{"OneHourFortyIsTwoHours", kNoon, kHour + 40 * kMinute, "in 2 hr."},
+        RelativeTimeCase{"HoursStayBelowHalf", kNoon, -(kHour + 29 * kMinute + 59), "1 hr. ago"},
+        // 25.5 hours before half past midnight lies two calendar days back.
+        RelativeTimeCase{"DaysCountMidnightsCrossed", kNewYear2026 + 30 * kMinute, -(25 * kHour + 30 * kMinute),
+                         "2 days ago"},
+        RelativeTimeCase{"UnderADayStaysInHours", kNewYear2026 + 30 * kMinute, -23 * kHour, "23 hr. ago"},
+        RelativeTimeCase{"OneWeekAgo", kNoon, -8 * kDay, "1 wk. ago"},
+        // 40 days back from 1 January is 22 November: two month starts lie between.
+        RelativeTimeCase{"MonthsCountMonthStartsCrossed", kNoon, -40 * kDay, "2 mo. ago"},
+        RelativeTimeCase{"YearsCountYearStartsCrossed", kNoon, -400 * kDay, "2 yr. ago"}),
+    [](const testing::TestParamInfo<RelativeTimeCase>& info) { return std::string(info.param.name); });
+
+TEST(RelativeTime, CalendarDaysFollowTheDefaultTimeZone) {
+  // 30 hours back from 03:00 UTC on 2 January: two midnights in UTC, one in New York (UTC-5).
+  const double now = kNewYear2026 + kDay + 3 * kHour;
+  const double updatedAt = now - 30 * kHour;
+  {
+    ICUDefaults defaults("en_US", "UTC");
+    EXPECT_EQ(textFor(updatedAt, now), "2 days ago");
+  }
+  {
+    ICUDefaults defaults("en_US", "America/New_York");
+    EXPECT_EQ(textFor(updatedAt, now), "1 day ago");
+  }
+}
+
+TEST(RelativeTime, FollowsTheDefaultLocale) {
+  ICUDefaults defaults("de_DE", "UTC");
+  EXPECT_EQ(textFor(kNoon - 15 * kMinute, kNoon), "vor 15 Min.");
+}
+
+TEST(RelativeTime, DatesBeyondTheCalendarGiveAnEmptyText) {
+  ICUDefaults defaults("en_US", "UTC");
+  EXPECT_EQ(textFor(1e300, kNoon), "");
+  EXPECT_EQ(textFor(-1e300, kNoon), "");
+}
+
+}  // namespace
+}  // namespace brellan

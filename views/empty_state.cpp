@@ -1,0 +1,21 @@
+#include "views/empty_state.h"
+
+#include "platform/ui/ui.h"
+#include "views/typography.h"
+
+namespace brellan {
+
+using namespace ui;
+
+std::vector<View> emptyState() {
+  return {
+      Image::systemName("moon.zzz")
+          .font(appFont(22, Font::Weight::regular))
+          .foregroundStyle(HierarchicalShapeStyle::secondary),
+      Text::localized("No active sessions")
+          .font(appFont(14, Font::Weight::regular))
+          .foregroundStyle(HierarchicalShapeStyle::secondary),
+  };
+}
+
+}  // namespace brellan

@@ -1,0 +1,16 @@
+#pragma once
+// The content of the medium, large and extra-large families: the header, then up to `limit` session rows
+// in stored order at the top (or the empty state in the middle).
+
+#include <cstddef>
+#include <vector>
+
+#include "platform/ui/view.h"
+#include "views/widget_inputs.h"
+
+namespace brellan {
+
+// The children of the outer stack, in order.
+std::vector<ui::View> listLayout(const WidgetInputs& inputs, std::size_t limit);
+
+}  // namespace brellan

@@ -1,0 +1,77 @@
+#include "views/row.h"
+
+#include "platform/ui/ui.h"
+#include "views/pin_button.h"
+#include "views/relative_time.h"
+#include "views/status_palette.h"
+#include "views/typography.h"
+
+namespace brellan {
+namespace {
+
+using namespace ui;
+
+constexpr Size cardCorner{9, 9};
+
+Color rowFill(WidgetRenderingMode mode, ColorScheme scheme) {
+  if (mode != WidgetRenderingMode::fullColor) return Color::white().opacity(0.14);
+  return scheme == ColorScheme::dark ? Color::sRGB(0.125, 0.125, 0.14) : Color::white();
+}
+
+Color statusTextColor(const std::string& status, ColorScheme scheme) {
+  return status == "needsInput" ? statusColor(status, scheme) : Color::secondary();
+}
+
+}  // namespace
+
+View Row::body(const Environment& environment) const {
+  const ColorScheme scheme = environment.colorScheme;
+  const WidgetRenderingMode mode = environment.widgetRenderingMode;
+  const WidgetFamily family = environment.widgetFamily;
+
+  const View statusBar = Capsule(RoundedCornerStyle::continuous)
+                             .fill(statusColor(session.status, scheme))
+                             .frame(3, std::nullopt);
+
+  const View titleLine = HStack(VerticalAlignment::center, 4, {
+      Text::verbatim(session.title).font(appFont(14, Font::Weight::semibold)).lineLimit(1),
+      Spacer(4),
+      Text::verbatim(relativeTimeText(session.updatedAt, now))
+          .font(appFont(12, Font::Weight::regular))
+          .foregroundStyle(HierarchicalShapeStyle::secondary)
+          .lineLimit(1),
+      family != WidgetFamily::systemSmall ? PinButton(session) : View(),
+  });
+
+  const View statusLine = HStack(VerticalAlignment::center, 4, {
+      Text::verbatim(statusLabel(session)).foregroundStyle(statusTextColor(session.status, scheme)),
+      // Shown as written: a repository name is data, never read as a localization format.
+      Text::verbatim("· " + session.repo).foregroundStyle(HierarchicalShapeStyle::secondary),
+      Spacer(4),
+      session.total >= 1 ? Text::localized("%lld/%lld", session.done, session.total)
+                               .foregroundStyle(HierarchicalShapeStyle::secondary)
+                               .monospacedDigit()
+                         : View(),
+  }).font(appFont(12, Font::Weight::regular)).lineLimit(1);
+
+  const View question = showQuestion && session.question
+                            ? Text::verbatim(*session.question)
+                                  .font(appFont(12, Font::Weight::regular))
+                                  .foregroundStyle(HierarchicalShapeStyle::secondary)
+                                  .lineLimit(2)
+                            : View();
+
+  return HStack(VerticalAlignment::top, 8, {
+             statusBar,
+             VStack(HorizontalAlignment::leading, 2, {titleLine, statusLine, question}),
+         })
+      .padding(EdgeSet::vertical(), 7)
+      .padding(EdgeSet::horizontal(), 9)
+      .background(RoundedRectangle(cardCorner, RoundedCornerStyle::continuous)
+                      .fill(rowFill(mode, scheme))
+                      .overlay(RoundedRectangle(cardCorner, RoundedCornerStyle::continuous)
+                                   .strokeBorder(Color::primary().opacity(0.06), 0.5)))
+      .fixedSize(false, true);
+}
+
+}  // namespace brellan

@@ -1,0 +1,53 @@
+#include "views/small_layout.h"
+
+#include "platform/ui/ui.h"
+#include "views/empty_state.h"
+#include "views/header.h"
+#include "views/session_counts.h"
+#include "views/status_palette.h"
+#include "views/typography.h"
+
+namespace brellan {
+namespace {
+
+using namespace ui;
+
+// "–" when stale, else the count of sessions that need the user, or of those working when none does.
+View bigNumber(const WidgetInputs& inputs) {
+  const int needYou = needsInputCount(inputs.snapshot());
+  const Text number = inputs.isStale ? Text::localized("–")
+                                     : Text::localized("%lld", needYou > 0 ? needYou : workingCount(inputs.snapshot()));
+  // The colour ignores staleness: a stale "–" is orange while any session needs input.
+  const Color color = needYou > 0 ? statusColor("needsInput", inputs.scheme) : Color::primary();
+  return number.font(appFont(46, Font::Weight::bold)).foregroundStyle(color);
+}
+
+const char* labelKey(const WidgetInputs& inputs) {
+  if (inputs.isStale) return "out of date";
+  if (needsInputCount(inputs.snapshot()) >= 1) return "need you";
+  if (workingCount(inputs.snapshot()) >= 1) return "working";
+  return "all done";
+}
+
+}  // namespace
+
+std::vector<View> smallLayout(const WidgetInputs& inputs) {
+  const auto& sessions = inputs.snapshot().sessions;
+  if (sessions.empty()) {
+    return {header(inputs), Spacer(0), VStack(HorizontalAlignment::center, 3, emptyState())};
+  }
+  return {
+      header(inputs),
+      Spacer(0),
+      bigNumber(inputs),
+      Text::localized(labelKey(inputs))
+          .font(appFont(14, Font::Weight::medium))
+          .foregroundStyle(HierarchicalShapeStyle::secondary),
+      Text::verbatim(sessions.front().title)
+          .font(appFont(14, Font::Weight::semibold))
+          .lineLimit(2)
+          .padding(EdgeSet::top(), 2),
+  };
+}
+
+}  // namespace brellan

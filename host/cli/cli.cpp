@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/cli/commands.h"
+#include "host/cli/render_commands.h"
 
 namespace brellan::host {
 namespace {
@@ -27,6 +28,8 @@ int runCommandLine(int argc, char** argv) {
   addPlaceholderCommand(app);
   addSnapshotCommand(app);
   addTimelineCommand(app);
+  addRenderCommand(app);
+  addTreeCommand(app);
 
   try {
     app.parse(argc, argv);

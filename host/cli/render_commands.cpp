@@ -1,0 +1,160 @@
+// render and tree: pick an entry (the timeline's first, --entry FILE, --preview or --placeholder),
+// lay it out in a family, scheme and mode, and write an image of it or print its laid-out tree.
+
+#include "host/cli/render_commands.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/cli/common_options.h"
+#include "model/snapshot_json.h"
+#include "platform/foundation/whole_file.h"
+#include "platform/ui/output/image_output.h"
+#include "platform/widgetkit/widget_render.h"
+#include "timeline/provider.h"
+#include "views/widget_view.h"
+
+namespace brellan::host {
+namespace {
+
+// Larger than any snapshot the companion app writes; keeps a runaway input from filling memory.
+constexpr std::size_t maxEntryBytes = 64 * 1024 * 1024;
+
+struct RenderOptions {
+  CommonOptions common;
+  std::string family = "medium";
+  std::string scheme = "light";
+  std::string mode = "fullColor";
+  int scale = 2;
+  std::string entryFile;
+  bool preview = false;
+  bool placeholder = false;
+  CLI::Option* entryOption = nullptr;
+};
+
+[[noreturn]] void fail(const std::string& message, int code) {
+  std::cerr << "brellan-widget: " << message << '\n';
+  throw CLI::RuntimeError(code);
+}
+
+CLI::Validator oneOf(bool (*accepts)(const std::string&), const char* names) {
+  return CLI::Validator(
+      [accepts, names](const std::string& text) {
+        return accepts(text) ? std::string() : "expects one of " + std::string(names) + ", got '" + text + "'";
+      },
+      names);
+}
+
+void addRenderOptions(CLI::App& command, RenderOptions& options) {
+  addCommonOptions(command, options.common);
+  command.add_option("--family", options.family, "The widget size: small, medium, large or extraLarge")
+      ->check(oneOf([](const std::string& t) { return ui::parseWidgetFamily(t).has_value(); },
+                    "small|medium|large|extraLarge"));
+  command.add_option("--scheme", options.scheme, "The colour scheme: light or dark")
+      ->check(oneOf([](const std::string& t) { return ui::parseColorScheme(t).has_value(); }, "light|dark"));
+  command.add_option("--mode", options.mode, "The rendering mode: fullColor, accented or vibrant")
+      ->check(oneOf([](const std::string& t) { return ui::parseWidgetRenderingMode(t).has_value(); },
+                    "fullColor|accented|vibrant"));
+  command.add_option("--scale", options.scale, "Pixels per point: 1, 2 or 3")->check(CLI::IsMember({1, 2, 3}));
+  options.entryOption =
+      command.add_option("--entry", options.entryFile, "Render this entry JSON ({\"date\",\"snapshot\"}); - reads stdin")
+          ->type_name("FILE");
+  auto* preview = command.add_flag("--preview", options.preview, "Render the gallery preview's entry");
+  auto* placeholder = command.add_flag("--placeholder", options.placeholder, "Render the placeholder entry");
+  options.entryOption->excludes(preview)->excludes(placeholder);
+  preview->excludes(placeholder);
+}
+
+std::string readEntryText(const std::string& file) {
+  if (file == "-") {
+    std::string text{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+    if (text.size() > maxEntryBytes) fail("the entry on standard input is too large", 2);
+    return text;
+  }
+  auto text = foundation::readWholeFile(file, maxEntryBytes);
+  if (!text) fail("cannot read the entry file '" + file + "'", 2);
+  return *text;
+}
+
+// The entry JSON the timeline, snapshot and placeholder commands print: {"date": D, "snapshot": {...}}.
+std::optional<Entry> decodeEntry(const std::string& text) {
+  const auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!json.is_object()) return std::nullopt;
+  const auto date = json.find("date");
+  const auto snapshot = json.find("snapshot");
+  if (date == json.end() || !date->is_number() || snapshot == json.end() || !snapshot->is_object()) {
+    return std::nullopt;
+  }
+  const double seconds = date->get<double>();
+  if (!std::isfinite(seconds)) return std::nullopt;
+  auto decoded = decodeSnapshot(snapshot->dump());
+  if (!decoded) return std::nullopt;
+  return Entry{foundation::Date{seconds}, std::move(*decoded)};
+}
+
+Entry chooseEntry(const RenderOptions& options, const foundation::Clock& clock) {
+  if (options.entryOption->count() > 0) {
+    auto entry = decodeEntry(readEntryText(options.entryFile));
+    if (!entry) fail("the entry in '" + options.entryFile + "' is not an entry JSON {\"date\",\"snapshot\"}", 2);
+    return *entry;
+  }
+  const auto container = makeContainer(options.common);
+  const Provider provider(clock, *container);
+  widgetkit::TimelineProviderContext context;
+  context.family = *ui::parseWidgetFamily(options.family);
+  if (options.placeholder) return provider.placeholder(context);
+
+  std::optional<Entry> chosen;
+  if (options.preview) {
+    context.isPreview = true;
+    provider.getSnapshot(context, [&chosen](Entry entry) { chosen = std::move(entry); });
+  } else {
+    provider.getTimeline(context, [&chosen](widgetkit::Timeline<Entry> timeline) {
+      if (!timeline.entries.empty()) chosen = std::move(timeline.entries.front());
+    });
+  }
+  return chosen ? *chosen : Entry{clock.now(), emptySnapshot};
+}
+
+widgetkit::WidgetLayout layoutChosenEntry(const RenderOptions& options) {
+  const auto clock = makeClock(options.common);
+  const WidgetView view(chooseEntry(options, *clock), clock);
+  const widgetkit::WidgetEnvironment environment{*ui::parseWidgetFamily(options.family),
+                                                 *ui::parseColorScheme(options.scheme),
+                                                 *ui::parseWidgetRenderingMode(options.mode)};
+  return widgetkit::layoutWidget(ui::View(view), environment);
+}
+
+}  // namespace
+
+void addRenderCommand(CLI::App& app) {
+  auto options = std::make_shared<RenderOptions>();
+  auto out = std::make_shared<std::string>();
+  CLI::App* command = app.add_subcommand("render", "Draw one entry of the widget to a PNG, SVG or PDF file");
+  addRenderOptions(*command, *options);
+  command->add_option("--out", *out, "The image to write; .png, .svg or .pdf")->type_name("PATH")->required();
+  command->callback([options, out] {
+    if (!ui::imageFormatForPath(*out)) fail("--out: expects a path ending in .png, .svg or .pdf, got '" + *out + "'", 2);
+    const auto widget = layoutChosenEntry(*options);
+    if (!widgetkit::renderWidgetToFile(widget, options->scale, *out)) fail("cannot write '" + *out + "'", 1);
+  });
+}
+
+void addTreeCommand(CLI::App& app) {
+  auto options = std::make_shared<RenderOptions>();
+  CLI::App* command = app.add_subcommand("tree", "Print the laid-out view tree of one entry as JSON");
+  addRenderOptions(*command, *options);
+  command->callback([options] {
+    const auto widget = layoutChosenEntry(*options);
+    std::cout << widgetkit::widgetTree(widget).dump(2) << '\n' << std::flush;
+  });
+}
+
+}  // namespace brellan::host

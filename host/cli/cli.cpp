@@ -28,6 +28,7 @@ int runCommandLine(int argc, char** argv) {
   addPlaceholderCommand(app);
   addSnapshotCommand(app);
   addTimelineCommand(app);
+  addPinCommand(app);
   addRenderCommand(app);
   addTreeCommand(app);
 

@@ -2,7 +2,7 @@
 # Reproduces resources/Inter-{Regular,Medium,SemiBold,Bold}.ttf and resources/LICENSE-Inter.txt
 # from the npm package inter-ui@3.19.3 (Inter 3.19, SIL Open Font License 1.1).
 # A developer tool: the build and the widget never download anything; the files are committed.
-# Needs npm and woff2_decompress (Debian package woff2).
+# Needs npm, woff2_decompress (Debian package woff2) and fc-scan (Debian package fontconfig).
 set -euo pipefail
 
 readonly package="inter-ui@3.19.3"

@@ -23,6 +23,9 @@ TEST(RegisterFontsFrom, SkipsAMissingFaceWhoseTextThenFallsBackToTheDefaultFaceA
     std::filesystem::copy_file(*file, folder / (std::string(name) + ".ttf"));
   }
 
+  // Text measured before the registration, as a host may do, must not keep the text engine blind to it.
+  EXPECT_NE(testing::measureText("Needs you", ui::Font::custom("Inter-SemiBold", 12))->resolvedFamily(), "Inter");
+
   registerFontsFrom(foundation::ResourceBundle(folder.path()));
   EXPECT_EQ(testing::applicationFaceNames(), (std::vector<std::string>{"Inter-Bold", "Inter-Regular", "Inter-SemiBold"}));
 

@@ -24,7 +24,8 @@ int reportBadArgument(const CLI::ParseError& error) {
 
 int runCommandLine(int argc, char** argv) {
   CLI::App app{"brellan-widget: a desktop widget showing your coding-agent sessions", "brellan-widget"};
-  app.require_subcommand(1);
+  // At most one subcommand; none is reported below, after an unknown word has been named as such.
+  app.require_subcommand(0, 1);
   addPlaceholderCommand(app);
   addSnapshotCommand(app);
   addTimelineCommand(app);
@@ -43,6 +44,10 @@ int runCommandLine(int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() == 0) return app.exit(error);
     return reportBadArgument(error);
+  }
+  if (app.get_subcommands().empty()) {
+    std::cerr << "brellan-widget: a subcommand is required (see --help)\n";
+    return 2;
   }
   return 0;
 }

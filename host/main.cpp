@@ -1,3 +1,4 @@
-#include "host/cli/cli.h"
+#include "extension/brellan_widget_bundle.h"
 
-int main(int argc, char** argv) { return brellan::host::runCommandLine(argc, argv); }
+// The program's entry runs the bundle's main, which hands the widget's declaration to the host.
+int main(int argc, char** argv) { return brellan::BrellanWidgetBundle::main(argc, argv); }

@@ -8,6 +8,7 @@
 
 #include "host/cli/commands.h"
 #include "host/cli/render_commands.h"
+#include "host/cli/run_command.h"
 
 namespace brellan::host {
 namespace {
@@ -22,16 +23,17 @@ int reportBadArgument(const CLI::ParseError& error) {
 
 }  // namespace
 
-int runCommandLine(int argc, char** argv) {
+int runCommandLine(int argc, char** argv, const widgetkit::WidgetBundleDeclaration* bundle) {
   CLI::App app{"brellan-widget: a desktop widget showing your coding-agent sessions", "brellan-widget"};
   // At most one subcommand; none is reported below, after an unknown word has been named as such.
   app.require_subcommand(0, 1);
   addPlaceholderCommand(app);
   addSnapshotCommand(app);
   addTimelineCommand(app);
-  addPinCommand(app);
   addRenderCommand(app);
   addTreeCommand(app);
+  addPinCommand(app);
+  if (bundle != nullptr) addRunCommand(app, *bundle);
 
   try {
     app.parse(argc, argv);

@@ -4,13 +4,18 @@
 #include "host/cli/run_command.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/cli/cli.h"
 #include "host/cli/common_options.h"
+#include "host/desktop/placement.h"
+#include "host/desktop/run_options.h"
+#ifdef BRELLAN_DESKTOP_HOST
 #include "host/desktop/desktop_host.h"
+#endif
 #include "platform/widgetkit/host_main.h"
 
 namespace brellan::host {
@@ -99,9 +104,16 @@ void addRunCommand(CLI::App& app, const widgetkit::WidgetBundleDeclaration& bund
                       "Rewrite FILE with what the windows show (JSON) after every frame")
       ->type_name("FILE");
   command->callback([arguments, command, &widget] {
+#ifdef BRELLAN_DESKTOP_HOST
     const widgetkit::HostServices services{makeClock(arguments->common), makeContainer(arguments->common)};
     const int status = runOnDesktop(widget, services, runOptions(*arguments, *command));
     if (status != 0) throw CLI::RuntimeError(status);
+#else
+    (void)widget;
+    (void)runOptions;
+    std::fprintf(stderr, "brellan-widget: this build has no desktop host (configured with BRELLAN_BUILD_HOST=OFF)\n");
+    throw CLI::RuntimeError(1);
+#endif
   });
 }
 

@@ -80,13 +80,16 @@ class DesktopHost {
 
     for (auto& instance : instances_) {
       instance.reloadTimeline();
-      gtk_widget_show(GTK_WIDGET(instance.window().window()));
+      GtkWidget* window = GTK_WIDGET(instance.window().window());
+      if (options_.debugDump) g_signal_connect(window, "configure-event", G_CALLBACK(&DesktopHost::onConfigure), this);
+      gtk_widget_show(window);
     }
   }
 
   void stop() {
     GdkScreen* screen = gdk_screen_get_default();
     g_signal_handlers_disconnect_by_data(screen, this);
+    for (auto& instance : instances_) g_signal_handlers_disconnect_by_data(instance.window().window(), this);
     reloadListener_.reset();
     watch_.reset();
     portal_.reset();
@@ -205,6 +208,16 @@ class DesktopHost {
 
   void frameShown() {
     ++frames_;
+    writeDump();
+  }
+
+  // Windows are placed after their first frame: their positions go into the dump as they become known.
+  static gboolean onConfigure(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<DesktopHost*>(self)->writeDump();
+    return FALSE;
+  }
+
+  void writeDump() {
     if (!options_.debugDump) return;
     nlohmann::json windows = nlohmann::json::array();
     for (const auto& instance : instances_) windows.push_back(const_cast<WidgetInstance&>(instance).describe());

@@ -28,7 +28,7 @@ RenderedWidget renderFrame(const ui::View& content, const widgetkit::WidgetEnvir
   for (const ui::ButtonRegion& region : widgetkit::widgetButtons(layout)) {
     ButtonTarget target;
     target.frame = Frame{region.frame.x, region.frame.y, region.frame.width, region.frame.height};
-    target.accessibilityLabel = region.accessibilityLabel.value_or(std::string());
+    target.accessibilityLabel = region.accessibilityLabel;
     target.description = describeAction(region.action.get());
     if (activator && region.action) target.activate = activator(region.action);
     rendered.buttons.push_back(std::move(target));

@@ -1,0 +1,169 @@
+"""Figures of the desktop host, measured on a virtual screen (Xvfb) in a private session bus:
+
+- memory: RssAnon (private anonymous memory, the footprint) and VmRSS of `brellan-widget run` with one
+  medium widget and with all four families, once settled, beside a minimal GTK 3 window;
+- idle cost: wake-ups per minute while idle between timeline dates, counted as the context switches
+  of all the process's threads (/proc/PID/task/*/status) over the idle period.
+
+Run through bench/run, or: dbus-run-session -- /usr/bin/python3 bench/host_bench.py BRELLAN-WIDGET MINIMAL-WINDOW
+"""
+
+import glob
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+REFERENCE_DATE_UNIX = 978307200.0
+IDLE_SECONDS = float(os.environ.get("BRELLAN_IDLE_SECONDS", "60"))
+
+
+def status_fields(pid, names):
+    values = {}
+    with open("/proc/%d/status" % pid) as stream:
+        for line in stream:
+            key, _, rest = line.partition(":")
+            if key in names:
+                values[key] = int(rest.split()[0])
+    return values
+
+
+def memory_kib(pid):
+    fields = status_fields(pid, {"RssAnon", "VmRSS"})
+    return fields["RssAnon"], fields["VmRSS"]
+
+
+def context_switches(pid):
+    total = 0
+    for status in glob.glob("/proc/%d/task/*/status" % pid):
+        try:
+            with open(status) as stream:
+                for line in stream:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        total += int(line.split()[1])
+        except FileNotFoundError:  # a thread that ended meanwhile
+            pass
+    return total
+
+
+def wait_settled(pid, seconds=20):
+    """Waits until RssAnon stops changing for two seconds (bounded)."""
+    end = time.monotonic() + seconds
+    last = None
+    steady_since = time.monotonic()
+    while time.monotonic() < end:
+        now = memory_kib(pid)[0]
+        if now != last:
+            last = now
+            steady_since = time.monotonic()
+        elif time.monotonic() - steady_since >= 2:
+            return
+        time.sleep(0.25)
+
+
+def wait_for_file(path, seconds=30):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        try:
+            with open(path) as stream:
+                if json.load(stream)["frames"] >= 1:
+                    return
+        except (OSError, ValueError, KeyError):
+            pass
+        time.sleep(0.1)
+    raise SystemExit("the widget did not show a frame")
+
+
+def start_xvfb():
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
+                              pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    with os.fdopen(read_end, "rb") as stream:
+        while not number.endswith(b"\n"):
+            chunk = stream.read(1)
+            if not chunk:
+                raise SystemExit("Xvfb did not start")
+            number += chunk
+    return server, ":" + number.decode().strip()
+
+
+def write_snapshot(container):
+    now = time.time() - REFERENCE_DATE_UNIX
+    sessions = [
+        {"id": str(i), "title": "Session %d" % i, "repo": "repo", "status": status, "activity": "Editing files",
+         "done": 1, "total": 4, "updatedAt": now - 30 * i}
+        for i, status in enumerate(["needsInput", "working", "idle", "working", "idle", "working", "idle", "idle"])
+    ]
+    with open(os.path.join(container, "widget-snapshot.json"), "w") as stream:
+        json.dump({"sessions": sessions, "savedAt": now}, stream)
+
+
+def main():
+    program, minimal = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    work = tempfile.mkdtemp(prefix="brellan-host-bench-")
+    container = os.path.join(work, "container")
+    os.mkdir(container)
+    write_snapshot(container)
+    server, display = start_xvfb()
+    environment = dict(os.environ, DISPLAY=display, GDK_BACKEND="x11", XDG_CONFIG_HOME=os.path.join(work, "config"))
+    figures = {}
+    try:
+        def run_widget(families):
+            dump = os.path.join(work, "dump-%d.json" % len(families))
+            arguments = [program, "run", "--container", container, "--debug-dump", dump]
+            for family in families:
+                arguments += ["--family", family]
+            process = subprocess.Popen(arguments, env=environment, stderr=subprocess.DEVNULL)
+            wait_for_file(dump)
+            wait_settled(process.pid)
+            return process
+
+        def measure(name, process):
+            anon, rss = memory_kib(process.pid)
+            figures[name] = (anon, rss)
+            print("memory  %-34s RssAnon %6.1f MB   VmRSS %6.1f MB" % (name, anon / 1024, rss / 1024), flush=True)
+
+        def idle(name, process):
+            before = context_switches(process.pid)
+            time.sleep(IDLE_SECONDS)
+            after = context_switches(process.pid)
+            per_minute = (after - before) * 60.0 / IDLE_SECONDS
+            print("idle    %-34s %6.1f wake-ups per minute (over %.0f s)" % (name, per_minute, IDLE_SECONDS), flush=True)
+
+        window = subprocess.Popen([minimal], env=environment, stderr=subprocess.DEVNULL)
+        time.sleep(1)
+        wait_settled(window.pid)
+        measure("minimal GTK 3 window", window)
+
+        one = run_widget(["medium"])
+        measure("brellan-widget run (medium)", one)
+        idle("brellan-widget run (medium)", one)
+        one.terminate()
+        one.wait()
+
+        four = run_widget(["small", "medium", "large", "extraLarge"])
+        measure("brellan-widget run (all four families)", four)
+        four.terminate()
+        four.wait()
+
+        idle("minimal GTK 3 window", window)
+        window.terminate()
+        window.wait()
+
+        floor = figures["minimal GTK 3 window"][0]
+        widget = figures["brellan-widget run (medium)"][0]
+        print("memory  one medium widget takes %.1f MB RssAnon beyond the minimal window (target < 30 MB in all, aim +5 MB)"
+              % ((widget - floor) / 1024), flush=True)
+    finally:
+        server.terminate()
+        server.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

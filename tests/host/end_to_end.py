@@ -1,0 +1,237 @@
+"""End to end: the widget on a real (virtual) screen, driven like a user would.
+
+1. Start `brellan-widget run` on a temporary container holding a three-session snapshot.
+2. Find the first row's pin button through AT-SPI (a push button named "Pin").
+3. Click it with xdotool.
+4. The snapshot's first session is now pinned, the actions file holds its id, and AT-SPI names the
+   button "Unpin".
+5. Rewrite the snapshot from outside; the window redraws (the host's debug dump shows a new picture).
+6. Press the second pin button from the keyboard (Tab, then Space).
+7. SIGTERM ends the host cleanly.
+
+Every wait polls a condition with a bound; the whole test has a hard deadline.
+"""
+
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+
+REFERENCE_DATE_UNIX = 978307200.0
+OVERALL_DEADLINE_SECONDS = 150
+WAIT_SECONDS = 30
+
+
+def fail(message):
+    print("FAIL: " + message, file=sys.stderr, flush=True)
+    sys.exit(1)
+
+
+def wait_for(what, condition, seconds=WAIT_SECONDS):
+    """Polls `condition` until it returns something truthy; fails naming `what` after `seconds`."""
+    end = time.monotonic() + seconds
+    while True:
+        try:
+            value = condition()
+        except Exception as error:  # the window or file may be mid-change; try again
+            value = None
+            last_error = error
+        else:
+            last_error = None
+        if value:
+            return value
+        if time.monotonic() > end:
+            fail("timed out waiting for " + what + ("" if last_error is None else " (last error: %r)" % last_error))
+        time.sleep(0.05)
+
+
+def now_reference():
+    return time.time() - REFERENCE_DATE_UNIX
+
+
+def snapshot_json(first_title):
+    now = now_reference()
+    sessions = [
+        {"id": "alpha", "title": first_title, "repo": "web-app", "status": "needsInput", "activity": "Needs you",
+         "question": "Keep the skip button?", "done": 3, "total": 5, "updatedAt": now - 60},
+        {"id": "beta", "title": "Fix dark mode colours", "repo": "design-system", "status": "working",
+         "activity": "Editing files", "done": 1, "total": 4, "updatedAt": now - 20},
+        {"id": "gamma", "title": "Update README", "repo": "docs", "status": "idle", "activity": "Done",
+         "done": 2, "total": 2, "updatedAt": now - 900},
+    ]
+    return {"sessions": sessions, "savedAt": now}
+
+
+def replace_file(path, data):
+    temporary = path + ".e2e-tmp"
+    with open(temporary, "w") as stream:
+        json.dump(data, stream)
+    os.rename(temporary, path)
+
+
+def read_json(path):
+    with open(path) as stream:
+        return json.load(stream)
+
+
+def start_xvfb():
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    with os.fdopen(read_end, "rb") as stream:
+        while not number.endswith(b"\n"):
+            chunk = stream.read(1)
+            if not chunk:
+                fail("Xvfb did not start")
+            number += chunk
+    return server, ":" + number.decode().strip()
+
+
+HOST_PID = None  # the host under test: another brellan-widget on the same bus must not be mistaken for it
+
+
+def widget_application():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for index in range(desktop.childCount):
+        application = desktop.getChildAtIndex(index)
+        if application is not None and application.name == "brellan-widget" and application.get_process_id() == HOST_PID:
+            return application
+    return None
+
+
+def push_buttons():
+    application = widget_application()
+    if application is None:
+        return []
+    found = pyatspi.findAllDescendants(application, lambda node: node.getRole() == pyatspi.ROLE_PUSH_BUTTON)
+    # Rows run top to bottom: order by the buttons' places on the screen.
+    def place(button):
+        extents = button.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return (extents.y, extents.x)
+    return sorted(found, key=place)
+
+
+def button_names():
+    return [button.name for button in push_buttons()]
+
+
+def focused_button_index():
+    for index, button in enumerate(push_buttons()):
+        if button.getState().contains(pyatspi.STATE_FOCUSED):
+            return index
+    return None
+
+
+def click_centre(button, display):
+    extents = button.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    x = extents.x + extents.width // 2
+    y = extents.y + extents.height // 2
+    subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], check=True,
+                   env=dict(os.environ, DISPLAY=display))
+
+
+def main():
+    program = os.path.abspath(sys.argv[1])
+    signal.signal(signal.SIGALRM, lambda *_: fail("the whole test ran past its deadline"))
+    signal.alarm(OVERALL_DEADLINE_SECONDS)
+
+    work = tempfile.mkdtemp(prefix="brellan-e2e-")
+    container = os.path.join(work, "container")
+    os.mkdir(container, 0o700)
+    snapshot_path = os.path.join(container, "widget-snapshot.json")
+    actions_path = os.path.join(container, "widget-actions.json")
+    dump_path = os.path.join(work, "dump.json")
+    replace_file(snapshot_path, snapshot_json("Redesign onboarding flow"))
+
+    server, display = start_xvfb()
+    os.environ["DISPLAY"] = display
+    host = None
+    try:
+        environment = dict(os.environ, DISPLAY=display, XDG_CONFIG_HOME=os.path.join(work, "config"))
+        host = subprocess.Popen(
+            [program, "run", "--container", container, "--family", "medium", "--scheme", "light",
+             "--corner", "top-left", "--margin", "24", "--debug-dump", dump_path],
+            env=environment)
+        global HOST_PID
+        HOST_PID = host.pid
+
+        def dump():
+            return read_json(dump_path)
+
+        first = wait_for("the first frame", lambda: dump()["frames"] >= 1 and dump())
+        window = first["windows"][0]
+        if window["family"] != "systemMedium" or len(window["buttons"]) != 2:
+            fail("a medium widget with two rows was expected, the dump says: %s" % json.dumps(window))
+
+        # 2. The first row's pin button, as assistive technology sees it.
+        names = wait_for("two AT-SPI push buttons", lambda: len(button_names()) == 2 and button_names())
+        if names != ["Pin", "Pin"]:
+            fail("expected two 'Pin' buttons, AT-SPI has %r" % names)
+
+        # 3. Click it.
+        click_centre(push_buttons()[0], display)
+
+        # 4. The intent ran and the row redrew with the new state.
+        wait_for("the first session pinned in the snapshot",
+                 lambda: read_json(snapshot_path)["sessions"][0].get("pinned") is True)
+        if [session.get("pinned") for session in read_json(snapshot_path)["sessions"][1:]] != [None, None]:
+            fail("only the first session may change")
+        wait_for("the actions file holding the first session's id",
+                 lambda: read_json(actions_path)["togglePin"] == ["alpha"])
+        wait_for("AT-SPI naming the first button 'Unpin'", lambda: button_names() == ["Unpin", "Pin"])
+
+        # 5. Another program rewrites the snapshot: the window shows the new content.
+        before = dump()
+        changed = snapshot_json("A title written by the companion app")
+        changed["sessions"][0]["pinned"] = True
+        replace_file(snapshot_path, changed)
+        wait_for("a redraw after the snapshot changed",
+                 lambda: dump()["frames"] > before["frames"]
+                 and dump()["windows"][0]["pictureDigest"] != before["windows"][0]["pictureDigest"])
+
+        # 6. The keyboard: Tab moves the focus between the pin buttons; Space presses the focused one.
+        subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(host.pid), "--name",
+                        "Copilot sessions", "windowfocus", "--sync"], check=True, stdout=subprocess.DEVNULL)
+        wait_for("a focused pin button", lambda: focused_button_index() is not None)
+        start = focused_button_index()
+        subprocess.run(["xdotool", "key", "Tab"], check=True)
+        wait_for("Tab to move the focus to the other button", lambda: focused_button_index() == 1 - start)
+        if focused_button_index() != 1:
+            subprocess.run(["xdotool", "key", "Tab"], check=True)
+            wait_for("Tab to move the focus to the second button", lambda: focused_button_index() == 1)
+        subprocess.run(["xdotool", "key", "space"], check=True)
+        wait_for("the second session pinned from the keyboard",
+                 lambda: read_json(snapshot_path)["sessions"][1].get("pinned") is True)
+        wait_for("the actions file holding both ids", lambda: read_json(actions_path)["togglePin"] == ["alpha", "beta"])
+        wait_for("AT-SPI naming both buttons 'Unpin'", lambda: button_names() == ["Unpin", "Unpin"])
+
+        # 7. A clean end.
+        host.send_signal(signal.SIGTERM)
+        try:
+            status = host.wait(timeout=WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            fail("the host did not end after SIGTERM")
+        host = None
+        if status != 0:
+            fail("the host ended with status %d after SIGTERM" % status)
+        print("end-to-end: all steps passed", flush=True)
+    finally:
+        if host is not None:
+            host.kill()
+            host.wait()
+        server.terminate()
+        server.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

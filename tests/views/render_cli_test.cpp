@@ -1,0 +1,212 @@
+// `brellan-widget render` and `tree` run as a user runs them: exit codes, stderr, the tree's root keys
+// and the files written.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/foundation/temp_folder.h"
+
+namespace brellan {
+namespace {
+
+using brellan::testing::TempFolder;
+using json = nlohmann::json;
+
+struct Outcome {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string drain(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  close(fd);
+  return text;
+}
+
+// Runs the program with `input` on its standard input.
+Outcome run(std::vector<std::string> args, const std::string& input = "") {
+  int in[2], out[2], err[2];
+  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
+  args.insert(args.begin(), BRELLAN_WIDGET_PROGRAM);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close(in[1]);
+    close(out[0]);
+    close(err[0]);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  // The program reads its input whole before writing anything.
+  for (std::size_t written = 0; written < input.size();) {
+    const ssize_t n = write(in[1], input.data() + written, input.size() - written);
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  close(in[1]);
+  Outcome outcome;
+  // A failing run writes one short line to stderr and nothing to stdout, so reading stdout first is safe.
+  outcome.out = drain(out[0]);
+  outcome.err = drain(err[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+void writeText(const std::filesystem::path& file, const std::string& text) { std::ofstream(file) << text; }
+
+std::string firstBytes(const std::filesystem::path& file, std::size_t count) {
+  std::ifstream stream(file, std::ios::binary);
+  std::string bytes(count, '\0');
+  stream.read(bytes.data(), static_cast<std::streamsize>(count));
+  bytes.resize(static_cast<std::size_t>(stream.gcount()));
+  return bytes;
+}
+
+const std::string sessionJSON =
+    R"({"id":"a","title":"Ship it","repo":"web","status":"working","activity":"Editing","done":1,"total":2,)"
+    R"("updatedAt":788961540})";
+
+struct BadCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string input;
+  const char* mentions;
+};
+
+void PrintTo(const BadCase& c, std::ostream* out) { *out << c.name; }
+
+class BadRenderArguments : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadRenderArguments, OneLineOnStderrAndExitTwo) {
+  TempFolder temp;
+  std::vector<std::string> args = GetParam().args;
+  for (auto& a : args) {
+    if (a.rfind("TEMP/", 0) == 0) a = (temp.path() / a.substr(5)).string();
+  }
+  writeText(temp / "garbage.json", "{\"date\": 1, \"snapshot\": {\"sessions\": 3}}");
+  const Outcome outcome = run(args, GetParam().input);
+  EXPECT_EQ(outcome.exitCode, 2);
+  EXPECT_EQ(outcome.out, "");
+  ASSERT_FALSE(outcome.err.empty());
+  EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
+  EXPECT_NE(outcome.err.find(GetParam().mentions), std::string::npos) << outcome.err;
+  EXPECT_FALSE(std::filesystem::exists(temp / "out.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadRenderArguments,
+    ::testing::Values(
+        BadCase{"UnknownFamily", {"tree", "--family", "huge"}, "", "--family"},
+        BadCase{"UnknownScheme", {"tree", "--scheme", "sepia"}, "", "--scheme"},
+        BadCase{"UnknownMode", {"render", "--mode", "tinted", "--out", "TEMP/out.png"}, "", "--mode"},
+        BadCase{"ScaleFour", {"render", "--scale", "4", "--out", "TEMP/out.png"}, "", "--scale"},
+        BadCase{"UnknownExtension", {"render", "--no-container", "--out", "TEMP/out.gif"}, "", "--out"},
+        BadCase{"NoOut", {"render", "--no-container"}, "", "--out"},
+        BadCase{"MissingEntryFile", {"render", "--entry", "TEMP/none.json", "--out", "TEMP/out.png"}, "", "none.json"},
+        BadCase{"UndecodableEntryFile", {"tree", "--entry", "TEMP/garbage.json"}, "", "garbage.json"},
+        BadCase{"UndecodableStdin", {"tree", "--entry", "-"}, "{\"date\": \"today\"}", "entry"},
+        BadCase{"EntryAndPreview", {"tree", "--entry", "-", "--preview"}, "", "--preview"},
+        BadCase{"PreviewAndPlaceholder", {"tree", "--preview", "--placeholder"}, "", "--placeholder"},
+        BadCase{"NowNotANumber", {"tree", "--now", "soon"}, "", "--now"}),
+    [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+
+TEST(TreeCommand, RootCarriesTheEnvironmentSizeAndBackground) {
+  const Outcome outcome =
+      run({"tree", "--no-container", "--now", "1000", "--family", "systemLarge", "--scheme", "dark", "--mode", "vibrant"});
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+  const json tree = json::parse(outcome.out);
+  EXPECT_EQ(tree["family"], "systemLarge");
+  EXPECT_EQ(tree["scheme"], "dark");
+  EXPECT_EQ(tree["mode"], "vibrant");
+  EXPECT_EQ(tree["size"], json({{"width", 364}, {"height", 382}}));
+  EXPECT_EQ(tree["background"], json({{"r", 0.075}, {"g", 0.075}, {"b", 0.085}, {"a", 1.0}}));
+  EXPECT_TRUE(tree["root"].is_object());
+  // No container: the empty snapshot, shown as the app not running.
+  EXPECT_NE(outcome.out.find("\"Not running\""), std::string::npos);
+}
+
+TEST(TreeCommand, AnUndecodableSnapshotFileIsTheEmptySnapshot) {
+  TempFolder temp;
+  writeText(temp / "widget-snapshot.json", "{not json");
+  const Outcome outcome = run({"tree", "--container", temp.path().string(), "--now", "1000"});
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_NE(outcome.out.find("\"Not running\""), std::string::npos);
+}
+
+TEST(TreeCommand, InputsChooseTheEntry) {
+  TempFolder temp;
+  const std::string entry = R"({"date":788961600,"snapshot":{"savedAt":788961600,"sessions":[)" + sessionJSON + "]}}";
+  writeText(temp / "entry.json", entry);
+  writeText(temp / "widget-snapshot.json", R"({"savedAt":788961000,"sessions":[],"needsAccess":true})");
+  const std::string now = "788961600";
+  const std::string container = temp.path().string();
+
+  struct Input {
+    std::vector<std::string> args;
+    std::string input;
+    const char* shows;
+  };
+  for (const Input& c : {
+           Input{{"--container", container}, "", "\"Allow access\""},  // the timeline's first entry
+           Input{{"--container", container, "--preview"}, "", "\"Redesign onboarding flow\""},  // the sample
+           Input{{"--container", container, "--placeholder"}, "", "\"Fix dark mode colours\""},
+           Input{{"--entry", (temp / "entry.json").string()}, "", "\"Ship it\""},
+           Input{{"--entry", "-"}, entry, "\"Ship it\""},
+       }) {
+    std::vector<std::string> args{"tree", "--now", now};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome outcome = run(args, c.input);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find(c.shows), std::string::npos) << c.shows;
+  }
+}
+
+TEST(RenderCommand, WritesTheFormatTheExtensionNames) {
+  TempFolder temp;
+  struct Output {
+    const char* file;
+    std::string magic;
+  };
+  for (const Output& c : {Output{"w.png", "\x89PNG"}, Output{"w.svg", "<?xml"}, Output{"w.PDF", "%PDF"}}) {
+    const Outcome outcome =
+        run({"render", "--no-container", "--preview", "--now", "1000", "--out", (temp / c.file).string()});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(firstBytes(temp / c.file, c.magic.size()), c.magic) << c.file;
+  }
+}
+
+TEST(RenderCommand, PngMeasuresTheFamilyAtTheScale) {
+  TempFolder temp;
+  const auto file = temp / "small.png";
+  ASSERT_EQ(run({"render", "--no-container", "--family", "small", "--scale", "3", "--out", file.string()}).exitCode, 0);
+  // The PNG header's IHDR holds width and height as big-endian 32-bit numbers at bytes 16 to 23.
+  const std::string header = firstBytes(file, 24);
+  ASSERT_EQ(header.size(), 24u);
+  auto number = [&](std::size_t at) {
+    return (static_cast<unsigned char>(header[at]) << 24) | (static_cast<unsigned char>(header[at + 1]) << 16) |
+           (static_cast<unsigned char>(header[at + 2]) << 8) | static_cast<unsigned char>(header[at + 3]);
+  };
+  EXPECT_EQ(number(16), 510);
+  EXPECT_EQ(number(20), 510);
+}
+
+}  // namespace
+}  // namespace brellan

@@ -129,6 +129,13 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { return Rectangle().fixedSize(false, true); },
                    {100, 50},
                    {{{}, {0, 20, 100, 10}}}},
+        LayoutCase{"fixed_size_lays_the_child_out_at_its_measured_size",
+                   [] {
+                     return View(HStack(VerticalAlignment::top, 0, {Rectangle().frame(3, std::nullopt), box(10, 30)}))
+                         .fixedSize(false, true);
+                   },
+                   {100, 100},
+                   {{{}, {43.5, 35, 13, 30}}, {{0}, {43.5, 35, 13, 30}}, {{0, 0}, {43.5, 35, 3, 30}}}},
         LayoutCase{"padding_shrinks_the_proposal_and_adds_insets",
                    [] { return Rectangle().padding(EdgeInsets{5, 10, 15, 20}); },
                    {100, 60},

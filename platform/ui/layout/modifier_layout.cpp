@@ -122,7 +122,11 @@ void FixedSizeElement::build(LaidOutNode& node, ProposedSize proposal, const Pla
   node.type = "FixedSize";
   node.attributes["horizontal"] = horizontal_;
   node.attributes["vertical"] = vertical_;
-  node.children.push_back(child_->place(node.frame.origin(), childProposal(proposal), context));
+  // The child was measured at its ideal size on the fixed axes; it is laid out with that size as the
+  // proposal, so flexible children (a bar beside a text column) stretch to the measured extent.
+  const ProposedSize placed{horizontal_ ? std::optional<double>(node.frame.width) : proposal.width,
+                            vertical_ ? std::optional<double>(node.frame.height) : proposal.height};
+  node.children.push_back(child_->place(node.frame.origin(), placed, context));
 }
 
 void SecondaryElement::build(LaidOutNode& node, ProposedSize proposal, const PlaceContext& context) {

@@ -85,6 +85,9 @@ bool startsWithByteOrderMark(std::string_view text) { return text.substr(0, 3) =
 std::optional<json> parseStrictJSON(std::string_view text) {
   // The library would skip a byte-order mark silently; the format has none.
   if (text.size() > maxJSONDocumentBytes || startsWithByteOrderMark(text)) return std::nullopt;
+  // The library's lexer takes a NUL byte for the end of the input, so "{...}\0garbage" would pass as
+  // the object alone. JSON text never holds a raw NUL (inside strings it must be escaped).
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
   json root;
   StrictBuilder builder(root);
   try {

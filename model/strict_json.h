@@ -10,7 +10,7 @@ namespace brellan {
 
 // Absent when the text is not exactly one JSON value, or when it
 //  - starts with a UTF-8 byte-order mark or holds invalid UTF-8,
-//  - has anything but whitespace after the value,
+//  - has anything but whitespace after the value, or a NUL byte anywhere,
 //  - nests deeper than maxJSONNestingDepth (stops at the first bracket too many),
 //  - is longer than maxJSONDocumentBytes,
 //  - has a number that does not fit a double (1e400),

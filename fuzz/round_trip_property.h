@@ -1,35 +1,50 @@
 #pragma once
-// What every decoder fuzzer checks: a text that decodes must encode, and the encoded text must
-// decode to an equal record with the same unknown keys, and encode again to the same bytes.
-// A violation aborts, which libFuzzer reports as a crash and saves as a crasher file.
+// What the decoder fuzzers check, and the corpus test replays: a text that decodes must be JSON
+// by the grammar (a second, independent parser agrees when one is built in), must encode, and the
+// encoded text must decode to an equal record with the same unknown keys and encode again to the
+// same bytes.
 
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#ifdef BRELLAN_FUZZ_WITH_SIMDJSON
+#include <simdjson.h>
+#endif
+
 namespace brellan::fuzz {
 
-[[noreturn]] inline void violated(const char* what, std::string_view text) {
-  std::fprintf(stderr, "round-trip property violated: %s\ninput (%zu bytes): %.*s\n", what, text.size(),
-               static_cast<int>(text.size() < 2000 ? text.size() : 2000), text.data());
-  std::abort();
+// Whether a parser that shares nothing with ours calls the text invalid JSON. Number range errors do
+// not count: it refuses integers beyond 64 bits, which JSON allows and our decoder reads as doubles.
+inline bool independentParserRejects([[maybe_unused]] std::string_view text) {
+#ifdef BRELLAN_FUZZ_WITH_SIMDJSON
+  static simdjson::dom::parser parser;
+  const simdjson::padded_string padded(text);
+  const auto error = parser.parse(padded).error();
+  return error != simdjson::SUCCESS && error != simdjson::NUMBER_ERROR &&
+         error != simdjson::CAPACITY;
+#else
+  return false;
+#endif
 }
 
 // `sameExtras` compares the unknown keys, which the records' equality leaves out on purpose.
+// Absent when the property holds for the text.
 template <class Record, class Decode, class Encode, class SameExtras>
-void checkRoundTrip(std::string_view text, Decode decode, Encode encode, SameExtras sameExtras) {
+std::optional<std::string> roundTripViolation(std::string_view text, Decode decode, Encode encode,
+                                              SameExtras sameExtras) {
   const std::optional<Record> first = decode(text);
-  if (!first) return;
+  if (!first) return std::nullopt;
+  if (independentParserRejects(text)) return "a text that is not JSON decodes";
   const std::optional<std::string> encoded = encode(*first);
-  if (!encoded) violated("a decoded record does not encode", text);
+  if (!encoded) return "a decoded record does not encode";
   const std::optional<Record> second = decode(*encoded);
-  if (!second) violated("the encoded text does not decode", text);
-  if (!(*second == *first)) violated("the record changed through encode and decode", text);
-  if (!sameExtras(*first, *second)) violated("the unknown keys changed through encode and decode", text);
+  if (!second) return "the encoded text does not decode";
+  if (!(*second == *first)) return "the record changed through encode and decode";
+  if (!sameExtras(*first, *second)) return "the unknown keys changed through encode and decode";
   const std::optional<std::string> again = encode(*second);
-  if (!again || *again != *encoded) violated("encoding is not stable after one round", text);
+  if (!again || *again != *encoded) return "encoding is not stable after one round";
+  return std::nullopt;
 }
 
 }  // namespace brellan::fuzz

@@ -1,0 +1,57 @@
+// The fuzzers' property over their seed corpus and over every input they (or the hostile-file
+// table) found, in every build, so that a decoder change that breaks one fails CI without fuzzing.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fuzz/decoder_properties.h"
+#include "tests/reliability/scratch_container.h"
+
+namespace brellan::reliability {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CorpusFolder {
+  const char* target;
+  std::optional<std::string> (*violation)(std::string_view text);
+  bool mustBeRefused;  // found inputs were all wrongly accepted texts
+  const char* folder;
+};
+
+const CorpusFolder corpusFolders[] = {
+    {"snapshot_decoder", fuzz::snapshotRoundTripViolation, false, "corpus"},
+    {"actions_decoder", fuzz::actionsRoundTripViolation, false, "corpus"},
+    {"snapshot_decoder", fuzz::snapshotRoundTripViolation, true, "findings"},
+    {"actions_decoder", fuzz::actionsRoundTripViolation, true, "findings"},
+};
+
+class DecoderCorpus : public ::testing::TestWithParam<CorpusFolder> {};
+
+TEST_P(DecoderCorpus, EveryInputKeepsTheRoundTripProperty) {
+  const CorpusFolder& corpus = GetParam();
+  const fs::path folder = fs::path(BRELLAN_SOURCE_DIR) / "fuzz" / corpus.folder / corpus.target;
+  int inputs = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string text = readBytes(entry.path()).value();
+    SCOPED_TRACE(entry.path().filename().string());
+    EXPECT_EQ(corpus.violation(text), std::nullopt);
+    if (corpus.mustBeRefused) {
+      const bool decodes = corpus.violation == fuzz::snapshotRoundTripViolation ? decodeSnapshot(text).has_value()
+                                                                                : decodeActions(text).has_value();
+      EXPECT_FALSE(decodes);
+    }
+    ++inputs;
+  }
+  EXPECT_GT(inputs, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, DecoderCorpus, ::testing::ValuesIn(corpusFolders), [](const auto& info) {
+  return std::string(info.param.target) + "_" + info.param.folder;
+});
+
+}  // namespace
+}  // namespace brellan::reliability

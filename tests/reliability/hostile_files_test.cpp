@@ -1,0 +1,162 @@
+// Hostile files through the widget's readers and writers: the snapshot file through loadSnapshot
+// and a pin press, the actions file through recordPinToggle. Never a crash or a hang; a file that
+// is refused is left byte for byte as it was (snapshot) or replaced by the new press alone
+// (actions, as the format says for undecodable content); a file that is accepted keeps its meaning,
+// unknown keys included, through the write-back.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "model/actions_json.h"
+#include "model/snapshot_json.h"
+#include "platform/foundation/shared_container.h"
+#include "store/actions_file.h"
+#include "store/shared_files.h"
+#include "store/snapshot_store.h"
+#include "tests/reliability/hostile_inputs.h"
+#include "tests/reliability/pin_press.h"
+#include "tests/reliability/scratch_container.h"
+
+namespace brellan::reliability {
+
+// A row is shown by its name: some texts are 50 MB.
+void PrintTo(const HostileInput& row, std::ostream* out) { *out << row.name; }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string nameOf(const ::testing::TestParamInfo<HostileInput>& info) { return info.param.name; }
+
+// The snapshot as it must read after a press on session "a": only that session's pin flipped.
+WidgetSnapshot pressedOnA(WidgetSnapshot snapshot) {
+  for (auto& session : snapshot.sessions) {
+    if (session.id == "a") {
+      session.pinned = !session.pinned.value_or(false);
+      break;
+    }
+  }
+  return snapshot;
+}
+
+bool sameUnknownKeys(const WidgetSnapshot& a, const WidgetSnapshot& b) {
+  if (a.extra != b.extra || a.sessions.size() != b.sessions.size()) return false;
+  for (std::size_t i = 0; i < a.sessions.size(); ++i) {
+    if (a.sessions[i].extra != b.sessions[i].extra) return false;
+  }
+  return true;
+}
+
+class HostileSnapshot : public ::testing::TestWithParam<HostileInput> {};
+
+TEST_P(HostileSnapshot, LoadsCleanlyOrNotAndAPressNeverChangesItsMeaning) {
+  const HostileInput& row = GetParam();
+  ScratchFolder container;
+  const std::string text = row.text();
+  writeBytes(container / snapshotFileName, text);
+  const foundation::FixedContainer shared(container.path());
+
+  const std::optional<WidgetSnapshot> loaded = loadSnapshot(shared);
+  ASSERT_EQ(loaded.has_value(), row.verdict == Verdict::accepted);
+
+  pressPin(shared, "a");
+  const auto after = readBytes(container / snapshotFileName);
+  ASSERT_TRUE(after.has_value());
+  if (!loaded || pressedOnA(*loaded) == *loaded) {
+    EXPECT_TRUE(*after == text) << "a file without session \"a\" was rewritten";
+  } else {
+    const auto reread = decodeSnapshot(*after);
+    ASSERT_TRUE(reread.has_value()) << "the write-back made the file unreadable";
+    EXPECT_EQ(*reread, pressedOnA(*loaded));
+    EXPECT_TRUE(sameUnknownKeys(*reread, *loaded)) << "the write-back changed the unknown keys";
+  }
+  EXPECT_EQ(strayNames(container.path()), std::set<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileSnapshot, ::testing::ValuesIn(hostileSnapshots()), nameOf);
+
+class HostileActions : public ::testing::TestWithParam<HostileInput> {};
+
+TEST_P(HostileActions, APressAppendsReplacesOrLeavesAloneAsTheFormatSays) {
+  const HostileInput& row = GetParam();
+  ScratchFolder container;
+  const std::string text = row.text();
+  writeBytes(container / actionsFileName, text);
+
+  recordPinToggle(foundation::FixedContainer(container.path()), "pressed");
+  const auto after = readBytes(container / actionsFileName);
+  ASSERT_TRUE(after.has_value());
+  switch (row.verdict) {
+    case Verdict::rejected:
+      EXPECT_EQ(*after, R"({"togglePin":["pressed"]})");
+      break;
+    case Verdict::tooLarge:
+      EXPECT_TRUE(*after == text) << "a file too large to read was replaced, losing what it held";
+      break;
+    case Verdict::accepted: {
+      auto expected = decodeActions(text).value();
+      const auto reread = decodeActions(*after);
+      ASSERT_TRUE(reread.has_value()) << "the append made the file unreadable";
+      EXPECT_EQ(reread->extra, expected.extra);
+      expected.togglePin.push_back("pressed");
+      EXPECT_EQ(reread->togglePin, expected.togglePin);
+      break;
+    }
+  }
+  EXPECT_EQ(strayNames(container.path()), std::set<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileActions, ::testing::ValuesIn(hostileActions()), nameOf);
+
+// Every cut of a valid file is refused whole: no prefix decodes to a partial record.
+TEST(TruncatedFiles, NoPrefixOfAValidFileDecodes) {
+  const std::string snapshot = encodeSnapshot(pressSnapshot(3)).value();
+  const std::string actions = R"({"togglePin":["a","b","ünï"],"consumed":3})";
+  for (std::size_t length = 0; length < snapshot.size(); ++length) {
+    EXPECT_FALSE(decodeSnapshot(snapshot.substr(0, length)).has_value()) << "prefix of " << length << " bytes";
+  }
+  for (std::size_t length = 0; length < actions.size(); ++length) {
+    EXPECT_FALSE(decodeActions(actions.substr(0, length)).has_value()) << "prefix of " << length << " bytes";
+  }
+  std::printf("[figure] hostile_files.truncations=%zu\n", snapshot.size() + actions.size());
+}
+
+// Things at the file's place that are not files: nothing blocks, nothing is followed into.
+struct SpecialPlace {
+  const char* name;
+  void (*make)(const fs::path& file);
+};
+
+const SpecialPlace specialPlaces[] = {
+    {"Fifo", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+    {"SymlinkToAnEndlessDevice", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); }},
+    {"SymlinkLoop", [](const fs::path& file) { fs::create_symlink(file.filename(), file); }},
+    {"DanglingSymlink", [](const fs::path& file) { fs::create_symlink("nowhere", file); }},
+};
+
+class SpecialFiles : public ::testing::TestWithParam<SpecialPlace> {};
+
+TEST_P(SpecialFiles, ReadAsAbsentWithoutBlocking) {
+  ScratchFolder container;
+  GetParam().make(container / snapshotFileName);
+  GetParam().make(container / actionsFileName);
+  const foundation::FixedContainer shared(container.path());
+  EXPECT_FALSE(loadSnapshot(shared).has_value());
+  pressPin(shared, "a");
+  recordPinToggle(shared, "pressed");
+  EXPECT_TRUE(fs::exists(fs::symlink_status(container / snapshotFileName)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, SpecialFiles, ::testing::ValuesIn(specialPlaces),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace brellan::reliability

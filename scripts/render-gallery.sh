@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Renders the README's gallery with the program itself, into docs/gallery/:
+#   the gallery preview in the four families, light and dark;
+#   one stale snapshot (its list dimmed under the out-of-date badge) and the "Not running" notice.
+# The clock, locale and time zone are fixed, so the pictures come out the same on every machine.
+# Set BRELLAN_WIDGET to a built program to skip the build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+program=${BRELLAN_WIDGET:-}
+if [ -z "$program" ]; then
+  cmake --preset default >/dev/null
+  cmake --build --preset default --target brellan-widget >/dev/null
+  program=build/default/host/brellan-widget
+fi
+
+now=788961600  # 2026-01-01 12:00:00 UTC
+out=docs/gallery
+mkdir -p "$out"
+
+render() {
+  local name=$1
+  shift
+  # env, not the shell, takes the locale: the shell would warn where en_US is not installed, and ICU
+  # reads the name alone.
+  env LC_ALL=en_US.UTF-8 TZ=UTC "$program" render --now "$now" --scale 2 --out "$out/$name.png" "$@"
+  echo "$out/$name.png"
+}
+
+for family in small medium large extraLarge; do
+  for scheme in light dark; do
+    render "preview-$family-$scheme" --preview --no-container --family "$family" --scheme "$scheme"
+  done
+done
+
+# Saved 40 minutes before the entry's date: out of date, but the sessions are still listed.
+render stale-medium-light --family medium --scheme light --entry - <<JSON
+{"date": $now, "snapshot": {"savedAt": $((now - 2400)), "sessions": [
+  {"id": "1", "title": "Migrate the billing service", "repo": "payments", "status": "working",
+   "activity": "Running tests", "done": 7, "total": 12, "updatedAt": $((now - 2460))},
+  {"id": "2", "title": "Tidy the release notes", "repo": "docs", "status": "idle",
+   "activity": "Done", "done": 3, "total": 3, "updatedAt": $((now - 5400)), "pinned": true}]}}
+JSON
+
+# No snapshot at all: the companion app is not running.
+render notice-not-running-dark --no-container --family medium --scheme dark

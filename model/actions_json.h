@@ -14,7 +14,8 @@ namespace brellan {
 std::optional<WidgetActions> decodeActions(std::string_view text);
 
 // Compact JSON with "togglePin" and the unknown keys as they were read.
-// Absent when an id is not valid UTF-8 or `extra` is not an object.
+// Absent when an id is not valid UTF-8, `extra` is not an object, or the text would be longer than
+// the read limit (json_limits.h).
 std::optional<std::string> encodeActions(const WidgetActions& actions);
 
 }  // namespace brellan

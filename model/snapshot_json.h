@@ -14,7 +14,8 @@ namespace brellan {
 std::optional<WidgetSnapshot> decodeSnapshot(std::string_view text);
 
 // Compact JSON; optional fields only when present, unknown keys written back as they were read.
-// Absent when a string is not valid UTF-8, a date is not finite, or an `extra` is not an object.
+// Absent when a string is not valid UTF-8, a date is not finite, an `extra` is not an object, or the
+// text would be longer than the read limit (json_limits.h).
 std::optional<std::string> encodeSnapshot(const WidgetSnapshot& snapshot);
 
 }  // namespace brellan

@@ -18,7 +18,8 @@ namespace brellan {
 //    and rejecting it means a write-back can never give the file a different one.
 std::optional<nlohmann::json> parseStrictJSON(std::string_view text);
 
-// Compact text of a value, or absent when it cannot be written (a string that is not valid UTF-8).
+// Compact text of a value, or absent when it cannot be written (a string that is not valid UTF-8)
+// or would be longer than maxJSONDocumentBytes, so that nothing is written that could not be read.
 std::optional<std::string> writeCompactJSON(const nlohmann::json& value);
 
 }  // namespace brellan

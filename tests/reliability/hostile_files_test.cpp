@@ -65,12 +65,14 @@ TEST_P(HostileSnapshot, LoadsCleanlyOrNotAndAPressNeverChangesItsMeaning) {
   const foundation::FixedContainer shared(container.path());
 
   const std::optional<WidgetSnapshot> loaded = loadSnapshot(shared);
-  ASSERT_EQ(loaded.has_value(), row.verdict == Verdict::accepted);
+  const bool accepted = row.verdict == Verdict::accepted || row.verdict == Verdict::acceptedNotWritable;
+  ASSERT_EQ(loaded.has_value(), accepted);
 
   pressPin(shared, "a");
   const auto after = readBytes(container / snapshotFileName);
   ASSERT_TRUE(after.has_value());
-  if (!loaded || pressedOnA(*loaded) == *loaded) {
+  if (!loaded || pressedOnA(*loaded) == *loaded || row.verdict == Verdict::acceptedNotWritable) {
+    ASSERT_TRUE(decodeSnapshot(*after).has_value() == accepted) << "the press made the file unreadable";
     EXPECT_TRUE(*after == text) << "a file without session \"a\" was rewritten";
   } else {
     const auto reread = decodeSnapshot(*after);
@@ -100,6 +102,10 @@ TEST_P(HostileActions, APressAppendsReplacesOrLeavesAloneAsTheFormatSays) {
       break;
     case Verdict::tooLarge:
       EXPECT_TRUE(*after == text) << "a file too large to read was replaced, losing what it held";
+      break;
+    case Verdict::acceptedNotWritable:
+      ASSERT_TRUE(decodeActions(*after).has_value()) << "the append made the file unreadable";
+      EXPECT_TRUE(*after == text) << "the file was rewritten";
       break;
     case Verdict::accepted: {
       auto expected = decodeActions(text).value();

@@ -93,6 +93,9 @@ std::vector<HostileInput> syntaxRows(const std::string& valid, std::function<std
        },
        V::accepted},
       {"EightMegabyteString", [wrap] { return wrap("\"" + std::string(8u << 20, 'a') + "\""); }, V::accepted},
+      // "1e9" is written back as "1000000000.0": the file grows past the limit on a write-back.
+      {"GrowsPastTheLimitWhenWrittenBack",
+       [wrap] { return wrap("[" + repeat("1e9,", maxJSONDocumentBytes / 12) + "1e9]"); }, V::acceptedNotWritable},
       {"FiftyMegabyteString", [wrap] { return wrap("\"" + std::string(fiftyMegabytes, 'a') + "\""); }, V::tooLarge},
       {"FiftyMegabytesOfBrackets", [wrap] { return wrap(std::string(fiftyMegabytes, '[')); }, V::tooLarge},
       {"FiftyMegabytesOfWhitespace", [valid] { return valid + std::string(fiftyMegabytes, ' '); }, V::tooLarge},

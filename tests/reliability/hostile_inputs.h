@@ -12,6 +12,9 @@ enum class Verdict {
   rejected,  // fails to decode: the snapshot loads as absent, the actions file is replaced by the new press
   tooLarge,  // over the size limit: fails to decode, and an actions file is left alone
   accepted,  // decodes; a write-back keeps its meaning
+  // decodes, but written back it would pass the size limit and no longer be readable:
+  // a press writes nothing
+  acceptedNotWritable,
 };
 
 struct HostileInput {

@@ -1,0 +1,191 @@
+// What drawing the widget costs.
+//  - In process: one frame of each family at 2x (the view's body, layout and drawing into a reused image
+//    surface), against a bare frame of the same surface: a clear and a memset of every pixel, the least
+//    any frame of that size costs. CPU time.
+//  - Whole processes: `brellan-widget render --preview` against the same program answering --help
+//    (start-up and the shared libraries' loading, no rendering), and against /bin/true. Wall time.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+
+#include <cairo.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/clock.h"
+#include "platform/ui/output/image_output.h"
+#include "platform/widgetkit/widget_render.h"
+#include "platform/widgetkit/widget_sizes.h"
+#include "timeline/sample_snapshot.h"
+#include "views/widget_view.h"
+
+extern char** environ;
+
+namespace {
+
+using brellan::ui::WidgetFamily;
+
+constexpr double scale = 2;
+constexpr brellan::foundation::Date fixedNow{788961600};
+
+const std::vector<std::pair<std::string, WidgetFamily>> families{
+    {"small", WidgetFamily::systemSmall},
+    {"medium", WidgetFamily::systemMedium},
+    {"large", WidgetFamily::systemLarge},
+    {"extraLarge", WidgetFamily::systemExtraLarge},
+};
+
+brellan::ui::SurfacePtr surfaceFor(WidgetFamily family) {
+  const brellan::ui::Size size = brellan::widgetkit::widgetSize(family);
+  return brellan::ui::SurfacePtr(cairo_image_surface_create(
+      CAIRO_FORMAT_ARGB32, static_cast<int>(size.width * scale), static_cast<int>(size.height * scale)));
+}
+
+void BM_RenderWidget(benchmark::State& state) {
+  const WidgetFamily family = families[static_cast<std::size_t>(state.range(0))].second;
+  const brellan::Entry entry{fixedNow, brellan::makeSampleSnapshot(fixedNow, fixedNow)};
+  const auto clock = std::make_shared<brellan::foundation::FixedClock>(fixedNow);
+  const brellan::ui::SurfacePtr surface = surfaceFor(family);
+  for (auto _ : state) {
+    const brellan::WidgetView view(entry, clock);
+    const auto widget = brellan::widgetkit::layoutWidget(brellan::ui::View(view), {family});
+    brellan::ui::renderIntoImageSurface(surface.get(), scale,
+                                        [&](cairo_t* cr) { brellan::widgetkit::drawWidget(cr, widget); });
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(surface.get()));
+  }
+  state.SetLabel(families[static_cast<std::size_t>(state.range(0))].first);
+}
+
+void BM_BareFrame(benchmark::State& state) {
+  const WidgetFamily family = families[static_cast<std::size_t>(state.range(0))].second;
+  const brellan::ui::SurfacePtr surface = surfaceFor(family);
+  cairo_surface_t* raw = surface.get();
+  const std::size_t bytes =
+      static_cast<std::size_t>(cairo_image_surface_get_stride(raw)) * cairo_image_surface_get_height(raw);
+  for (auto _ : state) {
+    cairo_t* cr = cairo_create(raw);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(raw);
+    std::memset(cairo_image_surface_get_data(raw), 0x7f, bytes);
+    cairo_surface_mark_dirty(raw);
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(raw));
+  }
+  state.SetLabel(families[static_cast<std::size_t>(state.range(0))].first);
+}
+
+BENCHMARK(BM_RenderWidget)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareFrame)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+// The program next to this benchmark's build folder.
+std::string widgetProgram() {
+  return (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "host" / "brellan-widget")
+      .string();
+}
+
+std::filesystem::path outputFile() {
+  return std::filesystem::temp_directory_path() / ("brellan-render-bench-" + std::to_string(getpid()) + ".png");
+}
+
+bool runProcess(std::vector<std::string> args) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) return false;
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void runEach(benchmark::State& state, const std::vector<std::string>& args) {
+  for (auto _ : state) {
+    if (!runProcess(args)) {
+      state.SkipWithError(("cannot run " + args.front()).c_str());
+      return;
+    }
+  }
+}
+
+void BM_ProcessRenderPreview(benchmark::State& state) {
+  runEach(state, {widgetProgram(), "render", "--preview", "--no-container", "--now", "788961600", "--out",
+                  outputFile().string()});
+  std::filesystem::remove(outputFile());
+}
+
+void BM_ProcessHelp(benchmark::State& state) { runEach(state, {widgetProgram(), "--help"}); }
+
+void BM_ProcessTrue(benchmark::State& state) { runEach(state, {"/bin/true"}); }
+
+BENCHMARK(BM_ProcessRenderPreview)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessHelp)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessTrue)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Keeps each benchmark's time per iteration: CPU time for the in-process ones, wall time for the
+// processes (the benchmark's own CPU time does not include its children).
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+        const std::string name = run.benchmark_name();
+        times_[name] = isWallTimed(name) ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void printRatio(const std::string& label, const std::string& numerator, const std::string& denominator) const {
+    const auto a = times_.find(numerator);
+    const auto b = times_.find(denominator);
+    if (a == times_.end() || b == times_.end() || b->second <= 0) return;
+    std::printf("%-52s %9.2fx   (%.3f / %.3f, %s)\n", label.c_str(), a->second / b->second, a->second, b->second,
+                isWallTimed(numerator) ? "ms wall" : "us CPU");
+  }
+
+ private:
+  static bool isWallTimed(const std::string& name) { return name.ends_with("/real_time"); }
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The rows' relative times read the same on every machine.
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(icu::Locale("en_US"), status);
+  icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("UTC"));
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\nRatios measured in this run:\n");
+  for (std::size_t i = 0; i < families.size(); ++i) {
+    const std::string arg = "/" + std::to_string(i);
+    reporter.printRatio("render " + families[i].first + " at 2x / bare frame", "BM_RenderWidget" + arg,
+                        "BM_BareFrame" + arg);
+  }
+  reporter.printRatio("process: render --preview / --help", "BM_ProcessRenderPreview/real_time",
+                      "BM_ProcessHelp/real_time");
+  reporter.printRatio("process: render --preview / /bin/true", "BM_ProcessRenderPreview/real_time",
+                      "BM_ProcessTrue/real_time");
+  return 0;
+}

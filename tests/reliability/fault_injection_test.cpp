@@ -8,16 +8,19 @@
 #include <cerrno>
 #include <cstdio>
 #include <functional>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "extension/widget_kind.h"
 #include "model/snapshot_json.h"
 #include "platform/foundation/shared_container.h"
+#include "platform/widgetkit/widget_center.h"
 #include "store/actions_file.h"
 #include "store/shared_files.h"
 #include "store/snapshot_store.h"
+#include "tests/reliability/pin_press.h"
 #include "tests/reliability/recording_file_calls.h"
 #include "tests/reliability/scratch_container.h"
 
@@ -101,7 +104,20 @@ std::vector<FaultOperation> faultOperations() {
     recordPinToggle(foundation::FixedContainer(folder), "session-00");
     return std::nullopt;
   };
+  auto pin = [](const std::filesystem::path& folder) -> std::optional<bool> {
+    int reloads = 0;
+    {
+      const widgetkit::ScopedWidgetCenterListener listener([&](const std::string& kind) {
+        if (kind == widgetKind) ++reloads;
+      });
+      pressPin(folder, "session-00");
+    }
+    // The press absorbs every failure and still asks for exactly one reload.
+    EXPECT_EQ(reloads, 1);
+    return std::nullopt;
+  };
   return {
+      {"WholePin", writeOldFiles, inScratch, pin},
       {"SaveOverExistingSnapshot", writeOldFiles, inScratch, save, true},
       {"SaveIntoMissingFolder", [](const std::filesystem::path&) {}, belowScratch, save, true},
       {"AppendToExistingActions", writeOldFiles, inScratch, press},

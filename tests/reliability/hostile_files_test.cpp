@@ -68,7 +68,7 @@ TEST_P(HostileSnapshot, LoadsCleanlyOrNotAndAPressNeverChangesItsMeaning) {
   const bool accepted = row.verdict == Verdict::accepted || row.verdict == Verdict::acceptedNotWritable;
   ASSERT_EQ(loaded.has_value(), accepted);
 
-  pressPin(shared, "a");
+  pressPin(container.path(), "a");
   const auto after = readBytes(container / snapshotFileName);
   ASSERT_TRUE(after.has_value());
   if (!loaded || pressedOnA(*loaded) == *loaded || row.verdict == Verdict::acceptedNotWritable) {
@@ -156,7 +156,7 @@ TEST_P(SpecialFiles, ReadAsAbsentWithoutBlocking) {
   GetParam().make(container / actionsFileName);
   const foundation::FixedContainer shared(container.path());
   EXPECT_FALSE(loadSnapshot(shared).has_value());
-  pressPin(shared, "a");
+  pressPin(container.path(), "a");
   recordPinToggle(shared, "pressed");
   EXPECT_TRUE(fs::exists(fs::symlink_status(container / snapshotFileName)));
 }

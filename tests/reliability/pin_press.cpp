@@ -1,21 +1,15 @@
 #include "tests/reliability/pin_press.h"
 
-#include "store/actions_file.h"
-#include "store/snapshot_store.h"
+#include <memory>
+
+#include "intents/toggle_pin_intent.h"
+#include "platform/foundation/shared_container.h"
 
 namespace brellan::reliability {
 
-void pressPin(const foundation::SharedContainer& container, std::string_view sessionID) {
-  updateSnapshot(container, [&](WidgetSnapshot& snapshot) {
-    for (auto& session : snapshot.sessions) {
-      if (session.id == sessionID) {
-        session.pinned = !session.pinned.value_or(false);
-        return true;
-      }
-    }
-    return false;
-  });
-  recordPinToggle(container, sessionID);
+void pressPin(const std::filesystem::path& container, const std::string& sessionID) {
+  const TogglePinIntent intent(sessionID);
+  intent.perform(widgetkit::IntentRunContext{std::make_shared<foundation::FixedContainer>(container)}).get();
 }
 
 }  // namespace brellan::reliability

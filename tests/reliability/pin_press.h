@@ -1,12 +1,11 @@
 #pragma once
-// One pin press as the widget makes it, run to its end.
+// One pin press as the widget makes it (the toggle-pin intent's perform), run to its end.
 
-#include <string_view>
-
-#include "platform/foundation/shared_container.h"
+#include <filesystem>
+#include <string>
 
 namespace brellan::reliability {
 
-void pressPin(const foundation::SharedContainer& container, std::string_view sessionID);
+void pressPin(const std::filesystem::path& container, const std::string& sessionID);
 
 }  // namespace brellan::reliability

@@ -1,6 +1,7 @@
 #include "tests/reliability/recording_file_calls.h"
 
 #include <atomic>
+#include <filesystem>
 #include <utility>
 
 namespace brellan::reliability {
@@ -168,8 +169,10 @@ std::vector<std::string> fsyncRetryViolations(const std::vector<CallRecord>& log
       if (log[j].call == FileCall::fsync && log[j].path == log[i].path) {
         violations.push_back("fsync retried on " + log[i].path);
       }
-      if (log[j].call == FileCall::rename && !log[j].failed && log[j].path == log[i].path) {
-        violations.push_back("renamed into place after its fsync failed: " + log[i].path);
+      if (log[j].call == FileCall::rename && !log[j].failed) {
+        if (log[j].path == log[i].path) violations.push_back("renamed into place after its fsync failed: " + log[i].path);
+        // A later rename into a folder whose sync failed is a new change: syncing it again is no retry.
+        if (std::filesystem::path(log[j].target).parent_path() == log[i].path) break;
       }
     }
   }

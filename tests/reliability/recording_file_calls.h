@@ -67,8 +67,9 @@ class RecordingFileCalls {
   foundation::ScopedFileCallsOverride override_;
 };
 
-// Broken promises in a log: a failed fsync tried again on the same file, or the file of a failed
-// fsync renamed into place anyway. Empty when there are none.
+// Broken promises in a log: a failed fsync tried again on the same file (for a folder: before
+// anything new was renamed into it), or the file of a failed fsync renamed into place anyway.
+// Empty when there are none.
 std::vector<std::string> fsyncRetryViolations(const std::vector<CallRecord>& log);
 
 }  // namespace brellan::reliability

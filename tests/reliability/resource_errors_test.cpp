@@ -1,7 +1,7 @@
 // Real resource errors, each made in a child process so that the test runner keeps its limits and
 // mounts: a file size limit, a read-only mount, a folder that refuses new entries, a full file
-// system, a container that is a file and targets that are folders. Every write of the widget
-// fails cleanly: the save reports false, what was on disk is exactly as it was, no temporary file
+// system, a container that is a file and targets that are folders. Every write of the widget (a
+// save, an append, a whole pin press) fails cleanly: the save reports false, what was on disk is exactly as it was, no temporary file
 // is left, and the failure really came from the condition (its errno is seen at the seam).
 
 #include <gtest/gtest.h>
@@ -29,6 +29,7 @@
 #include "store/shared_files.h"
 #include "store/snapshot_store.h"
 #include "tests/reliability/child_process.h"
+#include "tests/reliability/pin_press.h"
 #include "tests/reliability/recording_file_calls.h"
 #include "tests/reliability/scratch_container.h"
 
@@ -197,6 +198,7 @@ void writeUnderCondition(const ResourceCase& row, const Layout& layout, const Co
     changed.sessions[0].pinned = true;
     if (saveSnapshot(container, changed)) report += "saveSnapshot reported success\n";
     recordPinToggle(container, "session-00");
+    pressPin(layout.container, "session-01");
     const auto loaded = loadSnapshot(container);
     if (row.oldSnapshotStillLoads && loaded != oldSnapshot()) report += "the old snapshot no longer loads\n";
     if (!row.oldSnapshotStillLoads && loaded) report += "a snapshot loaded from nothing\n";

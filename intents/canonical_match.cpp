@@ -6,6 +6,21 @@
 #include <limits>
 
 namespace brellan {
+namespace {
+
+// ICU makes its NFC instance once, lazily, behind its own once-flag. Taking it through a
+// function-local static here makes that first use visibly ordered before every later one
+// (ThreadSanitizer cannot see inside the uninstrumented ICU library).
+const icu::Normalizer2* nfcNormalizer() {
+  static const icu::Normalizer2* const instance = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    return U_FAILURE(status) ? nullptr : nfc;
+  }();
+  return instance;
+}
+
+}  // namespace
 
 std::optional<icu::UnicodeString> nfcForm(std::string_view utf8) {
   if (utf8.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) return std::nullopt;
@@ -24,9 +39,9 @@ std::optional<icu::UnicodeString> nfcForm(std::string_view utf8) {
     text.releaseBuffer(U_FAILURE(status) ? 0 : units);
     if (U_FAILURE(status)) return std::nullopt;
   }
+  const icu::Normalizer2* nfc = nfcNormalizer();
+  if (nfc == nullptr) return std::nullopt;
   UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-  if (U_FAILURE(status)) return std::nullopt;
   icu::UnicodeString normalized = nfc->normalize(text, status);
   if (U_FAILURE(status)) return std::nullopt;
   return normalized;

@@ -173,3 +173,33 @@ TEST(TextView, LocalizedKeysShowTheirLiteralWithIntegers) {
 
 }  // namespace
 }  // namespace brellan::ui
+
+namespace brellan::ui {
+namespace {
+
+TEST(TextLayout, TruncationKeepsTheLongestStartThatFits) {
+  TextRequest whole;
+  whole.text = "Redesign onboarding flow for the new accounts";
+  whole.font = testing::dejaVu(14);
+  const double ideal = TextLayout::make(whole)->size().width;
+  for (double fraction : {0.2, 0.35, 0.5, 0.75, 0.95}) {
+    TextRequest cut = whole;
+    cut.width = ideal * fraction;
+    cut.lineLimit = 1;
+    const auto text = TextLayout::make(cut);
+    ASSERT_TRUE(text->truncated()) << fraction;
+    const std::string shown = text->displayed();
+    const std::string prefix = shown.substr(0, shown.size() - ellipsis.size());
+    ASSERT_EQ(whole.text.compare(0, prefix.size(), prefix), 0) << shown;
+    EXPECT_LE(text->size().width, *cut.width);
+    // One more character (and "…") would not fit.
+    TextRequest longer = whole;
+    std::size_t next = prefix.size();
+    while (next < whole.text.size() && whole.text[next] == ' ') ++next;
+    longer.text = whole.text.substr(0, next + 1) + ellipsis;
+    EXPECT_GT(TextLayout::make(longer)->size().width, *cut.width) << shown;
+  }
+}
+
+}  // namespace
+}  // namespace brellan::ui

@@ -34,14 +34,30 @@ TextElement::TextElement(std::string text, std::optional<std::string> key, const
 }
 
 std::shared_ptr<const TextLayout> TextElement::layoutFor(ProposedSize proposal) {
+  // An infinite length measures like an unspecified one.
+  if (proposal.width && std::isinf(*proposal.width)) proposal.width.reset();
+  if (proposal.height && std::isinf(*proposal.height)) proposal.height.reset();
   for (const auto& [cached, layout] : layouts_) {
     if (cached == proposal) return layout;
   }
+  // Room for the ideal layout gives the ideal layout: no need to measure again.
+  if (!ideal_) ideal_ = TextLayout::make(request_);
+  const Size ideal = ideal_->size();
+  if ((!proposal.width || *proposal.width >= ideal.width) && (!proposal.height || *proposal.height >= ideal.height)) {
+    layouts_.emplace_back(proposal, ideal_);
+    return ideal_;
+  }
+  // A height only matters when it is too low for the lines the width gives, and one line always shows.
+  if (proposal.height) {
+    auto unlimited = layoutFor({proposal.width, std::nullopt});
+    if (unlimited->lines().size() <= 1 || *proposal.height >= unlimited->size().height) {
+      layouts_.emplace_back(proposal, unlimited);
+      return unlimited;
+    }
+  }
   TextRequest request = request_;
   request.width = proposal.width;
-  if (request.width && std::isinf(*request.width)) request.width.reset();
   request.height = proposal.height;
-  if (request.height && std::isinf(*request.height)) request.height.reset();
   auto layout = TextLayout::make(request);
   layouts_.emplace_back(proposal, layout);
   return layout;

@@ -25,6 +25,7 @@ class TextElement final : public Element {
   TextRequest request_;
   std::optional<std::string> key_;
   Rgba foreground_;
+  std::shared_ptr<const TextLayout> ideal_;  // at an unspecified proposal
   std::vector<std::pair<ProposedSize, std::shared_ptr<const TextLayout>>> layouts_;
 };
 

@@ -29,9 +29,11 @@ struct ThreadTextState {
   PangoContext* context = nullptr;
   int knownApplicationFonts = -1;
   std::unordered_map<std::string, std::pair<DescriptionPtr, std::string>> faces;
+  std::unordered_map<std::string, std::string> families;  // by description without size
 
   ~ThreadTextState() {
     faces.clear();
+    families.clear();
     if (context != nullptr) g_object_unref(context);
     if (fontMap != nullptr) g_object_unref(fontMap);
   }
@@ -55,6 +57,7 @@ struct ThreadTextState {
       pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(fontMap));
       pango_context_changed(context);
       faces.clear();
+      families.clear();
       knownApplicationFonts = count;
     }
   }
@@ -129,16 +132,23 @@ ResolvedFont resolveFont(const Font& font) {
     pango_font_description_set_family(description, systemFamily(font.design()));
     pango_font_description_set_weight(description, font.isCustom() ? PANGO_WEIGHT_NORMAL : pangoWeight(font.weight()));
   }
-  pango_font_description_set_absolute_size(description, font.size() * PANGO_SCALE);
-
-  // The family fontconfig actually gives for the description.
-  std::string family;
-  if (PangoFont* loaded = pango_font_map_load_font(threadState.fontMap, threadState.context, description)) {
-    PangoFontDescription* actual = pango_font_describe(loaded);
-    if (const char* name = pango_font_description_get_family(actual)) family = name;
-    pango_font_description_free(actual);
-    g_object_unref(loaded);
+  // The family fontconfig actually gives for the description (independent of the size).
+  char* key = pango_font_description_to_string(description);
+  auto known = threadState.families.find(key);
+  if (known == threadState.families.end()) {
+    std::string family;
+    pango_font_description_set_absolute_size(description, 12 * PANGO_SCALE);
+    if (PangoFont* loaded = pango_font_map_load_font(threadState.fontMap, threadState.context, description)) {
+      PangoFontDescription* actual = pango_font_describe(loaded);
+      if (const char* name = pango_font_description_get_family(actual)) family = name;
+      pango_font_description_free(actual);
+      g_object_unref(loaded);
+    }
+    known = threadState.families.emplace(key, family).first;
   }
+  g_free(key);
+  const std::string family = known->second;
+  pango_font_description_set_absolute_size(description, font.size() * PANGO_SCALE);
   return {description, family};
 }
 

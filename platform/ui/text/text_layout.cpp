@@ -58,7 +58,10 @@ std::string trimTrailing(std::string text) {
 std::string truncatedLine(const Style& style, std::string text, std::optional<double> width) {
   if (const std::size_t paragraphEnd = text.find('\n'); paragraphEnd != std::string::npos) text.resize(paragraphEnd);
   if (!width) return trimTrailing(text) + ellipsis;
-  // Byte offsets where a cut may fall (grapheme boundaries).
+  if (lineWidth(style, ellipsis) > *width) return ellipsis;
+  if (lineWidth(style, trimTrailing(text) + ellipsis) <= *width + 1e-9) return trimTrailing(text) + ellipsis;
+  // Byte offsets where a cut may fall (grapheme boundaries), and the width of the text up to each, read
+  // from one shaped line; the best cut found that way is then checked by measuring it for real.
   LayoutPtr layout = makeLayout(style, text);
   int attributeCount = 0;
   const PangoLogAttr* attributes = pango_layout_get_log_attrs_readonly(layout.get(), &attributeCount);
@@ -66,24 +69,36 @@ std::string truncatedLine(const Style& style, std::string text, std::optional<do
   const char* begin = text.c_str();
   const char* cursor = begin;
   for (int i = 0; i < attributeCount; ++i) {
-    if (attributes[i].is_cursor_position) cuts.push_back(static_cast<std::size_t>(cursor - begin));
+    if (attributes[i].is_cursor_position && cursor != begin) cuts.push_back(static_cast<std::size_t>(cursor - begin));
     if (*cursor == '\0') break;
     cursor = g_utf8_next_char(cursor);
   }
-  std::size_t low = 0;  // index into cuts of the longest prefix known to fit
+  const double ellipsisWidth = lineWidth(style, ellipsis);
+  auto estimate = [&](std::size_t cut) {
+    const std::size_t end = trimTrailing(text.substr(0, cut)).size();
+    PangoRectangle position;
+    pango_layout_index_to_pos(layout.get(), static_cast<int>(end), &position);
+    return toPoints(position.x) + ellipsisWidth;  // left-to-right: the prefix ends where the next cluster starts
+  };
+  // The longest cut whose estimate fits.
+  std::size_t fitting = 0;  // number of cuts that fit
+  std::size_t low = 0;
   std::size_t high = cuts.size();
-  std::string best = ellipsis;
   while (low < high) {
     const std::size_t middle = (low + high + 1) / 2;
-    const std::string candidate = trimTrailing(text.substr(0, cuts[middle - 1])) + ellipsis;
-    if (lineWidth(style, candidate) <= *width + 1e-9) {
-      best = candidate;
+    if (estimate(cuts[middle - 1]) <= *width + 1e-9) {
       low = middle;
     } else {
       high = middle - 1;
     }
   }
-  return best;
+  fitting = low;
+  while (fitting > 0) {
+    std::string candidate = trimTrailing(text.substr(0, cuts[fitting - 1])) + ellipsis;
+    if (lineWidth(style, candidate) <= *width + 1e-9) return candidate;
+    --fitting;
+  }
+  return ellipsis;
 }
 
 }  // namespace
@@ -110,6 +125,19 @@ std::shared_ptr<const TextLayout> TextLayout::make(const TextRequest& request) {
   impl->monospacedDigit = request.monospacedDigit;
   impl->thread = std::this_thread::get_id();
   const Style style{impl->description, request.monospacedDigit};
+
+  // Less room than an ellipsis: no line is readable, so the text shows as one "…" (this is what a stack's
+  // minimum probe at width 0 sees; wrapping there would set every character on a line of its own).
+  if (request.width && !request.text.empty() && lineWidth(style, ellipsis) > *request.width) {
+    result->lines_ = {ellipsis};
+    result->truncated_ = true;
+    impl->drawn = makeLayout(style, ellipsis);
+    PangoRectangle logical;
+    pango_layout_get_extents(impl->drawn.get(), nullptr, &logical);
+    result->size_ = {toPoints(logical.width), toPoints(logical.height)};
+    result->impl_ = std::move(impl);
+    return result;
+  }
 
   // Wrap at the proposed width.
   LayoutPtr wrapped = makeLayout(style, request.text);
@@ -145,11 +173,13 @@ std::shared_ptr<const TextLayout> TextLayout::make(const TextRequest& request) {
       lines.push_back(trimTrailing(request.text.substr(start, static_cast<std::size_t>(line->length))));
     }
   }
-  // A single line wider than the width (no break opportunity, or unwrapped) is cut as well.
-  if (request.width && !lines.empty() && !result->truncated_) {
-    for (std::string& line : lines) {
-      if (lineWidth(style, line) > *request.width + 1e-9) {
-        line = truncatedLine(style, line, request.width);
+  // A line wider than the width (a break inside a glyph cluster is impossible) is cut as well.
+  if (request.width && !result->truncated_) {
+    for (int i = 0; i < visible; ++i) {
+      PangoRectangle logical;
+      pango_layout_line_get_extents(pango_layout_get_line_readonly(wrapped.get(), i), nullptr, &logical);
+      if (toPoints(logical.width) > *request.width + 1e-9) {
+        lines[static_cast<std::size_t>(i)] = truncatedLine(style, lines[static_cast<std::size_t>(i)], request.width);
         result->truncated_ = true;
       }
     }
@@ -161,7 +191,8 @@ std::shared_ptr<const TextLayout> TextLayout::make(const TextRequest& request) {
     if (i > 0) joined += '\n';
     joined += lines[i];
   }
-  impl->drawn = makeLayout(style, joined);
+  // The wrapped layout is drawn as it is when it shows the text unchanged (no cut, no wrap, no trailing blanks).
+  impl->drawn = joined == request.text && lineCount == 1 ? std::move(wrapped) : makeLayout(style, joined);
   PangoRectangle logical;
   pango_layout_get_extents(impl->drawn.get(), nullptr, &logical);
   result->size_ = {toPoints(logical.width), toPoints(logical.height)};

@@ -5,8 +5,10 @@
 namespace brellan::widgetkit {
 
 WidgetCenter& WidgetCenter::shared() {
-  static WidgetCenter center;
-  return center;
+  // Never destroyed: work still draining on the background executor at exit may ask for a reload
+  // after other statics are gone.
+  static WidgetCenter* const center = new WidgetCenter;
+  return *center;
 }
 
 void WidgetCenter::reloadTimelines(std::string_view kind) {

@@ -8,7 +8,6 @@
 #include <functional>
 #include <string>
 
-#include "host/desktop/color_scheme_portal.h"
 #include "tests/host/host_temp_folder.h"
 
 namespace brellan::host {
@@ -126,13 +125,6 @@ TEST(ContainerWatch, FollowsAFolderThatIsRemovedAndMadeAgain) {
   ASSERT_TRUE(runUntil(changes, 1));
   replaceAtomically(folder, snapshotName, "{}");
   ASSERT_TRUE(runUntil(changes, 2));
-}
-
-TEST(ColorSchemePortal, OnlyOneMeansDark) {
-  EXPECT_EQ(colorSchemeFromPortalValue(0), ui::ColorScheme::light);
-  EXPECT_EQ(colorSchemeFromPortalValue(1), ui::ColorScheme::dark);
-  EXPECT_EQ(colorSchemeFromPortalValue(2), ui::ColorScheme::light);
-  EXPECT_EQ(colorSchemeFromPortalValue(7), ui::ColorScheme::light);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ Outcome run(std::vector<std::string> args, const std::string& input = "") {
   args.insert(args.begin(), BRELLAN_WIDGET_PROGRAM);
   const pid_t child = fork();
   if (child == 0) {
+    // Under AddressSanitizer, leak reports unwind through the system libraries (built without frame
+    // pointers) so that the suppressions in tests/sanitizers/lsan.supp can name the frame they are for.
+    if (const char* options = getenv("ASAN_OPTIONS")) {
+      setenv("ASAN_OPTIONS", (std::string(options) + ":fast_unwind_on_malloc=0").c_str(), 1);
+    }
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);

@@ -11,6 +11,8 @@
 namespace brellan::testing_views {
 namespace {
 
+using testing_views::PrintTo;  // cases print as their names
+
 using ui::ColorScheme;
 using ui::WidgetFamily;
 

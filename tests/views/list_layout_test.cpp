@@ -10,6 +10,8 @@
 namespace brellan::testing_views {
 namespace {
 
+using testing_views::PrintTo;  // cases print as their names
+
 using ui::WidgetFamily;
 
 std::vector<Session> nineSessions() {

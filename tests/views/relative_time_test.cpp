@@ -47,6 +47,8 @@ struct RelativeTimeCase {
   std::string expected;
 };
 
+void PrintTo(const RelativeTimeCase& c, std::ostream* out) { *out << c.name; }
+
 class RelativeTimeInEnglish : public testing::TestWithParam<RelativeTimeCase> {};
 
 TEST_P(RelativeTimeInEnglish, PicksTheUnitAndRoundsAsThePlatformDoes) {

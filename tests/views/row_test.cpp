@@ -12,6 +12,8 @@
 namespace brellan::testing_views {
 namespace {
 
+using testing_views::PrintTo;  // cases print as their names
+
 using ui::ColorScheme;
 using ui::WidgetFamily;
 using ui::WidgetRenderingMode;

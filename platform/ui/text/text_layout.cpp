@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <thread>
+#include <unordered_map>
 
 namespace brellan::ui {
 
@@ -46,6 +47,18 @@ double lineWidth(const Style& style, const std::string& text) {
   return toPoints(logical.width);
 }
 
+// The width of "…" in a style, kept per thread: every narrowed text asks for it.
+double ellipsisWidthOf(const Style& style) {
+  thread_local std::unordered_map<std::string, double> widths;
+  char* described = pango_font_description_to_string(style.description);
+  std::string key = std::string(described) + (style.monospacedDigit ? "|tnum" : "");
+  g_free(described);
+  if (const auto found = widths.find(key); found != widths.end()) return found->second;
+  const double width = lineWidth(style, ellipsis);
+  widths.emplace(std::move(key), width);
+  return width;
+}
+
 std::string trimTrailing(std::string text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '\t')) {
     text.pop_back();
@@ -58,7 +71,7 @@ std::string trimTrailing(std::string text) {
 std::string truncatedLine(const Style& style, std::string text, std::optional<double> width) {
   if (const std::size_t paragraphEnd = text.find('\n'); paragraphEnd != std::string::npos) text.resize(paragraphEnd);
   if (!width) return trimTrailing(text) + ellipsis;
-  if (lineWidth(style, ellipsis) > *width) return ellipsis;
+  if (ellipsisWidthOf(style) > *width) return ellipsis;
   if (lineWidth(style, trimTrailing(text) + ellipsis) <= *width + 1e-9) return trimTrailing(text) + ellipsis;
   // Byte offsets where a cut may fall (grapheme boundaries), and the width of the text up to each, read
   // from one shaped line; the best cut found that way is then checked by measuring it for real.
@@ -73,7 +86,7 @@ std::string truncatedLine(const Style& style, std::string text, std::optional<do
     if (*cursor == '\0') break;
     cursor = g_utf8_next_char(cursor);
   }
-  const double ellipsisWidth = lineWidth(style, ellipsis);
+  const double ellipsisWidth = ellipsisWidthOf(style);
   auto estimate = [&](std::size_t cut) {
     const std::size_t end = trimTrailing(text.substr(0, cut)).size();
     PangoRectangle position;
@@ -128,7 +141,7 @@ std::shared_ptr<const TextLayout> TextLayout::make(const TextRequest& request) {
 
   // Less room than an ellipsis: no line is readable, so the text shows as one "…" (this is what a stack's
   // minimum probe at width 0 sees; wrapping there would set every character on a line of its own).
-  if (request.width && !request.text.empty() && lineWidth(style, ellipsis) > *request.width) {
+  if (request.width && !request.text.empty() && ellipsisWidthOf(style) > *request.width) {
     result->lines_ = {ellipsis};
     result->truncated_ = true;
     impl->drawn = makeLayout(style, ellipsis);

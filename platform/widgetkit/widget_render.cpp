@@ -22,9 +22,10 @@ std::optional<ui::Rgba> findContainerBackground(const ui::LaidOutNode& node) {
   return std::nullopt;
 }
 
-// The backdrop of the accented and vibrant modes, on which the white content reads.
+// The backdrops of the vibrant and accented modes (standing in for the desktop behind a tinted widget),
+// on which the white content reads.
 constexpr ui::Rgba vibrantBackdrop{0.16, 0.16, 0.18, 1};
-constexpr double accentTintOfBackdrop = 0.25;
+constexpr ui::Rgba accentedBackdrop{0.13, 0.16, 0.22, 1};
 
 }  // namespace
 
@@ -45,12 +46,7 @@ ui::Rgba paintedBackground(const WidgetLayout& widget) {
   switch (widget.environment.mode) {
     case ui::WidgetRenderingMode::fullColor: return widget.background.value_or(ui::Rgba{0, 0, 0, 0});
     case ui::WidgetRenderingMode::vibrant: return vibrantBackdrop;
-    case ui::WidgetRenderingMode::accented: {
-      const ui::Rgba accent = ui::defaultAccentColor;
-      auto mix = [](double base, double tint) { return base + (tint - base) * accentTintOfBackdrop; };
-      return {mix(vibrantBackdrop.r, accent.r * 0.4), mix(vibrantBackdrop.g, accent.g * 0.4),
-              mix(vibrantBackdrop.b, accent.b * 0.4), 1};
-    }
+    case ui::WidgetRenderingMode::accented: return accentedBackdrop;
   }
   return vibrantBackdrop;
 }

@@ -35,8 +35,8 @@ struct WidgetLayout {
 
 WidgetLayout layoutWidget(const ui::View& content, const WidgetEnvironment& environment);
 
-// The background as painted in a rendering mode: the content's colour in fullColor; in accented and
-// vibrant a dark neutral backdrop the white content reads on (accented tinted towards the accent colour).
+// The background as painted in a rendering mode: the content's colour in fullColor; in vibrant a dark
+// neutral backdrop and in accented a dark blue-grey one, which the white content reads on.
 ui::Rgba paintedBackground(const WidgetLayout& widget);
 
 // Draws the widget with its top-left corner at cr's origin, user space in points (the caller sets the scale).

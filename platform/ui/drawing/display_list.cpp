@@ -10,16 +10,10 @@ std::size_t countCommands(const LaidOutNode& node) {
   return count;
 }
 
-Rgba& colorOf(DrawCommand& command) {
-  return std::visit(
-      [](auto& operation) -> Rgba& {
-        using T = std::decay_t<decltype(operation)>;
-        if constexpr (std::is_same_v<T, BeginGroupCommand> || std::is_same_v<T, EndGroupCommand>) {
-          static thread_local Rgba unused;
-          return unused;
-        } else {
-          return operation.color;
-        }
+void multiplyAlpha(DrawCommand& command, double factor) {
+  std::visit(
+      [factor](auto& operation) {
+        if constexpr (requires { operation.color; }) operation.color.a *= factor;
       },
       command.operation);
 }
@@ -36,7 +30,7 @@ void emit(const LaidOutNode& node, double alpha, DisplayList& list) {
   }
   for (const DrawCommand& command : node.drawing) {
     DrawCommand copy = command;
-    colorOf(copy).a *= inner;
+    multiplyAlpha(copy, inner);
     list.push_back(std::move(copy));
   }
   for (const LaidOutNode& child : node.children) emit(child, inner, list);

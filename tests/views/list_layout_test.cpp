@@ -117,9 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "moon.zzz"}),
     [](const testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.name); });
 
-TEST(Notice, LongMessageIsCutToThreeLines) {
-  // The notice's message comes from the view itself, so a long one is exercised through the small family,
-  // where the width is narrowest: the fixed message must fit without being cut there.
+TEST(Notice, MessageFitsItsThreeLinesInTheNarrowestFamily) {
+  // The notice's messages are the view's own texts; in systemSmall the access message wraps but is not cut.
   const json tree = widgetTree(entryWith({}, 0, true), WidgetFamily::systemSmall);
   const json message = *textNode(tree, "Open Brellan and choose your .copilot folder.");
   EXPECT_EQ(message["lineLimit"], 3);

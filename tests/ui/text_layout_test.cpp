@@ -203,3 +203,31 @@ TEST(TextLayout, TruncationKeepsTheLongestStartThatFits) {
 
 }  // namespace
 }  // namespace brellan::ui
+
+#include "platform/ui/output/tree_dump.h"
+
+namespace brellan::ui {
+namespace {
+
+TEST(TextView, NulAndInvalidBytesAreReplacedSoTheTextStaysWholeAndDumpable) {
+  const std::string replacement = "\xEF\xBF\xBD";
+  struct Case {
+    std::string given;
+    std::string shown;
+  };
+  const std::vector<Case> cases{
+      {std::string("ab\0cd", 5), "ab" + replacement + "cd"},
+      {"ab\xff" "cd", "ab" + replacement + "cd"},
+      {"\xE2\x80", replacement + replacement},
+      {"caf\xC3\xA9 \xC2\xB7 ok", "caf\xC3\xA9 \xC2\xB7 ok"},
+  };
+  for (const Case& c : cases) {
+    const LaidOutNode node = testing::layoutIn(Text::verbatim(c.given).font(testing::dejaVu(12)), {300, 50});
+    EXPECT_EQ(node.attributes["displayed"], c.shown);
+    EXPECT_EQ(node.attributes["text"], c.shown);
+    EXPECT_NO_THROW((void)dumpTree(node).dump());
+  }
+}
+
+}  // namespace
+}  // namespace brellan::ui

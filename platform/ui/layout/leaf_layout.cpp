@@ -27,7 +27,7 @@ nlohmann::json fontJson(const Font& font) {
 
 TextElement::TextElement(std::string text, std::optional<std::string> key, const Environment& environment)
     : key_(std::move(key)), foreground_(environment.resolvedForeground()) {
-  request_.text = std::move(text);
+  request_.text = displayableText(std::move(text));
   request_.font = environment.font;
   request_.lineLimit = environment.lineLimit;
   request_.monospacedDigit = environment.monospacedDigit;

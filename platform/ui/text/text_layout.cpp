@@ -116,6 +116,26 @@ std::string truncatedLine(const Style& style, std::string text, std::optional<do
 
 }  // namespace
 
+std::string displayableText(std::string text) {
+  static constexpr const char* replacement = "\xEF\xBF\xBD";  // U+FFFD
+  if (text.find('\0') != std::string::npos) {
+    std::string replaced;
+    for (char c : text) {
+      if (c == '\0') {
+        replaced += replacement;
+      } else {
+        replaced += c;
+      }
+    }
+    text = std::move(replaced);
+  }
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
+  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  std::string result(valid);
+  g_free(valid);
+  return result;
+}
+
 struct TextLayout::Impl {
   PangoFontDescription* description = nullptr;
   bool monospacedDigit = false;
@@ -129,7 +149,9 @@ struct TextLayout::Impl {
 
 TextLayout::~TextLayout() = default;
 
-std::shared_ptr<const TextLayout> TextLayout::make(const TextRequest& request) {
+std::shared_ptr<const TextLayout> TextLayout::make(const TextRequest& unchecked) {
+  TextRequest request = unchecked;
+  request.text = displayableText(std::move(request.text));
   std::shared_ptr<TextLayout> result(new TextLayout());
   const ResolvedFont font = resolveFont(request.font);
   result->resolvedFamily_ = font.family;

@@ -23,6 +23,10 @@ struct TextRequest {
   std::optional<double> height;  // the proposed height; fewer lines shown when they do not fit (at least one)
 };
 
+// The text as the engine takes it: valid UTF-8, with NUL characters and invalid bytes replaced by U+FFFD
+// (Pango would otherwise stop at a NUL or warn on stderr, and the JSON dump could not be written).
+std::string displayableText(std::string text);
+
 // A measured text: the visible lines after wrapping, the line limit and truncation ("…" at the cut end).
 class TextLayout {
  public:

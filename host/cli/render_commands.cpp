@@ -8,7 +8,6 @@
 #include <cmath>
 #include <filesystem>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,8 +73,12 @@ void addRenderOptions(CLI::App& command, RenderOptions& options) {
 
 std::string readEntryText(const std::string& file) {
   if (file == "-") {
-    std::string text{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
-    if (text.size() > maxEntryBytes) fail("the entry on standard input is too large", 2);
+    std::string text;
+    char chunk[65536];
+    while (std::cin.read(chunk, sizeof chunk) || std::cin.gcount() > 0) {
+      text.append(chunk, static_cast<std::size_t>(std::cin.gcount()));
+      if (text.size() > maxEntryBytes) fail("the entry on standard input is too large", 2);
+    }
     return text;
   }
   auto text = foundation::readWholeFile(file, maxEntryBytes);

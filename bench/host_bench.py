@@ -37,16 +37,18 @@ def memory_kib(pid):
 
 
 def context_switches(pid):
-    total = 0
+    """Voluntary plus involuntary context switches of each thread, by thread id."""
+    counts = {}
     for status in glob.glob("/proc/%d/task/*/status" % pid):
+        tid = int(status.split("/")[-2])
         try:
             with open(status) as stream:
                 for line in stream:
                     if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                        total += int(line.split()[1])
+                        counts[tid] = counts.get(tid, 0) + int(line.split()[1])
         except FileNotFoundError:  # a thread that ended meanwhile
             pass
-    return total
+    return counts
 
 
 def wait_settled(pid, seconds=20):
@@ -126,19 +128,32 @@ def main():
         def measure(name, process):
             anon, rss = memory_kib(process.pid)
             figures[name] = (anon, rss)
-            print("memory  %-34s RssAnon %6.1f MB   VmRSS %6.1f MB" % (name, anon / 1024, rss / 1024), flush=True)
+            threads = len(glob.glob("/proc/%d/task/*" % process.pid))
+            print("memory  %-38s RssAnon %6.1f MB   VmRSS %6.1f MB   (%d threads)" % (name, anon / 1024, rss / 1024, threads),
+                  flush=True)
 
         def idle(name, process):
+            # Past start-up's tail first: GLib ends a thread pool's idle worker after 15 s.
+            time.sleep(20)
             before = context_switches(process.pid)
             time.sleep(IDLE_SECONDS)
             after = context_switches(process.pid)
-            per_minute = (after - before) * 60.0 / IDLE_SECONDS
-            print("idle    %-34s %6.1f wake-ups per minute (over %.0f s)" % (name, per_minute, IDLE_SECONDS), flush=True)
+            # A thread that starts counts with all its switches; one that ends counts one wake-up at least.
+            woke = sum(count - before.get(tid, 0) for tid, count in after.items())
+            ended = len(set(before) - set(after))
+            per_minute = (woke + ended) * 60.0 / IDLE_SECONDS
+            print("idle    %-38s %6.1f wake-ups per minute (over %.0f s; %d threads, %d ended)"
+                  % (name, per_minute, IDLE_SECONDS, len(after), ended), flush=True)
 
+        # Each program runs alone on the display: what GTK loads at start (Mesa's GL probe among it)
+        # depends on what else is connected, so programs measured side by side would not compare.
         window = subprocess.Popen([minimal], env=environment, stderr=subprocess.DEVNULL)
         time.sleep(1)
         wait_settled(window.pid)
         measure("minimal GTK 3 window", window)
+        idle("minimal GTK 3 window", window)
+        window.terminate()
+        window.wait()
 
         one = run_widget(["medium"])
         measure("brellan-widget run (medium)", one)
@@ -150,10 +165,6 @@ def main():
         measure("brellan-widget run (all four families)", four)
         four.terminate()
         four.wait()
-
-        idle("minimal GTK 3 window", window)
-        window.terminate()
-        window.wait()
 
         floor = figures["minimal GTK 3 window"][0]
         widget = figures["brellan-widget run (medium)"][0]

@@ -167,7 +167,9 @@ TEST(CrashOracle, EveryKillLeavesWholeFilesAndEveryAcknowledgedPress) {
               static_cast<long>(pressTime.count()), seed);
   EXPECT_EQ(figures.violations, 0);
   // A long run means something only if kills landed inside presses, not just between them.
-  if (figures.kills >= 500) EXPECT_GT(figures.betweenTheWrites + figures.leftTemporaries, 0);
+  if (figures.kills >= 500) {
+    EXPECT_GT(figures.betweenTheWrites + figures.leftTemporaries, 0);
+  }
 }
 
 }  // namespace

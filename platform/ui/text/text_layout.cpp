@@ -93,8 +93,7 @@ std::string truncatedLine(const Style& style, std::string text, std::optional<do
     pango_layout_index_to_pos(layout.get(), static_cast<int>(end), &position);
     return toPoints(position.x) + ellipsisWidth;  // left-to-right: the prefix ends where the next cluster starts
   };
-  // The longest cut whose estimate fits.
-  std::size_t fitting = 0;  // number of cuts that fit
+  // The longest cut whose estimate fits: low counts the cuts known to fit.
   std::size_t low = 0;
   std::size_t high = cuts.size();
   while (low < high) {
@@ -105,11 +104,9 @@ std::string truncatedLine(const Style& style, std::string text, std::optional<do
       high = middle - 1;
     }
   }
-  fitting = low;
-  while (fitting > 0) {
+  for (std::size_t fitting = low; fitting > 0; --fitting) {
     std::string candidate = trimTrailing(text.substr(0, cuts[fitting - 1])) + ellipsis;
     if (lineWidth(style, candidate) <= *width + 1e-9) return candidate;
-    --fitting;
   }
   return ellipsis;
 }

@@ -21,7 +21,8 @@ TEST(FontRegistration, FacesRegisteredLaterAreUsedFromThenOn) {
   const auto before = TextLayout::make(semibold());
   ASSERT_NE(before->resolvedFamily(), "Inter") << "Inter must not be installed system-wide for this test";
 
-  const std::string file = std::string(BRELLAN_SOURCE_DIR) + "/resources/Inter-SemiBold.ttf";
+  std::string file = BRELLAN_SOURCE_DIR;
+  file += "/resources/Inter-SemiBold.ttf";
   ASSERT_TRUE(FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(file.c_str())));
 
   const auto after = TextLayout::make(semibold());

@@ -130,6 +130,43 @@ void PinRoundTrip(benchmark::State& state) {
   if (buttons != 2) state.SkipWithError("the medium widget should show two pin buttons");
 }
 
+// The two halves of the round trip, to show where its time goes: the intent up to its reload request,
+// and the new timeline with its frame.
+void PinIntentAlone(benchmark::State& state) {
+  BenchContainer files;
+  const widgetkit::IntentRunContext context{files.container};
+  ReloadWaiter reloads;
+  long presses = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    writeFile(files.folder / "widget-actions.json", initialActions);
+    state.ResumeTiming();
+    (void)TogglePinIntent("session-0").perform(context);
+    reloads.waitFor(++presses);
+  }
+}
+
+void RedrawAlone(benchmark::State& state) {
+  BenchContainer files;
+  const widgetkit::WidgetConfiguration widget = BrellanWidgetBundle{}.body().widgets.front();
+  const widgetkit::RenderableProvider provider = widget.makeProvider({files.clock, files.container});
+  const widgetkit::WidgetEnvironment environment{ui::WidgetFamily::systemMedium, ui::ColorScheme::light,
+                                                 ui::WidgetRenderingMode::fullColor};
+  const std::string text = readFile(files.folder / "widget-snapshot.json");
+  std::string pinned = text;
+  pinned.insert(pinned.find(R"("repo")"), R"("pinned":true,)");
+  bool flip = false;
+  for (auto _ : state) {
+    // As after a press: the file changed since the last frame.
+    state.PauseTiming();
+    writeFile(files.folder / "widget-snapshot.json", (flip = !flip) ? pinned : text);
+    state.ResumeTiming();
+    const widgetkit::RenderableTimeline timeline = provider.timeline({false, environment.family});
+    const host::RenderedWidget frame = host::renderFrame(timeline.entries.front().content, environment, 2, {});
+    benchmark::DoNotOptimize(frame.image.get());
+  }
+}
+
 void BareReplaceTwice(benchmark::State& state) {
   BenchContainer files;
   const fs::path snapshot = files.folder / "widget-snapshot.json";
@@ -145,6 +182,7 @@ void BareReplaceTwice(benchmark::State& state) {
 // Keeps each benchmark's mean real time per iteration, to print the ratio after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  RatioReporter() : ConsoleReporter(OO_Tabular) {}  // no colour codes: the figures go into logs and docs
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) times[run.run_name.function_name] = run.GetAdjustedRealTime();
@@ -157,6 +195,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 BENCHMARK(PinRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(PinIntentAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(RedrawAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BareReplaceTwice)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 int main(int argc, char** argv) {
@@ -168,6 +208,12 @@ int main(int argc, char** argv) {
   if (pin != reporter.times.end() && bare != reporter.times.end() && bare->second > 0) {
     std::printf("pin round trip: %.3f ms; the bare atomic replace of both files: %.3f ms; ratio %.2fx (target <= 3x, aim 1.5x)\n",
                 pin->second, bare->second, pin->second / bare->second);
+    const auto intent = reporter.times.find("PinIntentAlone");
+    const auto redraw = reporter.times.find("RedrawAlone");
+    if (intent != reporter.times.end() && redraw != reporter.times.end()) {
+      std::printf("  of which the intent up to its reload request: %.3f ms (%.2fx the bare replaces), the redraw: %.3f ms\n",
+                  intent->second, intent->second / bare->second, redraw->second);
+    }
   }
   benchmark::Shutdown();
   return 0;

@@ -220,7 +220,7 @@ class DesktopHost {
   void writeDump() {
     if (!options_.debugDump) return;
     nlohmann::json windows = nlohmann::json::array();
-    for (const auto& instance : instances_) windows.push_back(const_cast<WidgetInstance&>(instance).describe());
+    for (const auto& instance : instances_) windows.push_back(instance.describe());
     writeDebugDump(*options_.debugDump, {{"frames", frames_},
                                         {"layer", std::string(describe(layer_))},
                                         {"scheme", std::string(ui::name(scheme_))},

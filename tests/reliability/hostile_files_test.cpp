@@ -132,7 +132,8 @@ TEST(TruncatedFiles, NoPrefixOfAValidFileDecodes) {
   for (std::size_t length = 0; length < actions.size(); ++length) {
     EXPECT_FALSE(decodeActions(actions.substr(0, length)).has_value()) << "prefix of " << length << " bytes";
   }
-  std::printf("[figure] hostile_files.truncations=%zu\n", snapshot.size() + actions.size());
+  std::printf("[figure] hostile_files snapshot_rows=%zu actions_rows=%zu truncations=%zu\n", hostileSnapshots().size(),
+              hostileActions().size(), snapshot.size() + actions.size());
 }
 
 // Things at the file's place that are not files: nothing blocks, nothing is followed into.

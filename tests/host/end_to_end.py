@@ -1,7 +1,8 @@
 """End to end: the widget on a real (virtual) screen, driven like a user would.
 
 1. Start `brellan-widget run` on a temporary container holding a three-session snapshot.
-2. Find the first row's pin button through AT-SPI (a push button named "Pin").
+2. Once the window is mapped in its corner, find the first row's pin button through AT-SPI (a push
+   button named "Pin").
 3. Click it with xdotool.
 4. The snapshot's first session is now pinned, the actions file holds its id, and AT-SPI names the
    button "Unpin".
@@ -172,13 +173,25 @@ def main():
         if window["family"] != "systemMedium" or len(window["buttons"]) != 2:
             fail("a medium widget with two rows was expected, the dump says: %s" % json.dumps(window))
 
+        # The window is mapped and placed in its corner, one margin in, before anything is clicked.
+        wait_for("the widget window on the screen",
+                 lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(host.pid), "--name",
+                                         "Copilot sessions"], stdout=subprocess.DEVNULL).returncode == 0)
+        wait_for("the window placed at the top-left corner with a 24-point margin",
+                 lambda: dump()["windows"][0]["origin"] == {"x": 24, "y": 24})
+
         # 2. The first row's pin button, as assistive technology sees it.
         names = wait_for("two AT-SPI push buttons", lambda: len(button_names()) == 2 and button_names())
         if names != ["Pin", "Pin"]:
             fail("expected two 'Pin' buttons, AT-SPI has %r" % names)
 
-        # 3. Click it.
-        click_centre(push_buttons()[0], display)
+        # 3. Click it, where AT-SPI says it is (which must agree with the host's own account).
+        first_button = push_buttons()[0]
+        extents = first_button.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        frame = dump()["windows"][0]["buttons"][0]["frame"]
+        if abs(extents.x - (24 + frame["x"])) > 1 or abs(extents.y - (24 + frame["y"])) > 1:
+            fail("AT-SPI puts the button at %d,%d, the host at %.1f,%.1f" % (extents.x, extents.y, 24 + frame["x"], 24 + frame["y"]))
+        click_centre(first_button, display)
 
         # 4. The intent ran and the row redrew with the new state.
         wait_for("the first session pinned in the snapshot",

@@ -116,6 +116,13 @@ RunningProgram startProgram(const std::vector<std::string>& argv) {
   return {pid, pipeEnds[0]};
 }
 
+KillGroupOnExit::~KillGroupOnExit() {
+  if (group_ <= 0) return;
+  ::kill(-group_, SIGKILL);
+  int status = 0;
+  ::waitpid(group_, &status, 0);
+}
+
 ChildOutcome finishProgram(const RunningProgram& program, int watchdogSeconds) {
   return awaitChild(program.pid, program.output, watchdogSeconds, true);
 }

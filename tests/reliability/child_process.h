@@ -33,6 +33,20 @@ struct RunningProgram {
 };
 RunningProgram startProgram(const std::vector<std::string>& argv);
 
+// Kills a started program's group when it goes out of scope, so that a failed assertion does not
+// leave it running. `release` once the program has been waited for.
+class KillGroupOnExit {
+ public:
+  explicit KillGroupOnExit(pid_t group) : group_(group) {}
+  ~KillGroupOnExit();
+  KillGroupOnExit(const KillGroupOnExit&) = delete;
+  KillGroupOnExit& operator=(const KillGroupOnExit&) = delete;
+  void release() { group_ = -1; }
+
+ private:
+  pid_t group_;
+};
+
 // Waits for a process to end, killing its group after `watchdogSeconds`. Reads `output` (if not -1)
 // to its end on the way and closes it.
 ChildOutcome finishProgram(const RunningProgram& program, int watchdogSeconds);

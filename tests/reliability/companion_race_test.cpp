@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -74,18 +75,22 @@ TEST_P(CompanionRace, EveryPressReachesTheAppExactlyOnce) {
 
   const RunningProgram companion = startProgram({BRELLAN_COMPANION, container.path(), drainedLog, stopFile,
                                                  row.protocol ? "--protocol" : "--no-protocol"});
+  KillGroupOnExit stopCompanion(companion.pid);
   ASSERT_EQ(readLine(companion.output), "started");
 
   std::vector<std::string> pressed;
   if (row.pressers == Pressers::processes) {
     std::vector<RunningProgram> loops;
+    std::vector<std::unique_ptr<KillGroupOnExit>> stopLoops;
     for (int p = 0; p < row.presserCount; ++p) {
       loops.push_back(startProgram({BRELLAN_PIN_LOOP, BRELLAN_WIDGET, container.path(), std::to_string(sessionCount),
                                     std::to_string(p), std::to_string(row.presserCount),
                                     std::to_string(row.pressesEach)}));
+      stopLoops.push_back(std::make_unique<KillGroupOnExit>(loops.back().pid));
     }
-    for (const RunningProgram& loop : loops) {
-      const ChildOutcome outcome = finishProgram(loop, 600);
+    for (std::size_t i = 0; i < loops.size(); ++i) {
+      const ChildOutcome outcome = finishProgram(loops[i], 600);
+      stopLoops[i]->release();
       ASSERT_TRUE(outcome.exited && outcome.exitCode == 0) << outcome.output;
     }
   } else {
@@ -103,6 +108,7 @@ TEST_P(CompanionRace, EveryPressReachesTheAppExactlyOnce) {
 
   writeBytes(stopFile, "");
   const ChildOutcome finished = finishProgram(companion, 600);
+  stopCompanion.release();
   ASSERT_TRUE(finished.exited && finished.exitCode == 0) << finished.output;
   long drains = 0, drainedCount = 0, rewrites = 0;
   ASSERT_EQ(std::sscanf(finished.output.c_str(), "drains=%ld drained=%ld rewrites=%ld", &drains, &drainedCount, &rewrites), 3);

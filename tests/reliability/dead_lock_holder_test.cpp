@@ -54,11 +54,13 @@ TEST_P(DeadLockHolder, TheNextPressProceeds) {
   std::vector<std::string> holderArgs = {BRELLAN_LOCK_HOLDER, container.path()};
   for (const std::string& arg : GetParam().extraArguments) holderArgs.push_back(arg);
   const RunningProgram holder = startProgram(holderArgs);
+  KillGroupOnExit cleanup(holder.pid);
   ASSERT_EQ(readLine(holder.output), "held");
   ASSERT_TRUE(lockIsHeld(container.path())) << "the holder must really hold the lock for the test to mean anything";
 
   ::kill(holder.pid, SIGKILL);
   const ChildOutcome died = finishProgram(holder, 60);
+  cleanup.release();
   ASSERT_EQ(died.signal, SIGKILL);
 
   const ChildOutcome press = runProgram({BRELLAN_WIDGET, "pin", "--container", container.path(), "session-01"}, 120);

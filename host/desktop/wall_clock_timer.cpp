@@ -35,16 +35,16 @@ void WallClockTimer::armAfter(double delaySeconds) {
     seconds += 1;
     nanoseconds -= 1'000'000'000;
   }
-  itimerspec spec{};
-  spec.it_value.tv_sec = static_cast<time_t>(seconds);
-  spec.it_value.tv_nsec = static_cast<long>(nanoseconds);
-  timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+  itimerspec timerSetting{};
+  timerSetting.it_value.tv_sec = static_cast<time_t>(seconds);
+  timerSetting.it_value.tv_nsec = static_cast<long>(nanoseconds);
+  timerfd_settime(fd_, TFD_TIMER_ABSTIME, &timerSetting, nullptr);
 }
 
 void WallClockTimer::disarm() {
   if (fd_ < 0) return;
-  itimerspec spec{};
-  timerfd_settime(fd_, 0, &spec, nullptr);
+  itimerspec timerSetting{};
+  timerfd_settime(fd_, 0, &timerSetting, nullptr);
 }
 
 int WallClockTimer::dispatch(int fd, unsigned /*condition*/, void* self) {

@@ -16,8 +16,9 @@ namespace brellan {
 // evaluated, so one value renders differently per family and scheme.
 //
 // The clock is read when the body is evaluated, that is at render time: the rows measure how long
-// ago a session changed against it. The host's content builder leaves it at the system clock; the
-// command line hands in the clock that --now fixes, so a rendering can be reproduced.
+// ago a session changed against it. The content builder leaves it at the system clock and the host
+// then lends the view its own clock, as the command line's render does: --now fixes both, so a
+// rendering can be reproduced.
 struct WidgetView {
   Entry entry;
   std::shared_ptr<const foundation::Clock> clock;

@@ -71,5 +71,26 @@ TEST(WidgetDeclaration, HostMadeProviderUsesTheHostsClockAndContainer) {
   EXPECT_NE(dump(provider.snapshot(preview).content).find("Redesign onboarding flow"), std::string::npos);
 }
 
+// The rows of a host-made entry measure their times against the host's clock, not the system's:
+// a host started at a fixed moment (run --now) renders what render --now renders for it.
+TEST(WidgetDeclaration, HostMadeContentMeasuresRowTimesAgainstTheHostsClock) {
+  const widgetkit::WidgetConfiguration widget = BrellanWidgetBundle{}.body().widgets.front();
+  const auto clock = std::make_shared<foundation::FixedClock>(foundation::Date{800'000'000});
+  const widgetkit::HostServices services{clock, std::make_shared<foundation::UnavailableContainer>()};
+  widgetkit::TimelineProviderContext preview;
+  preview.isPreview = true;
+  const widgetkit::RenderableEntry hostMade = widget.makeProvider(services).snapshot(preview);
+  const Entry entry{clock->now(), sampleSnapshot(*clock)};
+
+  const widgetkit::WidgetEnvironment environment{WidgetFamily::systemLarge, ui::ColorScheme::light,
+                                                 ui::WidgetRenderingMode::fullColor};
+  const auto tree = [&](const ui::View& content) {
+    return widgetkit::widgetTree(widgetkit::layoutWidget(content, environment));
+  };
+  EXPECT_EQ(tree(hostMade.content), tree(ui::View(WidgetView(entry, clock))));
+  // The sample's sessions changed minutes before the fixed moment, months before the system's now.
+  EXPECT_NE(tree(hostMade.content), tree(ui::View(WidgetView(entry))));
+}
+
 }  // namespace
 }  // namespace brellan

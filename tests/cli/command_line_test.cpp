@@ -2,62 +2,25 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/foundation/temp_folder.h"
+#include "tests/support/program_run.h"
 
 namespace brellan {
 namespace {
 
 using brellan::testing::TempFolder;
 using brellan::testing::writeFile;
+using brellan::testing::Outcome;
 using json = nlohmann::json;
 
-struct Outcome {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string drain(int fd) {
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-  close(fd);
-  return text;
-}
-
 Outcome runProgram(std::vector<std::string> args) {
-  int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) return {};
-  args.insert(args.begin(), BRELLAN_WIDGET_PROGRAM);
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    close(out[0]);
-    close(err[0]);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-  Outcome outcome;
-  // stderr of a failing run is one line, far below the pipe's buffer, so reading stdout first is safe.
-  outcome.out = drain(out[0]);
-  outcome.err = drain(err[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
+  return testing::runProgram(BRELLAN_WIDGET_PROGRAM, std::move(args));
 }
 
 struct BadCase {

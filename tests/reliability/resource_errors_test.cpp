@@ -238,6 +238,8 @@ TEST_P(ResourceErrors, WritesFailCleanlyAndTheOldFilesSurvive) {
     writeUnderCondition(row, layout, condition, report);
     return 0;
   });
+  // The child lifts its condition itself; this covers a child that died before it could.
+  row.lift(scratch.path());
   if (outcome.exited && outcome.exitCode == skipExitCode) GTEST_SKIP() << outcome.output;
   ASSERT_TRUE(outcome.exited) << "the child crashed or hung, signal " << outcome.signal;
   EXPECT_EQ(outcome.exitCode, 0);

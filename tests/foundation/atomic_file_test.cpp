@@ -1,21 +1,21 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <atomic>
-#include <csignal>
 #include <filesystem>
 
 #include "platform/foundation/atomic_file.h"
 #include "platform/foundation/file_calls.h"
 #include "tests/foundation/failing_file_calls.h"
-#include "tests/foundation/temp_folder.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/temp_folder.h"
 
 namespace brellan::foundation {
 namespace {
 
 using brellan::testing::folderEntries;
 using brellan::testing::readFile;
+using brellan::testing::ScopedFileSizeLimit;
 using brellan::testing::TempFolder;
 using brellan::testing::writeFile;
 namespace fs = std::filesystem;
@@ -62,26 +62,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplaceFileAtomicallyTest,
                                            ReplaceCase{"existingFile", Before::file},
                                            ReplaceCase{"symlinkAtTarget", Before::symlinkToOtherFile}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// Lowers the file size limit for one test, with SIGXFSZ ignored so that write(2) fails with EFBIG.
-class ScopedFileSizeLimit {
- public:
-  explicit ScopedFileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit lowered = old_;
-    lowered.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~ScopedFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit old_{};
-  void (*previousHandler_)(int) = nullptr;
-};
 
 TEST(ReplaceFileAtomicallyFailureTest, ResourceErrorsKeepTheOldFileAndLeaveNoTemporary) {
   TempFolder folder;

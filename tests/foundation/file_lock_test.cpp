@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "platform/foundation/file_lock.h"
-#include "tests/foundation/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace brellan::foundation {
 namespace {

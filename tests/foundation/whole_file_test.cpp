@@ -5,7 +5,7 @@
 
 #include "platform/foundation/whole_file.h"
 #include "tests/foundation/failing_file_calls.h"
-#include "tests/foundation/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace brellan::foundation {
 namespace {

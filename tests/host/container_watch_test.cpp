@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "tests/host/host_temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace brellan::host {
 namespace {
@@ -65,8 +65,8 @@ class ContainerWatchChange : public ::testing::TestWithParam<ChangeCase> {};
 
 TEST_P(ContainerWatchChange, ReportsOnlyTheWatchedFile) {
   const ChangeCase& c = GetParam();
-  test_support::HostTempFolder folder;
-  folder.write(snapshotName, "{}");
+  brellan::testing::TempFolder folder;
+  brellan::testing::writeFile(folder / snapshotName, "{}");
   int changes = 0;
   ContainerWatch watch(folder.path(), {snapshotName}, [&] { ++changes; });
   ASSERT_TRUE(watch.watchingFolder());
@@ -82,7 +82,7 @@ TEST_P(ContainerWatchChange, ReportsOnlyTheWatchedFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ContainerWatchChange,
-    testing::Values(
+    ::testing::Values(
         ChangeCase{"atomicRenameOver", [](const fs::path& f) { replaceAtomically(f, snapshotName, "{}"); }, true},
         ChangeCase{"writtenInPlace", [](const fs::path& f) { writeInPlace(f / snapshotName, "{\"sessions\":[]}"); }, true},
         ChangeCase{"otherFile", [](const fs::path& f) { replaceAtomically(f, "widget-actions.json", "{}"); }, false},
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ContainerWatch, WaitsForAFolderThatDoesNotExistYet) {
-  test_support::HostTempFolder root;
+  brellan::testing::TempFolder root;
   const fs::path folder = root.path() / "data" / "group.example";
   int changes = 0;
   ContainerWatch watch(folder, {snapshotName}, [&] { ++changes; });
@@ -112,7 +112,7 @@ TEST(ContainerWatch, WaitsForAFolderThatDoesNotExistYet) {
 }
 
 TEST(ContainerWatch, FollowsAFolderThatIsRemovedAndMadeAgain) {
-  test_support::HostTempFolder root;
+  brellan::testing::TempFolder root;
   const fs::path folder = root.path() / "container";
   fs::create_directory(folder);
   int changes = 0;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/host/host_temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace brellan::host {
 namespace {
@@ -34,13 +34,13 @@ struct SettingsCase {
   bool problem;
 };
 
-class SettingsFile : public testing::TestWithParam<SettingsCase> {};
+class SettingsFile : public ::testing::TestWithParam<SettingsCase> {};
 
 TEST_P(SettingsFile, GivesWhatItValidlySays) {
   const SettingsCase& c = GetParam();
-  test_support::HostTempFolder folder;
+  brellan::testing::TempFolder folder;
   const auto path = folder.path() / "settings.ini";
-  if (c.fileText) folder.write("settings.ini", *c.fileText);
+  if (c.fileText) brellan::testing::writeFile(path, *c.fileText);
   const SettingsFileResult result = readPlacementSettings(path.string());
   EXPECT_EQ(result.settings.corner, c.corner);
   EXPECT_EQ(result.settings.margin, c.margin);
@@ -52,7 +52,7 @@ TEST_P(SettingsFile, GivesWhatItValidlySays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SettingsFile,
-    testing::Values(
+    ::testing::Values(
         SettingsCase{"noFile", std::nullopt, std::nullopt, std::nullopt, false},
         SettingsCase{"both", "[placement]\ncorner=bottom-left\nmargin=8\n", Corner::bottomLeft, 8, false},
         SettingsCase{"commentsAndOtherGroups", "# mine\n[other]\ncorner=top-left\n[placement]\nmargin=40\n",
@@ -79,7 +79,7 @@ struct StackCase {
   std::vector<CornerOffset> expected;
 };
 
-class Stacking : public testing::TestWithParam<StackCase> {};
+class Stacking : public ::testing::TestWithParam<StackCase> {};
 
 TEST_P(Stacking, KeepsOneMarginEverywhere) {
   const StackCase& c = GetParam();
@@ -88,7 +88,7 @@ TEST_P(Stacking, KeepsOneMarginEverywhere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Stacking,
-    testing::Values(
+    ::testing::Values(
         StackCase{"one", 24, {1920, 1080}, {{364, 170}}, {{24, 24}}},
         StackCase{"fourFamiliesFitInOneColumn", 24, {1920, 1300},
                   {{170, 170}, {364, 170}, {364, 382}, {768, 382}},

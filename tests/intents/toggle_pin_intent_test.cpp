@@ -11,7 +11,7 @@
 #include "intents/toggle_pin_intent.h"
 #include "platform/foundation/file_calls.h"
 #include "platform/widgetkit/widget_center.h"
-#include "tests/foundation/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace brellan {
 namespace {

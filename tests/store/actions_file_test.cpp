@@ -1,19 +1,19 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <optional>
 
 #include "store/actions_file.h"
 #include "tests/foundation/failing_file_calls.h"
-#include "tests/foundation/temp_folder.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/temp_folder.h"
 
 namespace brellan {
 namespace {
 
 using brellan::testing::folderEntries;
 using brellan::testing::readFile;
+using brellan::testing::ScopedFileSizeLimit;
 using brellan::testing::TempFolder;
 using brellan::testing::writeFile;
 using json = nlohmann::json;
@@ -94,15 +94,8 @@ TEST(RecordPinToggleFailureTest, FailuresLeaveThePreviousFileByteForByte) {
 
   writeFile(file, before);
   {
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit lowered = old;
-    lowered.rlim_cur = 8;
-    setrlimit(RLIMIT_FSIZE, &lowered);
+    const ScopedFileSizeLimit limit(8);
     recordPinToggle(container, "A");
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
   }
   expectUntouched("file size limit");
 

@@ -13,7 +13,7 @@
 #include "model/snapshot_json.h"
 #include "store/actions_file.h"
 #include "store/snapshot_store.h"
-#include "tests/foundation/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace brellan {
 namespace {

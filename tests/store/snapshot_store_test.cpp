@@ -1,21 +1,21 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <functional>
 
 #include "model/snapshot_json.h"
 #include "store/shared_files.h"
 #include "store/snapshot_store.h"
 #include "tests/foundation/failing_file_calls.h"
-#include "tests/foundation/temp_folder.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/temp_folder.h"
 
 namespace brellan {
 namespace {
 
 using brellan::testing::folderEntries;
 using brellan::testing::readFile;
+using brellan::testing::ScopedFileSizeLimit;
 using brellan::testing::TempFolder;
 using brellan::testing::writeFile;
 namespace fs = std::filesystem;
@@ -119,25 +119,6 @@ TEST(SaveSnapshotTest, AFailedFolderCreationIsIgnoredWhenTheWriteSucceeds) {
   const brellan::testing::ScopedFaults faults(1, EACCES);
   EXPECT_TRUE(saveSnapshot(container, twoSessions()));
 }
-
-class ScopedFileSizeLimit {
- public:
-  explicit ScopedFileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit lowered = old_;
-    lowered.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~ScopedFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, previous_);
-  }
-
- private:
-  rlimit old_{};
-  void (*previous_)(int) = nullptr;
-};
 
 TEST(SaveSnapshotTest, AFailedWriteLeavesTheEarlierFileAndNoTemporary) {
   TempFolder temp;

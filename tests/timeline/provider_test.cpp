@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/snapshot_json.h"
-#include "tests/foundation/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "timeline/provider.h"
 #include "timeline/sample_snapshot.h"
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/foundation/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/program_run.h"
 
 namespace brellan {

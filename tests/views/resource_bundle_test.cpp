@@ -1,6 +1,6 @@
 #include "platform/foundation/resource_bundle.h"
 
-#include "tests/foundation/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

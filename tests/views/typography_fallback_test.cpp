@@ -1,7 +1,7 @@
 // Its own executable: it registers from a resources folder that lacks the medium face, and nothing in
 // this process may register the full set first.
 #include "platform/foundation/resource_bundle.h"
-#include "tests/foundation/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/views/font_set_probe.h"
 #include "views/typography.h"
 

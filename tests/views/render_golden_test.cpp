@@ -7,9 +7,9 @@
 #include <string>
 
 #include "platform/foundation/clock.h"
-#include "platform/foundation/resource_bundle.h"
 #include "platform/ui/output/image_output.h"
 #include "platform/widgetkit/widget_render.h"
+#include "tests/support/bundled_faces.h"
 #include "tests/support/golden_image.h"
 #include "timeline/sample_snapshot.h"
 #include "views/typography.h"
@@ -33,13 +33,7 @@ struct GoldenCase {
 
 class WidgetGoldens : public testing::TestWithParam<GoldenCase> {
  protected:
-  static void SetUpTestSuite() {
-    const auto bundle = foundation::ResourceBundle::main();
-    for (auto weightName : interWeightNames) {
-      const std::string resource = "Inter-" + std::string(weightName);
-      ASSERT_TRUE(bundle.urlForResource(resource, "ttf").has_value()) << resource << " missing from " << bundle.folder();
-    }
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(testsupport::interFacesBundled()); }
 };
 
 TEST_P(WidgetGoldens, SampleMatchesItsGolden) {

@@ -1,8 +1,8 @@
 // Rendered pixels of the logo, badges, symbols and a simple card, compared with tests/goldens.
 // Regenerate with BRELLAN_UPDATE_GOLDENS=1 after a deliberate change, and look at every image.
-#include "platform/foundation/resource_bundle.h"
 #include "platform/ui/output/render_view.h"
 #include "platform/ui/ui.h"
+#include "tests/support/bundled_faces.h"
 #include "tests/support/golden_image.h"
 #include "views/badge.h"
 #include "views/logo_mark.h"
@@ -19,14 +19,7 @@ using Weight = ui::Font::Weight;
 
 class ViewGoldens : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    // The faces are committed resources; without them every text golden would differ for a dull reason.
-    const auto bundle = foundation::ResourceBundle::main();
-    for (auto weightName : interWeightNames) {
-      const std::string resource = "Inter-" + std::string(weightName);
-      ASSERT_TRUE(bundle.urlForResource(resource, "ttf").has_value()) << resource << " missing from " << bundle.folder();
-    }
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(testsupport::interFacesBundled()); }
 
   static ::testing::AssertionResult matches(const ui::View& view, ColorScheme scheme, ui::Size size, double scale,
                                             std::string_view golden) {

@@ -65,6 +65,11 @@ bool drawSymbol(cairo_t* cr, std::string_view name, const Font& font, const Rect
   const double scale = std::min(frame.width / artwork->width, frame.height / gridHeight);
   cairo_save(cr);
   cairo_new_path(cr);
+  // The group below is as large as the clip: without this it would cover the whole surface, and a
+  // frame's handful of symbols would cost more than all of its text. The margin keeps round caps.
+  const double margin = std::max(frame.width, frame.height) * 0.25;
+  cairo_rectangle(cr, frame.x - margin, frame.y - margin, frame.width + 2 * margin, frame.height + 2 * margin);
+  cairo_clip(cr);
   // The parts of a drawing overlap (a filled pin's outline, the lock's shackle in its body). Drawn
   // straight, a translucent colour would darken where they meet, so the drawing is gathered as one
   // coverage mask and the caller's source is painted through it once.

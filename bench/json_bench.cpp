@@ -94,22 +94,18 @@ BENCHMARK(BM_NlohmannParse)->Arg(1)->Arg(50)->Arg(10000);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  brellan::bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nRatios measured in this run (target: decode of 10,000 sessions within 3x the bare parse):\n");
-  for (const char* n : {"1", "50", "10000"}) {
-    const std::string suffix = std::string("/") + n;
-    reporter.printRatio(std::string("decode / nlohmann parse, ") + n + " sessions", "BM_DecodeSnapshot" + suffix,
-                        "BM_NlohmannParse" + suffix);
-    reporter.printRatio(std::string("decode / simdjson parse, ") + n + " sessions", "BM_DecodeSnapshot" + suffix,
-                        "BM_SimdjsonParse" + suffix);
-    reporter.printRatio(std::string("encode / nlohmann parse, ") + n + " sessions", "BM_EncodeSnapshot" + suffix,
-                        "BM_NlohmannParse" + suffix);
-  }
-  std::printf("snapshot text sizes: 1 -> %zu B, 50 -> %zu B, 10000 -> %zu B\n", textOf(1).size(), textOf(50).size(),
-              textOf(10000).size());
-  benchmark::Shutdown();
-  return 0;
+  return brellan::bench::runThenPrintRatios(argc, argv, [](const brellan::bench::RatioReporter& reporter) {
+    std::printf("\nRatios measured in this run (target: decode of 10,000 sessions within 3x the bare parse):\n");
+    for (const char* n : {"1", "50", "10000"}) {
+      const std::string suffix = std::string("/") + n;
+      reporter.printRatio(std::string("decode / nlohmann parse, ") + n + " sessions", "BM_DecodeSnapshot" + suffix,
+                          "BM_NlohmannParse" + suffix);
+      reporter.printRatio(std::string("decode / simdjson parse, ") + n + " sessions", "BM_DecodeSnapshot" + suffix,
+                          "BM_SimdjsonParse" + suffix);
+      reporter.printRatio(std::string("encode / nlohmann parse, ") + n + " sessions", "BM_EncodeSnapshot" + suffix,
+                          "BM_NlohmannParse" + suffix);
+    }
+    std::printf("snapshot text sizes: 1 -> %zu B, 50 -> %zu B, 10000 -> %zu B\n", textOf(1).size(), textOf(50).size(),
+                textOf(10000).size());
+  });
 }

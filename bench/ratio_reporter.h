@@ -1,6 +1,6 @@
 #pragma once
 // A console reporter that also keeps each benchmark's CPU time per iteration (steadier than wall time on a shared machine), so that a benchmark
-// program can print ratios of two benchmarks measured in the same run.
+// program can print ratios of two benchmarks measured in the same run; and the main of such a program.
 
 #include <benchmark/benchmark.h>
 
@@ -34,5 +34,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   std::map<std::string, double> cpuTime_;
 };
+
+// Runs the benchmarks the command line selects, then hands the reporter to `printRatios`. Returns the
+// program's exit code: 1 for an argument the benchmark library does not know.
+template <class PrintRatios>
+int runThenPrintRatios(int argc, char** argv, PrintRatios printRatios) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  printRatios(static_cast<const RatioReporter&>(reporter));
+  benchmark::Shutdown();
+  return 0;
+}
 
 }  // namespace brellan::bench

@@ -72,14 +72,11 @@ BENCHMARK(BM_BareOpenReadClose50);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  brellan::bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nRatio measured in this run:\n");
-  reporter.printRatio("getTimeline / bare open+read+close, 50 sessions", "BM_GetTimeline50", "BM_BareOpenReadClose50");
-  std::error_code ignored;
-  fs::remove_all(benchFolder(), ignored);
-  benchmark::Shutdown();
-  return 0;
+  return brellan::bench::runThenPrintRatios(argc, argv, [](const brellan::bench::RatioReporter& reporter) {
+    std::printf("\nRatio measured in this run:\n");
+    reporter.printRatio("getTimeline / bare open+read+close, 50 sessions", "BM_GetTimeline50",
+                        "BM_BareOpenReadClose50");
+    std::error_code ignored;
+    fs::remove_all(benchFolder(), ignored);
+  });
 }

@@ -25,25 +25,13 @@ void PrintTo(const LayoutCase& layoutCase, std::ostream* out) { *out << layoutCa
 
 View box(double width, double height) { return Rectangle().frame(width, height); }
 
-const LaidOutNode& nodeAt(const LaidOutNode& root, const std::vector<std::size_t>& path) {
-  const LaidOutNode* node = &root;
-  for (std::size_t index : path) {
-    if (index >= node->children.size()) {
-      ADD_FAILURE() << "no child " << index << " in " << node->type;
-      return root;
-    }
-    node = &node->children[index];
-  }
-  return *node;
-}
-
 class LayoutTable : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(LayoutTable, FramesAreExact) {
   const LayoutCase& layoutCase = GetParam();
   const LaidOutNode root = layoutIn(layoutCase.view(), layoutCase.proposal);
   for (const ExpectedFrame& expected : layoutCase.frames) {
-    const LaidOutNode& node = nodeAt(root, expected.path);
+    const LaidOutNode& node = at(root, expected.path);
     SCOPED_TRACE(node.type);
     EXPECT_DOUBLE_EQ(node.frame.x, expected.frame.x);
     EXPECT_DOUBLE_EQ(node.frame.y, expected.frame.y);

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -21,7 +20,7 @@ inline LaidOutNode layoutIn(const View& view, Size size, Environment environment
 }
 
 // The node reached by child indices from root.
-inline const LaidOutNode& at(const LaidOutNode& root, std::initializer_list<std::size_t> path) {
+inline const LaidOutNode& at(const LaidOutNode& root, const std::vector<std::size_t>& path) {
   const LaidOutNode* node = &root;
   for (std::size_t index : path) {
     if (index >= node->children.size()) {

@@ -8,8 +8,12 @@
 #include <optional>
 #include <vector>
 
+#include "tests/support/main_loop.h"
+
 namespace brellan::host {
 namespace {
+
+using brellan::testing::runMainLoopUntil;
 
 // A settings portal of our own on a private session bus: it answers Read with `value` and can send
 // SettingChanged, as xdg-desktop-portal does.
@@ -86,21 +90,6 @@ class ColorSchemePortalTest : public ::testing::Test {
     g_dbus_connection_flush_sync(portal_.bus, nullptr, nullptr);
   }
 
-  // Iterates the main loop until `condition` holds; false after a generous bound (a hang guard).
-  static bool runUntil(const std::function<bool()>& condition) {
-    bool gaveUp = false;
-    const guint guard = g_timeout_add_seconds(
-        20,
-        [](gpointer flag) -> gboolean {
-          *static_cast<bool*>(flag) = true;
-          return G_SOURCE_REMOVE;
-        },
-        &gaveUp);
-    while (!condition() && !gaveUp) g_main_context_iteration(nullptr, TRUE);
-    if (!gaveUp) g_source_remove(guard);
-    return condition();
-  }
-
   GTestDBus* bus_ = nullptr;
   FakePortal portal_;
   guint registration_ = 0;
@@ -118,18 +107,18 @@ TEST_F(ColorSchemePortalTest, ReadsThePreferenceAtStartAndFollowsItsChanges) {
   portal_.value = 1;
   std::vector<ui::ColorScheme> seen;
   ColorSchemePortal follower([&](ui::ColorScheme scheme) { seen.push_back(scheme); });
-  ASSERT_TRUE(runUntil([&] { return seen.size() == 1; }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return seen.size() == 1; }));
   EXPECT_EQ(seen[0], ui::ColorScheme::dark);
 
   // Other settings and other namespaces are not the colour scheme.
   sendChange("org.freedesktop.appearance", "accent-color", g_variant_new("(ddd)", 1.0, 0.0, 0.0));
   sendChange("org.gnome.desktop.interface", "color-scheme", g_variant_new_uint32(0));
   sendChange("org.freedesktop.appearance", "color-scheme", g_variant_new_uint32(2));
-  ASSERT_TRUE(runUntil([&] { return seen.size() == 2; }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return seen.size() == 2; }));
   EXPECT_EQ(seen[1], ui::ColorScheme::light);
 
   sendChange("org.freedesktop.appearance", "color-scheme", g_variant_new_uint32(1));
-  ASSERT_TRUE(runUntil([&] { return seen.size() == 3; }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return seen.size() == 3; }));
   EXPECT_EQ(seen[2], ui::ColorScheme::dark);
 }
 

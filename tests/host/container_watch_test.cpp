@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/main_loop.h"
 #include "tests/support/temp_folder.h"
 
 namespace brellan::host {
@@ -15,26 +16,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using brellan::testing::runMainLoopUntil;
+
 constexpr const char* snapshotName = "widget-snapshot.json";
 
-// Runs the default main context until the watch reports `count` changes in all. A hang guard, not a
-// timing assertion: a watch that never reports fails the test instead of blocking the suite.
-bool runUntilTrue(const std::function<bool()>& condition) {
-  bool gaveUp = false;
-  const guint guard = g_timeout_add_seconds(
-      20,
-      [](gpointer flag) -> gboolean {
-        *static_cast<bool*>(flag) = true;
-        return G_SOURCE_REMOVE;
-      },
-      &gaveUp);
-  while (!condition() && !gaveUp) g_main_context_iteration(nullptr, TRUE);
-  if (!gaveUp) g_source_remove(guard);
-  return condition();
-}
-
+// Runs the default main context until the watch reports `count` changes in all (or gives up).
 bool runUntil(const int& changes, int count) {
-  return runUntilTrue([&] { return changes >= count; });
+  return runMainLoopUntil([&] { return changes >= count; });
 }
 
 // Lets everything already queued run, to see that nothing more arrives.
@@ -120,7 +108,7 @@ TEST(ContainerWatch, FollowsAFolderThatIsRemovedAndMadeAgain) {
   ASSERT_TRUE(watch.watchingFolder());
 
   fs::remove_all(folder);
-  ASSERT_TRUE(runUntilTrue([&] { return !watch.watchingFolder(); }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return !watch.watchingFolder(); }));
   fs::create_directory(folder);
   ASSERT_TRUE(runUntil(changes, 1));
   replaceAtomically(folder, snapshotName, "{}");

@@ -168,7 +168,7 @@ TEST(CrashOracle, EveryKillLeavesWholeFilesAndEveryAcknowledgedPress) {
   EXPECT_EQ(figures.violations, 0);
   // A long run means something only if kills landed inside presses, not just between them.
   if (figures.kills >= 500) {
-    EXPECT_GT(figures.betweenTheWrites + figures.leftTemporaries, 0);
+    EXPECT_GT(figures.betweenTheWrites + figures.inFlightRecorded + figures.leftTemporaries, 0);
   }
 }
 

@@ -28,7 +28,8 @@ mkdir -p "$build/artifacts"
 for target in "${targets[@]}"; do
   # libFuzzer adds what it finds to the first corpus folder: a scratch copy, so fuzz/corpus stays the seed set.
   mkdir -p "$build/corpus/$target"
-  cp -n fuzz/corpus/"$target"/* fuzz/findings/"$target"/* "$build/corpus/$target/"
+  # (Newer coreutils make `cp -n` fail when it skips a file that is already there.)
+  cp -n fuzz/corpus/"$target"/* fuzz/findings/"$target"/* "$build/corpus/$target/" 2>/dev/null || true
   (
     rc=0
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -24,6 +24,8 @@ cmake -S . -B "$build" -G Ninja \
   -DBRELLAN_WERROR=ON -DBRELLAN_BUILD_TESTS=OFF -DBRELLAN_BUILD_BENCH=OFF -DBRELLAN_BUILD_HOST=OFF >/dev/null
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 
+# Crashers of this run only; copy one into fuzz/findings/<target>/ once its fault is mended.
+rm -rf "$build/artifacts"
 mkdir -p "$build/artifacts"
 for target in "${targets[@]}"; do
   # libFuzzer adds what it finds to the first corpus folder: a scratch copy, so fuzz/corpus stays the seed set.

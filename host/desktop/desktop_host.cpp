@@ -186,11 +186,23 @@ class DesktopHost {
     auto* host = static_cast<DesktopHost*>(self);
     host->debounceSource_ = 0;
     if (host->debounce_.takeIfDue(monotonicSeconds())) {
+      host->leavePreviewOnceTheAppHasWritten();
       host->reloadAll();
     } else {
       host->armDebounce();
     }
     return G_SOURCE_REMOVE;
+  }
+
+  // The preview stands in for a companion app that has not written yet (its sample sessions have
+  // made-up ids, so their pins stay inert). Once the app has written sessions, the widget follows the
+  // real timeline and its pins act.
+  void leavePreviewOnceTheAppHasWritten() {
+    if (!instanceServices_.preview) return;
+    const auto snapshot = loadSnapshot(*hostServices_.container);
+    if (!snapshot || snapshot->sessions.empty()) return;
+    instanceServices_.preview = false;
+    instanceServices_.activator = makeActivator();
   }
 
   void reloadAll() {
@@ -225,7 +237,7 @@ class DesktopHost {
                                         {"layer", std::string(describe(layer_))},
                                         {"scheme", std::string(ui::name(scheme_))},
                                         {"mode", std::string(ui::name(options_.mode))},
-                                        {"preview", options_.preview},
+                                        {"preview", instanceServices_.preview},
                                         {"windows", windows}});
   }
 

@@ -9,6 +9,7 @@
 5. Rewrite the snapshot from outside; the window redraws (the host's debug dump shows a new picture).
 6. Press the second pin button from the keyboard (Tab, then Space).
 7. SIGTERM ends the host cleanly.
+8. A preview started before the companion app has written turns into the real widget once it has.
 
 Every wait polls a condition with a bound; the whole test has a hard deadline.
 """
@@ -140,6 +141,37 @@ def click_centre(button, display):
                    env=dict(os.environ, DISPLAY=display))
 
 
+def preview_until_the_app_writes(program, environment, work):
+    """8. `run --preview` on a container without a snapshot shows the sample with inert pins; once the
+    companion app writes sessions, the widget shows them and its pins act."""
+    container = os.path.join(work, "empty-container")
+    os.mkdir(container, 0o700)
+    dump_path = os.path.join(work, "preview-dump.json")
+    host = subprocess.Popen([program, "run", "--preview", "--container", container, "--family", "medium",
+                             "--scheme", "light", "--debug-dump", dump_path], env=environment)
+    try:
+        def dump():
+            return read_json(dump_path)
+
+        first = wait_for("the preview's first frame", lambda: dump()["frames"] >= 1 and dump())
+        buttons = first["windows"][0]["buttons"]
+        if not first["preview"] or not buttons or any(button["enabled"] for button in buttons):
+            fail("the preview should show the sample with inert pins, the dump says: %s" % json.dumps(first))
+        replace_file(os.path.join(container, "widget-snapshot.json"), snapshot_json("Written by the app"))
+        wait_for("the real sessions with working pins once the app has written",
+                 lambda: not dump()["preview"]
+                 and [button["action"]["TogglePinIntent"]["sessionID"] for button in dump()["windows"][0]["buttons"]]
+                 == ["alpha", "beta"]
+                 and all(button["enabled"] for button in dump()["windows"][0]["buttons"]))
+        host.send_signal(signal.SIGTERM)
+        host.wait(timeout=WAIT_SECONDS)
+        host = None
+    finally:
+        if host is not None:
+            host.kill()
+            host.wait()
+
+
 def main():
     program = os.path.abspath(sys.argv[1])
     signal.signal(signal.SIGALRM, lambda *_: fail("the whole test ran past its deadline"))
@@ -236,6 +268,7 @@ def main():
         host = None
         if status != 0:
             fail("the host ended with status %d after SIGTERM" % status)
+        preview_until_the_app_writes(program, environment, work)
         print("end-to-end: all steps passed", flush=True)
     finally:
         if host is not None:

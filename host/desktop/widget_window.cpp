@@ -64,34 +64,36 @@ WidgetWindow::~WidgetWindow() {
 int WidgetWindow::scaleFactor() const { return gtk_widget_get_scale_factor(GTK_WIDGET(window_)); }
 
 void WidgetWindow::show(RenderedWidget rendered) {
-  std::ptrdiff_t focused = -1;
-  for (std::size_t i = 0; i < buttons_.size(); ++i) {
-    if (gtk_widget_has_focus(buttons_[i])) focused = static_cast<std::ptrdiff_t>(i);
-  }
-  for (GtkWidget* button : buttons_) {
+  rendered_ = std::move(rendered);
+  // The buttons of the last frame are kept and only moved and renamed: a button destroyed between a
+  // key's press and its release (a redraw can land there) would lose that press, and the keyboard
+  // focus stays where it was.
+  while (buttons_.size() > rendered_.buttons.size()) {
+    GtkWidget* button = buttons_.back();
+    const bool hadFocus = gtk_widget_has_focus(button);
     g_signal_handlers_disconnect_by_data(button, this);
     gtk_widget_destroy(button);
+    buttons_.pop_back();
+    if (hadFocus && !buttons_.empty()) gtk_widget_grab_focus(buttons_.back());
   }
-  buttons_.clear();
-
-  rendered_ = std::move(rendered);
-  for (std::size_t i = 0; i < rendered_.buttons.size(); ++i) {
-    const ButtonTarget& target = rendered_.buttons[i];
+  while (buttons_.size() < rendered_.buttons.size()) {
     GtkWidget* button = gtk_button_new();
     gtk_style_context_add_class(gtk_widget_get_style_context(button), "widget-target");
     gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
+    g_object_set_data(G_OBJECT(button), "brellan-target", GSIZE_TO_POINTER(buttons_.size()));
+    g_signal_connect(button, "clicked", G_CALLBACK(&WidgetWindow::onClicked), this);
+    gtk_fixed_put(GTK_FIXED(fixed_), button, 0, 0);
+    gtk_widget_show(button);
+    buttons_.push_back(button);
+  }
+  for (std::size_t i = 0; i < rendered_.buttons.size(); ++i) {
+    const ButtonTarget& target = rendered_.buttons[i];
+    GtkWidget* button = buttons_[i];
     gtk_widget_set_size_request(button, std::max(1, roundedPoints(target.frame.width)),
                                 std::max(1, roundedPoints(target.frame.height)));
     atk_object_set_name(gtk_widget_get_accessible(button), target.accessibilityLabel.c_str());
     gtk_widget_set_sensitive(button, target.activate ? TRUE : FALSE);
-    g_object_set_data(G_OBJECT(button), "brellan-target", GSIZE_TO_POINTER(i));
-    g_signal_connect(button, "clicked", G_CALLBACK(&WidgetWindow::onClicked), this);
-    gtk_fixed_put(GTK_FIXED(fixed_), button, roundedPoints(target.frame.x), roundedPoints(target.frame.y));
-    gtk_widget_show(button);
-    buttons_.push_back(button);
-  }
-  if (focused >= 0 && !buttons_.empty()) {
-    gtk_widget_grab_focus(buttons_[std::min<std::size_t>(static_cast<std::size_t>(focused), buttons_.size() - 1)]);
+    gtk_fixed_move(GTK_FIXED(fixed_), button, roundedPoints(target.frame.x), roundedPoints(target.frame.y));
   }
   updateShape();
   gtk_widget_queue_draw(GTK_WIDGET(window_));

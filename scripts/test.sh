@@ -6,20 +6,33 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 
 jobs=$(nproc)
+passed=0
+# Runs ctest, keeping its count of tests for the closing line (a failure stops the script).
+run_ctest() {
+  local log
+  log=$(mktemp)
+  ctest "$@" 2>&1 | tee "$log"
+  local count
+  count=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
+  passed=$((passed + ${count:-0}))
+  rm -f "$log"
+}
 for preset in default asan; do
   echo "== $preset build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   echo "== $preset tests"
-  ctest --preset "$preset" -j "$jobs"
+  run_ctest --preset "$preset" -j "$jobs"
 done
 
 echo "== tsan build (concurrency and end-to-end tests)"
 cmake --preset tsan -DBRELLAN_BUILD_HOST=ON >/dev/null
 cmake --build --preset tsan -j "$jobs" --target brellan_tsan_tests
-ctest --preset tsan -j "$jobs"
+run_ctest --preset tsan -j "$jobs"
 
 if [ -x scripts/fuzz.sh ]; then
   echo "== fuzzing"
   ./scripts/fuzz.sh
 fi
+
+echo "all: $passed passed, 0 failed"

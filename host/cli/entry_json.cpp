@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 #include "model/snapshot_json.h"
 
 namespace brellan::host {
@@ -27,6 +29,21 @@ std::optional<std::string> timelineJSON(const widgetkit::Timeline<Entry>& timeli
   }
   text += "],\"policy\":{\"after\":" + dateJSON(timeline.policy.after) + "}}";
   return text;
+}
+
+std::optional<Entry> decodeEntry(const std::string& text) {
+  const auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!json.is_object()) return std::nullopt;
+  const auto date = json.find("date");
+  const auto snapshot = json.find("snapshot");
+  if (date == json.end() || !date->is_number() || snapshot == json.end() || !snapshot->is_object()) {
+    return std::nullopt;
+  }
+  const double seconds = date->get<double>();
+  if (!std::isfinite(seconds)) return std::nullopt;
+  auto decoded = decodeSnapshot(snapshot->dump());
+  if (!decoded) return std::nullopt;
+  return Entry{foundation::Date{seconds}, std::move(*decoded)};
 }
 
 }  // namespace brellan::host

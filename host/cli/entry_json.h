@@ -15,5 +15,7 @@ namespace brellan::host {
 // Absent when the snapshot cannot be encoded.
 std::optional<std::string> entryJSON(const Entry& entry);
 std::optional<std::string> timelineJSON(const widgetkit::Timeline<Entry>& timeline);
+// Reads an entry as entryJSON writes it; absent when it is not one.
+std::optional<Entry> decodeEntry(const std::string& text);
 
 }  // namespace brellan::host

@@ -3,9 +3,6 @@
 
 #include "host/cli/render_commands.h"
 
-#include <nlohmann/json.hpp>
-
-#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -13,7 +10,7 @@
 #include <string>
 
 #include "host/cli/common_options.h"
-#include "model/snapshot_json.h"
+#include "host/cli/entry_json.h"
 #include "platform/foundation/whole_file.h"
 #include "platform/ui/output/image_output.h"
 #include "platform/widgetkit/widget_render.h"
@@ -84,22 +81,6 @@ std::string readEntryText(const std::string& file) {
   auto text = foundation::readWholeFile(file, maxEntryBytes);
   if (!text) fail("cannot read the entry file '" + file + "'", 2);
   return *text;
-}
-
-// The entry JSON the timeline, snapshot and placeholder commands print: {"date": D, "snapshot": {...}}.
-std::optional<Entry> decodeEntry(const std::string& text) {
-  const auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!json.is_object()) return std::nullopt;
-  const auto date = json.find("date");
-  const auto snapshot = json.find("snapshot");
-  if (date == json.end() || !date->is_number() || snapshot == json.end() || !snapshot->is_object()) {
-    return std::nullopt;
-  }
-  const double seconds = date->get<double>();
-  if (!std::isfinite(seconds)) return std::nullopt;
-  auto decoded = decodeSnapshot(snapshot->dump());
-  if (!decoded) return std::nullopt;
-  return Entry{foundation::Date{seconds}, std::move(*decoded)};
 }
 
 Entry chooseEntry(const RenderOptions& options, const foundation::Clock& clock) {

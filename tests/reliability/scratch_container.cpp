@@ -1,7 +1,5 @@
 #include "tests/reliability/scratch_container.h"
 
-#include <stdlib.h>
-
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -10,23 +8,6 @@
 #include "store/shared_files.h"
 
 namespace brellan::reliability {
-
-ScratchFolder::ScratchFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "brellan-reliability-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void writeBytes(const std::filesystem::path& file, std::string_view bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + file.string());
-}
 
 std::optional<std::string> readBytes(const std::filesystem::path& file) {
   std::error_code error;

@@ -9,25 +9,14 @@
 #include <string_view>
 
 #include "model/widget_snapshot.h"
+#include "tests/support/temp_folder.h"
 
 namespace brellan::reliability {
 
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
+using ScratchFolder = testing::TempFolder;
 
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
-
-void writeBytes(const std::filesystem::path& file, std::string_view bytes);
+inline void writeBytes(const std::filesystem::path& file, std::string_view bytes) { testing::writeFile(file, bytes); }
 // Absent when the file cannot be read (missing, a folder).
 std::optional<std::string> readBytes(const std::filesystem::path& file);
 // The names in a folder; empty when it cannot be listed.

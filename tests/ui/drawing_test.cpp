@@ -3,6 +3,7 @@
 #include "platform/ui/drawing/continuous_corners.h"
 #include "platform/ui/drawing/display_list.h"
 #include "platform/ui/output/image_output.h"
+#include "platform/ui/output/png_writer.h"
 #include "platform/ui/output/render_view.h"
 #include "tests/ui/test_support.h"
 
@@ -11,6 +12,9 @@
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <random>
+
+#include <png.h>
 
 namespace brellan::ui {
 namespace {
@@ -194,6 +198,51 @@ TEST_F(Outputs, PngSvgAndPdfThroughOnePath) {
   SurfacePtr image = renderViewToImage(view, {}, {60, 20}, 3);
   EXPECT_EQ(cairo_image_surface_get_width(image.get()), 180);
   EXPECT_EQ(cairo_image_surface_get_height(image.get()), 60);
+}
+
+// The straight RGBA bytes a PNG reader gets from the file.
+std::vector<std::uint8_t> decodedPixels(const std::filesystem::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+  return pixels;
+}
+
+// The fast writer against Cairo's own, on seeded random premultiplied pixels (every alpha, colour up to
+// it) and on a drawn view with antialiased edges: a reader must see the same pixels from both files.
+TEST_F(Outputs, FastPngWriterGivesCairosPixels) {
+  SurfacePtr random(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 97, 61));
+  {
+    std::mt19937 generator(20261218);
+    auto* data = cairo_image_surface_get_data(random.get());
+    const int stride = cairo_image_surface_get_stride(random.get());
+    for (int y = 0; y < 61; ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
+      for (int x = 0; x < 97; ++x) {
+        const std::uint32_t alpha = (y * 97 + x) % 256;
+        auto channel = [&] { return alpha == 0 ? 0u : static_cast<std::uint32_t>(generator() % (alpha + 1)); };
+        row[x] = alpha << 24 | channel() << 16 | channel() << 8 | channel();
+      }
+    }
+    cairo_surface_mark_dirty(random.get());
+  }
+  SurfacePtr drawn = renderViewToImage(Capsule().fill(Color::sRGB(0.89, 0.43, 0.2).opacity(0.7)).padding(3), {},
+                                       {41, 17}, 3);
+  for (cairo_surface_t* surface : {random.get(), drawn.get()}) {
+    const auto ours = directory / "ours.png";
+    const auto cairos = directory / "cairo.png";
+    ASSERT_TRUE(writePng(surface, ours));
+    ASSERT_EQ(cairo_surface_write_to_png(surface, cairos.c_str()), CAIRO_STATUS_SUCCESS);
+    const auto expected = decodedPixels(cairos);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(decodedPixels(ours), expected);
+  }
+  SurfacePtr rgb24(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 4));
+  EXPECT_FALSE(writePng(rgb24.get(), directory / "rgb24.png"));
+  EXPECT_FALSE(writePng(random.get(), directory / "missing" / "a.png"));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/ui/output/image_output.h"
 
+#include "platform/ui/output/png_writer.h"
+
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 
@@ -59,7 +61,7 @@ bool writeImage(const std::filesystem::path& path, ImageFormat format, Size size
     case ImageFormat::png: {
       SurfacePtr surface = renderToImageSurface(size, scale, draw);
       if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;
-      return cairo_surface_write_to_png(surface.get(), file.c_str()) == CAIRO_STATUS_SUCCESS;
+      return writePng(surface.get(), path);
     }
     case ImageFormat::svg: {
       SurfacePtr surface(cairo_svg_surface_create(file.c_str(), size.width * scale, size.height * scale));

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every build, test and run dependency from Debian 12 packages.
 # Does nothing when everything is already there; uses sudo when not root.
+# With --bench it also installs what only the benchmarks need: Debian's Chromium, the peer that a cold
+# render is measured against.
 set -euo pipefail
 
 packages=(
@@ -14,6 +16,7 @@ packages=(
   xvfb xauth xdotool x11-utils dbus dbus-x11 at-spi2-core python3 python3-pyatspi python3-gi gir1.2-atspi-2.0
   woff2
 )
+if [ "${1:-}" = "--bench" ]; then packages+=(chromium); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -72,7 +72,7 @@ std::optional<WidgetSnapshot> decodeSnapshot(std::string_view text) {
   return snapshot;
 }
 
-std::optional<std::string> encodeSnapshot(const WidgetSnapshot& snapshot) {
+std::optional<std::string> encodeSnapshot(const WidgetSnapshot& snapshot, std::size_t maxBytes) {
   if (!snapshot.extra.is_object()) return std::nullopt;
   const auto savedAt = dateValue(snapshot.savedAt);
   if (!savedAt) return std::nullopt;
@@ -88,7 +88,7 @@ std::optional<std::string> encodeSnapshot(const WidgetSnapshot& snapshot) {
   object["sessions"] = std::move(sessions);
   object["savedAt"] = *savedAt;
   if (snapshot.needsAccess) object["needsAccess"] = *snapshot.needsAccess;
-  return writeCompactJSON(object);
+  return writeCompactJSON(object, maxBytes);
 }
 
 }  // namespace brellan

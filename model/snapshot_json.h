@@ -1,10 +1,12 @@
 #pragma once
 // The snapshot file's JSON text. The format is described in docs/file-formats.md.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "model/json_limits.h"
 #include "model/widget_snapshot.h"
 
 namespace brellan {
@@ -15,7 +17,7 @@ std::optional<WidgetSnapshot> decodeSnapshot(std::string_view text);
 
 // Compact JSON; optional fields only when present, unknown keys written back as they were read.
 // Absent when a string is not valid UTF-8, a date is not finite, an `extra` is not an object, or the
-// text would be longer than the read limit (json_limits.h).
-std::optional<std::string> encodeSnapshot(const WidgetSnapshot& snapshot);
+// text would be longer than maxBytes (by default the read limit of json_limits.h).
+std::optional<std::string> encodeSnapshot(const WidgetSnapshot& snapshot, std::size_t maxBytes = maxJSONDocumentBytes);
 
 }  // namespace brellan

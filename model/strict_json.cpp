@@ -100,12 +100,12 @@ std::optional<json> parseStrictJSON(std::string_view text) {
   return root;
 }
 
-std::optional<std::string> writeCompactJSON(const json& value) {
+std::optional<std::string> writeCompactJSON(const json& value, std::size_t maxBytes) {
   try {
     std::string text = value.dump(-1, ' ', false, json::error_handler_t::strict);
     // A text can grow when written back ("1e9" becomes "1000000000.0"); one past the read limit
     // would turn a readable file into one that no longer loads.
-    if (text.size() > maxJSONDocumentBytes) return std::nullopt;
+    if (text.size() > maxBytes) return std::nullopt;
     return text;
   } catch (const std::exception&) {
     return std::nullopt;

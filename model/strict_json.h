@@ -3,6 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "model/json_limits.h"
+
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -19,7 +22,8 @@ namespace brellan {
 std::optional<nlohmann::json> parseStrictJSON(std::string_view text);
 
 // Compact text of a value, or absent when it cannot be written (a string that is not valid UTF-8)
-// or would be longer than maxJSONDocumentBytes, so that nothing is written that could not be read.
-std::optional<std::string> writeCompactJSON(const nlohmann::json& value);
+// or would be longer than maxBytes. The shared files keep the read limit, so that nothing is
+// written that could not be read; printing to stdout has no such reader.
+std::optional<std::string> writeCompactJSON(const nlohmann::json& value, std::size_t maxBytes = maxJSONDocumentBytes);
 
 }  // namespace brellan

@@ -4,27 +4,63 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "host/cli/commands.h"
+#include "host/cli/help_text.h"
 #include "host/cli/render_commands.h"
 #include "host/cli/run_command.h"
+
+#ifndef BRELLAN_VERSION
+#error "BRELLAN_VERSION must be defined by the build"
+#endif
 
 namespace brellan::host {
 namespace {
 
 // CLI11's own failure message takes two lines; a bad argument gets exactly one.
-int reportBadArgument(const CLI::ParseError& error) {
-  std::string message = error.what();
+int reportBadArgument(std::string message) {
   std::replace(message.begin(), message.end(), '\n', ' ');
   std::cerr << "brellan-widget: " << message << '\n';
   return 2;
+}
+
+bool isTopLevelOption(std::string_view word) {
+  return word == "-h" || word == "--help" || word == "--version";
+}
+
+// CLI11 names an unknown first word or an option before the subcommand only as an argument it did
+// not expect; these say what is wrong. Absent when the words are for CLI11 to judge.
+std::optional<std::string> misplacedWord(const CLI::App& app, int argc, char** argv) {
+  if (argc < 2) return std::nullopt;
+  const std::string_view first = argv[1];
+  if (isTopLevelOption(first)) return std::nullopt;
+  auto isSubcommand = [&app](std::string_view word) {
+    const std::string name(word);
+    return !name.empty() && name.front() != '-' &&
+           !app.get_subcommands([&name](const CLI::App* command) { return command->check_name(name); }).empty();
+  };
+  if (!first.empty() && first.front() != '-') {
+    if (isSubcommand(first)) return std::nullopt;
+    return "unknown subcommand '" + std::string(first) + "' (brellan-widget --help lists them)";
+  }
+  for (int i = 2; i < argc; ++i) {
+    if (isSubcommand(argv[i])) {
+      return "options go after the subcommand: brellan-widget " + std::string(argv[i]) + " " + std::string(first) +
+             " ...";
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
 int runCommandLine(int argc, char** argv, const widgetkit::WidgetBundleDeclaration* bundle) {
   CLI::App app{"brellan-widget: a desktop widget showing your coding-agent sessions", "brellan-widget"};
+  describeProgram(app);
+  app.set_version_flag("--version", "brellan-widget " BRELLAN_VERSION);
   // At most one subcommand; none is reported below, after an unknown word has been named as such.
   app.require_subcommand(0, 1);
   addPlaceholderCommand(app);
@@ -35,6 +71,7 @@ int runCommandLine(int argc, char** argv, const widgetkit::WidgetBundleDeclarati
   addPinCommand(app);
   if (bundle != nullptr) addRunCommand(app, *bundle);
 
+  if (auto message = misplacedWord(app, argc, argv)) return reportBadArgument(*message);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {
@@ -45,10 +82,10 @@ int runCommandLine(int argc, char** argv, const widgetkit::WidgetBundleDeclarati
     return failure.get_exit_code();
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() == 0) return app.exit(error);
-    return reportBadArgument(error);
+    return reportBadArgument(error.what());
   }
   if (app.get_subcommands().empty()) {
-    std::cerr << "brellan-widget: a subcommand is required (see --help)\n";
+    std::cerr << "brellan-widget: a subcommand is required (brellan-widget --help lists them)\n";
     return 2;
   }
   return 0;

@@ -2,7 +2,8 @@
 // The options every subcommand takes: where the shared container is, and what time it is.
 //   --container DIR   use DIR as the container, resolving nothing
 //   --no-container    behave as if the container cannot be resolved
-//   --now SECONDS     fix the clock, in seconds since 2001-01-01 00:00:00 UTC
+//   --now SECONDS     fix the clock, in seconds since 2001-01-01 00:00:00 UTC (or @UNIX_SECONDS),
+//                     within largestExactDateSeconds of it
 
 #include <CLI/CLI.hpp>
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <limits>
 
 #include "model/snapshot_json.h"
 
@@ -14,7 +15,8 @@ std::string dateJSON(foundation::Date date) { return nlohmann::json(date.seconds
 }  // namespace
 
 std::optional<std::string> entryJSON(const Entry& entry) {
-  const auto snapshot = encodeSnapshot(entry.snapshot);
+  // Standard output is no shared file: a snapshot that grew past the read limit prints whole.
+  const auto snapshot = encodeSnapshot(entry.snapshot, std::numeric_limits<std::size_t>::max());
   if (!snapshot) return std::nullopt;
   return "{\"date\":" + dateJSON(entry.date) + ",\"snapshot\":" + *snapshot + "}";
 }

@@ -5,6 +5,7 @@
 
 #include "host/cli/commands.h"
 #include "host/cli/common_options.h"
+#include "host/cli/help_text.h"
 #include "intents/toggle_pin_intent.h"
 
 namespace brellan::host {
@@ -17,6 +18,7 @@ void addPinCommand(CLI::App& app) {
   addCommonOptions(*command, *options);
   command->add_option("ID", *sessionID, "The session's id, exactly as in the snapshot (use -- before an id starting with -)")
       ->required();
+  describeCommand(*command, "brellan-widget pin -- -session-starting-with-a-dash");
   command->callback([options, sessionID] {
     const TogglePinIntent intent(*sessionID);
     intent.perform(widgetkit::IntentRunContext{makeContainer(*options)}).get();

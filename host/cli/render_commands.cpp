@@ -11,6 +11,7 @@
 
 #include "host/cli/common_options.h"
 #include "host/cli/entry_json.h"
+#include "host/cli/help_text.h"
 #include "platform/foundation/whole_file.h"
 #include "platform/ui/output/image_output.h"
 #include "platform/widgetkit/widget_render.h"
@@ -60,9 +61,10 @@ void addRenderOptions(CLI::App& command, RenderOptions& options) {
                     "fullColor|accented|vibrant"));
   command.add_option("--scale", options.scale, "Pixels per point: 1, 2 or 3")->check(CLI::IsMember({1, 2, 3}));
   options.entryOption =
-      command.add_option("--entry", options.entryFile, "Render this entry JSON ({\"date\",\"snapshot\"}); - reads stdin")
+      command.add_option("--entry", options.entryFile, "Render this entry JSON ({\"date\",\"snapshot\"}); - reads stdin; "
+                         "not with --preview or --placeholder")
           ->type_name("FILE");
-  auto* preview = command.add_flag("--preview", options.preview, "Render the gallery preview's entry");
+  auto* preview = command.add_flag("--preview", options.preview, "Render the gallery preview's entry (not with --placeholder)");
   auto* placeholder = command.add_flag("--placeholder", options.placeholder, "Render the placeholder entry");
   options.entryOption->excludes(preview)->excludes(placeholder);
   preview->excludes(placeholder);
@@ -124,6 +126,7 @@ void addRenderCommand(CLI::App& app) {
   CLI::App* command = app.add_subcommand("render", "Draw one entry of the widget to a PNG, SVG or PDF file");
   addRenderOptions(*command, *options);
   command->add_option("--out", *out, "The image to write; .png, .svg or .pdf")->type_name("PATH")->required();
+  describeCommand(*command, "brellan-widget render --family large --scheme dark --out widget.png");
   command->callback([options, out] {
     if (!ui::imageFormatForPath(*out)) fail("--out: expects a path ending in .png, .svg or .pdf, got '" + *out + "'", 2);
     const auto widget = layoutChosenEntry(*options);
@@ -135,6 +138,7 @@ void addTreeCommand(CLI::App& app) {
   auto options = std::make_shared<RenderOptions>();
   CLI::App* command = app.add_subcommand("tree", "Print the laid-out view tree of one entry as JSON");
   addRenderOptions(*command, *options);
+  describeCommand(*command, "brellan-widget tree --family small --now 788961600 | jq '.root'");
   command->callback([options] {
     const auto widget = layoutChosenEntry(*options);
     std::cout << widgetkit::widgetTree(widget).dump(2) << '\n' << std::flush;

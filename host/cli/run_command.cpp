@@ -11,6 +11,7 @@
 
 #include "host/cli/cli.h"
 #include "host/cli/common_options.h"
+#include "host/cli/help_text.h"
 #include "host/desktop/placement.h"
 #include "host/desktop/run_options.h"
 #ifdef BRELLAN_DESKTOP_HOST
@@ -103,6 +104,7 @@ void addRunCommand(CLI::App& app, const widgetkit::WidgetBundleDeclaration& bund
   command->add_option("--debug-dump", arguments->debugDump,
                       "Rewrite FILE with what the windows show (JSON) after every frame")
       ->type_name("FILE");
+  describeCommand(*command, "brellan-widget run --family small --family large --corner bottom-left");
   command->callback([arguments, command, &widget] {
 #ifdef BRELLAN_DESKTOP_HOST
     const widgetkit::HostServices services{makeClock(arguments->common), makeContainer(arguments->common)};

@@ -8,6 +8,7 @@
 #include "host/cli/commands.h"
 #include "host/cli/common_options.h"
 #include "host/cli/entry_json.h"
+#include "host/cli/help_text.h"
 #include "timeline/provider.h"
 
 namespace brellan::host {
@@ -36,6 +37,7 @@ void addPlaceholderCommand(CLI::App& app) {
   auto options = std::make_shared<CommonOptions>();
   CLI::App* command = app.add_subcommand("placeholder", "Print the placeholder entry");
   addCommonOptions(*command, *options);
+  describeCommand(*command, "brellan-widget placeholder --now @$(date +%s)");
   command->callback([options] {
     const ProviderSetup setup(*options);
     print(entryJSON(setup.provider.placeholder({})));
@@ -48,6 +50,7 @@ void addSnapshotCommand(CLI::App& app) {
   CLI::App* command = app.add_subcommand("snapshot", "Print the snapshot entry");
   addCommonOptions(*command, *options);
   command->add_flag("--preview", *preview, "Ask as the host's gallery preview does");
+  describeCommand(*command, "brellan-widget snapshot --container /tmp/c --now 788961600");
   command->callback([options, preview] {
     const ProviderSetup setup(*options);
     widgetkit::TimelineProviderContext context;
@@ -62,6 +65,7 @@ void addTimelineCommand(CLI::App& app) {
   auto options = std::make_shared<CommonOptions>();
   CLI::App* command = app.add_subcommand("timeline", "Print the timeline: two entries and the reload policy");
   addCommonOptions(*command, *options);
+  describeCommand(*command, "brellan-widget timeline --now @$(date +%s) | jq '.policy'");
   command->callback([options] {
     const ProviderSetup setup(*options);
     std::optional<std::string> json;

@@ -21,6 +21,11 @@ struct Date {
 // The start of year 1: long before any real save time.
 inline constexpr Date distantPast{-63114076800.0};
 
+// The largest distance from the reference date (about 31.7 million years) at which the date
+// arithmetic stays exact: there a double still resolves an eighth of a second, so adding the
+// timeline's 900 or 1,560 seconds really moves the date. Past 2^53 adding a second does nothing.
+inline constexpr double largestExactDateSeconds = 1e15;
+
 // Seconds between the Unix epoch (1970-01-01) and the reference date.
 inline constexpr double unixEpochToReferenceDate = 978307200.0;
 

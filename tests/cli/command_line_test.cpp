@@ -54,7 +54,13 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"nowWithoutValue", {"snapshot", "--now"}, "--now"},
                       BadCase{"emptyContainer", {"snapshot", "--container", ""}, "--container"},
                       BadCase{"bothContainerOptions", {"timeline", "--container", "TEMP", "--no-container"}, "--no-container"},
-                      BadCase{"unknownSubcommand", {"frobnicate"}, "frobnicate"},
+                      BadCase{"nowPastExactDates", {"timeline", "--now", "1e19"}, "--now"},
+                      BadCase{"nowFarPastExactDates", {"snapshot", "--now", "-1e300"}, "--now"},
+                      BadCase{"unixNowPastExactDates", {"timeline", "--now", "@1e300"}, "--now"},
+                      BadCase{"unixNowNotANumber", {"timeline", "--now", "@soon"}, "--now"},
+                      BadCase{"unknownSubcommand", {"frobnicate"}, "unknown subcommand 'frobnicate' (brellan-widget --help"},
+                      BadCase{"optionBeforeTheSubcommand", {"--no-container", "snapshot"},
+                              "options go after the subcommand: brellan-widget snapshot --no-container"},
                       BadCase{"noSubcommand", {}, "subcommand"},
                       BadCase{"pinWithoutID", {"pin", "--container", "TEMP"}, "ID"},
                       BadCase{"previewOnTimeline", {"timeline", "--preview"}, "--preview"}),
@@ -70,6 +76,55 @@ TEST(CommandLineTest, HelpPrintsUsage) {
   const Outcome sub = runProgram({"timeline", "--help"});
   EXPECT_EQ(sub.exitCode, 0);
   EXPECT_NE(sub.out.find("--container"), std::string::npos);
+}
+
+// Every help says where the container is, what a date is and how a command line looks, in words
+// of its own rather than CLI11's validator names and exclusion lists.
+TEST(CommandLineTest, EveryHelpExplainsContainerDatesAndGivesAnExample) {
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"placeholder", "--help"}, {"snapshot", "--help"}, {"timeline", "--help"},
+           {"pin", "--help"}, {"render", "--help"}, {"tree", "--help"}, {"run", "--help"}}) {
+    const Outcome help = runProgram(args);
+    SCOPED_TRACE(args.front());
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("Example: brellan-widget "), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("seconds since 2001-01-01 00:00:00 UTC"), std::string::npos);
+    EXPECT_NE(help.out.find("@UNIX_SECONDS"), std::string::npos);
+    EXPECT_NE(help.out.find("/.local/share/"), std::string::npos);
+    for (const char* artefact : {"DIR:DIR", "SECONDS:SECONDS", "Excludes:"}) {
+      EXPECT_EQ(help.out.find(artefact), std::string::npos) << artefact << " in\n" << help.out;
+    }
+  }
+  const Outcome version = runProgram({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out.rfind("brellan-widget ", 0), 0u) << version.out;
+}
+
+TEST(CommandLineTest, NowTakesUnixSecondsAfterAnAt) {
+  const Outcome timeline = runProgram({"timeline", "--no-container", "--now", "@978308200.5"});
+  ASSERT_EQ(timeline.exitCode, 0) << timeline.err;
+  EXPECT_EQ(json::parse(timeline.out)["entries"][0]["date"], 1000.5);
+  const Outcome edge = runProgram({"placeholder", "--now", "-1e15"});
+  ASSERT_EQ(edge.exitCode, 0) << edge.err;
+  EXPECT_EQ(json::parse(edge.out)["date"], -1e15);
+}
+
+// "1e9" is written back as "1000000000.0": the snapshot loads, and encoded again it passes the
+// shared files' read limit. Standard output is no shared file: it is printed whole.
+TEST(CommandLineTest, PrintsASnapshotThatGrowsPastTheReadLimitWhole) {
+  TempFolder temp;
+  std::string numbers = "[";
+  for (int i = 0; i < 16 * 1024 * 1024 / 12; ++i) numbers += "1e9,";
+  numbers += "1e9]";
+  writeFile(temp / "widget-snapshot.json", R"({"sessions":[],"savedAt":1,"x":)" + numbers + "}");
+  for (const char* command : {"snapshot", "timeline"}) {
+    const Outcome printed = runProgram({command, "--container", temp.path().string(), "--now", "7"});
+    ASSERT_EQ(printed.exitCode, 0) << command << ": " << printed.err;
+    EXPECT_GT(printed.out.size(), 16u * 1024 * 1024);
+    const json parsed = json::parse(printed.out);
+    const json& snapshot = parsed.contains("entries") ? parsed["entries"][1]["snapshot"] : parsed["snapshot"];
+    EXPECT_EQ(snapshot["x"].size(), 16u * 1024 * 1024 / 12 + 1);
+  }
 }
 
 const std::string oneSession =

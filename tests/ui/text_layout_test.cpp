@@ -4,6 +4,7 @@
 #include "tests/ui/test_support.h"
 
 #include <algorithm>
+#include <ostream>
 
 namespace brellan::ui {
 namespace {
@@ -227,6 +228,84 @@ TEST(TextView, NulAndInvalidBytesAreReplacedSoTheTextStaysWholeAndDumpable) {
     EXPECT_EQ(node.attributes["text"], c.shown);
     EXPECT_NO_THROW((void)dumpTree(node).dump());
   }
+}
+
+}  // namespace
+}  // namespace brellan::ui
+
+namespace brellan::ui {
+namespace {
+
+// Texts far longer than anything shows: only what the line limit can show reaches the engine, so the
+// cost follows what is shown, not what the file holds; a newline or tab in a one-line text is a space.
+struct LongTextCase {
+  std::string name;
+  std::string text;
+  std::optional<int> lineLimit;
+  std::optional<double> width;
+  std::optional<double> height;
+  std::size_t maxLines;
+};
+
+// A case is shown by its name: the texts are a megabyte.
+void PrintTo(const LongTextCase& c, std::ostream* out) { *out << c.name; }
+
+class LongTexts : public ::testing::TestWithParam<LongTextCase> {};
+
+TEST_P(LongTexts, OnlyWhatCanShowIsLaidOutAndTheCutIsMarked) {
+  const LongTextCase& c = GetParam();
+  TextRequest r;
+  r.text = c.text;
+  r.font = testing::dejaVu(12);
+  r.lineLimit = c.lineLimit;
+  r.width = c.width;
+  r.height = c.height;
+  const auto text = TextLayout::make(r);
+  EXPECT_LE(text->laidOutBytes(), 100u * 1024u) << "of " << c.text.size();
+  EXPECT_GE(text->lines().size(), 1u);
+  EXPECT_LE(text->lines().size(), c.maxLines);
+  EXPECT_TRUE(text->truncated());
+  EXPECT_TRUE(endsWith(text->displayed(), ellipsis)) << text->displayed().substr(0, 80);
+  if (c.width) {
+    EXPECT_LE(text->size().width, *c.width + 1e-9);
+  }
+  if (c.lineLimit == 1) {
+    EXPECT_EQ(text->displayed().find_first_of("\t\n\r"), std::string::npos);
+  }
+}
+
+const std::size_t megabyte = 1u << 20;
+
+std::string repeated(const std::string& piece, std::size_t bytes) {
+  std::string text;
+  while (text.size() < bytes) text += piece;
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LongTexts,
+    ::testing::Values(
+        LongTextCase{"megabyte_title_without_a_break", std::string(megabyte, 'a'), 1, 200.0, std::nullopt, 1},
+        LongTextCase{"megabyte_title_measured_unwrapped", std::string(megabyte, 'a'), 1, std::nullopt, std::nullopt, 1},
+        LongTextCase{"megabyte_of_tabs_on_one_line", std::string(megabyte, '\t') + "x", 1, 200.0, std::nullopt, 1},
+        LongTextCase{"megabyte_of_newlines_on_one_line", repeated("a\n", megabyte), 1, 200.0, std::nullopt, 1},
+        LongTextCase{"megabyte_question_in_two_lines", std::string(megabyte, 'q'), 2, 200.0, std::nullopt, 2},
+        LongTextCase{"megabyte_of_words_in_two_lines", repeated("word ", megabyte), 2, 200.0, std::nullopt, 2},
+        LongTextCase{"multibyte_characters", repeated("\xC3\xA9\xF0\x9F\x98\x80", megabyte), 1, 300.0, std::nullopt, 1},
+        // The bottom of the millionth line lies beyond an int in Pango units.
+        LongTextCase{"million_newlines_without_a_limit", std::string(1000000, '\n') + "x", std::nullopt, 300.0, 100.0,
+                     100},
+        LongTextCase{"million_newlines_measured_unwrapped", std::string(1000000, '\n') + "x", std::nullopt,
+                     std::nullopt, std::nullopt, 100}),
+    [](const ::testing::TestParamInfo<LongTextCase>& info) { return info.param.name; });
+
+TEST(TextLayout, OneLineTextsShowTabsAndNewlinesAsSpaces) {
+  TextRequest r = request(std::nullopt, 1);
+  r.text = "one\ttwo\nthree\r\nfour";
+  const auto text = TextLayout::make(r);
+  EXPECT_EQ(text->displayed(), "one two three  four");
+  EXPECT_FALSE(text->truncated());
+  EXPECT_EQ(text->laidOutBytes(), r.text.size());
 }
 
 }  // namespace

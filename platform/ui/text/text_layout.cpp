@@ -111,6 +111,60 @@ std::string truncatedLine(const Style& style, std::string text, std::optional<do
   return ellipsis;
 }
 
+// What of a text can ever be shown, so that no more than that reaches the engine: Pango's cost grows
+// with the square of a paragraph it wraps, and a hostile file can hold a title of megabytes.
+//  - At most `lines` paragraphs (the line limit; a text without one gets maxLinesWithoutLimit).
+//  - At most `lines` times the characters a line can show: no glyph of a face is narrower than a tenth of
+//    its size, so a line of width w holds fewer than w / (size / 10) characters, and no line of the widget
+//    is wider than maxLineCharacters of them anyway.
+//  - A one-line text is one paragraph: its newlines become spaces; tabs become spaces in every text (the
+//    widget has no tab stops, and Pango warns for each tab it cannot place).
+// `cut` tells that something was left out, so the last shown line ends in "…".
+struct ShownPart {
+  std::string text;
+  bool cut = false;
+};
+
+constexpr int maxLinesWithoutLimit = 100;
+constexpr std::size_t maxLineCharacters = 512;
+
+std::size_t charactersPerLine(const TextRequest& request) {
+  if (!request.width) return maxLineCharacters;
+  const double fitting = std::ceil(std::max(0.0, *request.width) / (request.font.size() / 10.0));
+  return fitting >= static_cast<double>(maxLineCharacters) ? maxLineCharacters
+                                                           : std::max<std::size_t>(1, static_cast<std::size_t>(fitting));
+}
+
+ShownPart shownPart(const TextRequest& request) {
+  const int lines = std::max(1, request.lineLimit.value_or(maxLinesWithoutLimit));
+  const std::size_t maxCharacters = static_cast<std::size_t>(lines) * charactersPerLine(request);
+  const bool oneLine = lines == 1;
+  const std::string& text = request.text;
+  ShownPart part;
+  std::size_t characters = 0;
+  int paragraphs = 1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool startsCharacter = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    if (startsCharacter && ++characters > maxCharacters) {
+      part.cut = true;
+      break;
+    }
+    if (c == '\n' || c == '\r') {
+      if (oneLine) {
+        part.text += ' ';
+        continue;
+      }
+      if (c == '\n' && ++paragraphs > lines) {
+        part.cut = true;
+        break;
+      }
+    }
+    part.text += c == '\t' ? ' ' : c;
+  }
+  return part;
+}
+
 }  // namespace
 
 std::string displayableText(std::string text) {
@@ -147,8 +201,14 @@ struct TextLayout::Impl {
 TextLayout::~TextLayout() = default;
 
 std::shared_ptr<const TextLayout> TextLayout::make(const TextRequest& unchecked) {
-  TextRequest request = unchecked;
-  request.text = displayableText(std::move(request.text));
+  ShownPart shown = shownPart(unchecked);
+  TextRequest request;
+  request.text = displayableText(std::move(shown.text));
+  request.font = unchecked.font;
+  request.lineLimit = unchecked.lineLimit;
+  request.monospacedDigit = unchecked.monospacedDigit;
+  request.width = unchecked.width;
+  request.height = unchecked.height;
   std::shared_ptr<TextLayout> result(new TextLayout());
   const ResolvedFont font = resolveFont(request.font);
   result->resolvedFamily_ = font.family;
@@ -171,9 +231,11 @@ std::shared_ptr<const TextLayout> TextLayout::make(const TextRequest& unchecked)
     return result;
   }
 
-  // Wrap at the proposed width.
+  // Wrap at the proposed width. A one-line text is not wrapped: it is cut below, which costs no more than
+  // shaping it, where wrapping a long word reshapes the rest of it for every line.
   LayoutPtr wrapped = makeLayout(style, request.text);
-  if (request.width) {
+  result->laidOutBytes_ = request.text.size();
+  if (request.width && request.lineLimit != 1) {
     pango_layout_set_width(wrapped.get(), static_cast<int>(std::floor(std::max(0.0, *request.width) * PANGO_SCALE)));
     pango_layout_set_wrap(wrapped.get(), PANGO_WRAP_WORD_CHAR);
   }
@@ -188,7 +250,8 @@ std::shared_ptr<const TextLayout> TextLayout::make(const TextRequest& unchecked)
     do {
       PangoRectangle logical;
       pango_layout_iter_get_line_extents(iter, nullptr, &logical);
-      if (toPoints(logical.y + logical.height) <= *request.height + 1e-9) ++fitting;
+      // Summed in points: in Pango units the bottom of a far line passes the range of an int.
+      if (toPoints(logical.y) + toPoints(logical.height) <= *request.height + 1e-9) ++fitting;
     } while (pango_layout_iter_next_line(iter));
     pango_layout_iter_free(iter);
     visible = std::min(visible, std::max(1, fitting));
@@ -215,6 +278,11 @@ std::shared_ptr<const TextLayout> TextLayout::make(const TextRequest& unchecked)
         result->truncated_ = true;
       }
     }
+  }
+  // Left out of what reached the engine: the last line shows that more follows.
+  if (shown.cut && !result->truncated_ && !lines.empty()) {
+    lines.back() = truncatedLine(style, lines.back(), request.width);
+    result->truncated_ = true;
   }
   result->lines_ = lines;
 

@@ -40,6 +40,8 @@ class TextLayout {
   const std::vector<std::string>& lines() const { return lines_; }
   std::string displayed() const;  // the visible lines joined with "\n"
   bool truncated() const { return truncated_; }
+  // Bytes of the text handed to the engine: no more than its line limit can show, however long the text.
+  std::size_t laidOutBytes() const { return laidOutBytes_; }
   // The font family fontconfig resolved the request's face to (for the tree dump).
   const std::string& resolvedFamily() const { return resolvedFamily_; }
 
@@ -53,6 +55,7 @@ class TextLayout {
   Size size_{};
   std::vector<std::string> lines_;
   bool truncated_ = false;
+  std::size_t laidOutBytes_ = 0;
   std::string resolvedFamily_;
   std::unique_ptr<Impl> impl_;
 };

@@ -44,7 +44,10 @@ struct ThreadTextState {
       FcInit();
       fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
       context = pango_font_map_create_context(fontMap);
-      // Metrics unhinted and no hinting: the same text measures the same at every scale.
+      // Metrics unhinted, no hinting and glyph positions kept fractional (Pango rounds them to whole
+      // units of this 72-dpi context otherwise): a text is as wide as the font's advances say, the same at
+      // every scale.
+      pango_context_set_round_glyph_positions(context, FALSE);
       cairo_font_options_t* options = cairo_font_options_create();
       cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
       cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);

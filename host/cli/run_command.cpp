@@ -57,10 +57,7 @@ CLI::Validator oneOf(std::string expected, bool (*accepts)(const std::string&)) 
 
 RunOptions runOptions(const RunArguments& arguments, const CLI::App& command) {
   RunOptions options;
-  if (!arguments.families.empty()) {
-    options.families.clear();
-    for (const std::string& text : arguments.families) options.families.push_back(*ui::parseWidgetFamily(text));
-  }
+  for (const std::string& text : arguments.families) options.families.push_back(*ui::parseWidgetFamily(text));
   if (command.count("--corner") > 0) options.corner = parseCorner(arguments.corner);
   if (command.count("--margin") > 0) options.margin = arguments.margin;
   if (command.count("--settings") > 0) options.settingsFile = arguments.settingsFile;
@@ -91,8 +88,9 @@ void addRunCommand(CLI::App& app, const widgetkit::WidgetBundleDeclaration& bund
       ->type_name("POINTS")
       ->check(CLI::Range(0, maximumMargin));
   command->add_option("--settings", arguments->settingsFile,
-                      "Read the placement from FILE instead of $XDG_CONFIG_HOME/brellan-widget/settings.ini")
-      ->type_name("FILE");
+                      "Read the settings from FILE instead of $XDG_CONFIG_HOME/brellan-widget/settings.ini")
+      ->type_name("FILE")
+      ->check(CLI::ExistingFile);
   command->add_option("--scheme", arguments->scheme, "Light or dark, instead of the desktop's preference")
       ->type_name("light|dark")
       ->check(oneOf("light or dark", [](const std::string& text) { return ui::parseColorScheme(text).has_value(); }));

@@ -34,7 +34,8 @@ ui::ColorScheme colorSchemeFromPortalValue(std::uint32_t value) {
   return value == 1 ? ui::ColorScheme::dark : ui::ColorScheme::light;
 }
 
-ColorSchemePortal::ColorSchemePortal(std::function<void(ui::ColorScheme)> onChange) : onChange_(std::move(onChange)) {
+ColorSchemePortal::ColorSchemePortal(std::function<void(ui::ColorScheme)> onChange, std::function<void()> onUnavailable)
+    : onChange_(std::move(onChange)), onUnavailable_(std::move(onUnavailable)) {
   cancellable_ = g_cancellable_new();
   g_bus_get(G_BUS_TYPE_SESSION, cancellable_, reinterpret_cast<GAsyncReadyCallback>(&ColorSchemePortal::onBusReady), this);
 }
@@ -52,11 +53,13 @@ ColorSchemePortal::~ColorSchemePortal() {
 void ColorSchemePortal::onBusReady(void* /*source*/, void* result, void* self) {
   GError* error = nullptr;
   GDBusConnection* bus = g_bus_get_finish(static_cast<GAsyncResult*>(result), &error);
+  auto* portal = static_cast<ColorSchemePortal*>(self);
   if (bus == nullptr) {
-    g_error_free(error);  // no session bus: stay light
+    const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    g_error_free(error);
+    if (!cancelled) portal->unavailable();  // no session bus
     return;
   }
-  auto* portal = static_cast<ColorSchemePortal*>(self);
   portal->bus_ = bus;
   portal->subscription_ = g_dbus_connection_signal_subscribe(
       bus, portalName, settingsInterface, "SettingChanged", portalPath, appearanceNamespace, G_DBUS_SIGNAL_FLAGS_NONE,
@@ -72,14 +75,25 @@ void ColorSchemePortal::onReadReply(void* source, void* result, void* self) {
   GError* error = nullptr;
   GVariant* reply = g_dbus_connection_call_finish(static_cast<GDBusConnection*>(source), static_cast<GAsyncResult*>(result), &error);
   if (reply == nullptr) {
-    g_error_free(error);  // no portal, no such setting, or cancelled: keep what we have
+    // No portal, a portal without the Settings interface, no such setting; or cancelled (self is gone).
+    const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    g_error_free(error);
+    if (!cancelled) static_cast<ColorSchemePortal*>(self)->unavailable();
     return;
   }
   GVariant* value = g_variant_get_child_value(reply, 0);
   ui::ColorScheme scheme = ui::ColorScheme::light;
-  if (unwrapScheme(value, scheme)) static_cast<ColorSchemePortal*>(self)->onChange_(scheme);
+  if (unwrapScheme(value, scheme)) {
+    static_cast<ColorSchemePortal*>(self)->onChange_(scheme);
+  } else {
+    static_cast<ColorSchemePortal*>(self)->unavailable();
+  }
   g_variant_unref(value);
   g_variant_unref(reply);
+}
+
+void ColorSchemePortal::unavailable() {
+  if (onUnavailable_) onUnavailable_();
 }
 
 void ColorSchemePortal::onSettingChanged(GDBusConnection*, const char*, const char*, const char*, const char*,

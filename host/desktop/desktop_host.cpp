@@ -11,11 +11,15 @@
 #include <list>
 #include <memory>
 
-#include "host/desktop/color_scheme_portal.h"
+#include "host/desktop/application_id.h"
 #include "host/desktop/container_watch.h"
 #include "host/desktop/debounce.h"
 #include "host/desktop/debug_dump.h"
+#include "host/desktop/desktop_color_scheme.h"
 #include "host/desktop/desktop_layer.h"
+#include "host/desktop/handed_options.h"
+#include "host/desktop/probe_clock.h"
+#include "host/desktop/settings_file.h"
 #include "host/desktop/widget_instance.h"
 #include "platform/widgetkit/app_intent.h"
 #include "platform/widgetkit/widget_center.h"
@@ -36,63 +40,74 @@ class DesktopHost {
  public:
   DesktopHost(const widgetkit::WidgetConfiguration& widget, const widgetkit::HostServices& services,
               const RunOptions& options)
-      : widget_(widget), hostServices_(services), options_(options), scheme_(options.scheme.value_or(ui::ColorScheme::light)) {}
+      : widget_(widget), hostServices_(services), options_(options), clock_(std::make_shared<ProbeClock>(services.clock)) {
+    // The content views read this clock, so the host can ask how an entry would read a moment ahead.
+    hostServices_.clock = clock_;
+  }
 
   ~DesktopHost() {
     *alive_ = false;
     if (debounceSource_ != 0) g_source_remove(debounceSource_);
   }
 
-  void start() {
+  // `settings` is the settings file as read before the run started (it chose the families).
+  void start(const SettingsFileResult& settings) {
     g_set_application_name(widget_.displayName.c_str());
     layer_ = detectDesktopLayer();
     if (layer_ == DesktopLayer::ordinaryWindow && onWayland()) {
       say("this Wayland compositor offers no layer-shell, so the widget opens as an ordinary window");
     }
+    settings_ = settings.settings;
+    if (settings.problem) say(*settings.problem);
 
     instanceServices_.provider = widget_.makeProvider(hostServices_);
-    instanceServices_.clock = hostServices_.clock;
+    instanceServices_.clock = clock_;
     instanceServices_.preview = options_.preview;
-    instanceServices_.mode = options_.mode;
     instanceServices_.scheme = [this] { return scheme_; };
+    instanceServices_.savedAt = [this]() -> std::optional<double> {
+      const auto snapshot = loadSnapshot(*hostServices_.container);
+      if (!snapshot) return std::nullopt;
+      return snapshot->savedAt.secondsSinceReferenceDate;
+    };
     instanceServices_.frameShown = [this] { frameShown(); };
     if (!options_.preview) instanceServices_.activator = makeActivator();
+    applyOptions();
 
-    for (ui::WidgetFamily family : options_.families) {
-      instances_.emplace_back(family, widget_.displayName.c_str(), instanceServices_);
-      prepareForDesktop(instances_.back().window().window(), layer_);
-    }
-    place();
+    makeInstances();
     GdkScreen* screen = gdk_screen_get_default();
     g_signal_connect_swapped(screen, "monitors-changed", G_CALLBACK(&DesktopHost::onMonitorsChanged), this);
     g_signal_connect_swapped(screen, "size-changed", G_CALLBACK(&DesktopHost::onMonitorsChanged), this);
-
-    if (!options_.scheme) {
-      portal_ = std::make_unique<ColorSchemePortal>([this](ui::ColorScheme scheme) {
-        if (scheme == scheme_) return;
-        scheme_ = scheme;
-        for (auto& instance : instances_) instance.render();
-      });
-    }
+    g_signal_connect_swapped(screen, "composited-changed", G_CALLBACK(&DesktopHost::onCompositedChanged), this);
     listenForReloads();
     watchContainer();
     tellAboutPreviewOnFirstRun();
-
-    for (auto& instance : instances_) {
-      instance.reloadTimeline();
-      GtkWidget* window = GTK_WIDGET(instance.window().window());
-      if (options_.debugDump) g_signal_connect(window, "configure-event", G_CALLBACK(&DesktopHost::onConfigure), this);
-      gtk_widget_show(window);
-    }
+    for (auto& instance : instances_) instance.reloadTimeline();
   }
 
+  // SIGHUP, or a second run that handed its options over: the settings file and the timeline again.
+  void reload(const RunOptions& options) {
+    options_ = options;
+    const SettingsFileResult settings = readSettingsFile(options_.settingsFile.value_or(defaultSettingsPath()));
+    if (settings.problem) say(*settings.problem);
+    settings_ = settings.settings;
+    applyOptions();
+    if (families() != currentFamilies()) {
+      instances_.clear();
+      makeInstances();
+    } else {
+      place();
+    }
+    reloadAll();
+  }
+
+  const RunOptions& options() const { return options_; }
   void stop() {
     GdkScreen* screen = gdk_screen_get_default();
     g_signal_handlers_disconnect_by_data(screen, this);
     for (auto& instance : instances_) g_signal_handlers_disconnect_by_data(instance.window().window(), this);
     reloadListener_.reset();
     watch_.reset();
-    portal_.reset();
+    desktopScheme_.reset();
     instances_.clear();
   }
 
@@ -122,13 +137,57 @@ class DesktopHost {
     }
   }
 
-  Placement resolvedPlacement() {
-    if (!placement_) {
-      const SettingsFileResult file = readPlacementSettings(options_.settingsFile.value_or(defaultSettingsPath()));
-      if (file.problem) say(*file.problem);
-      placement_ = resolvePlacement(file.settings, options_.corner, options_.margin);
+  Placement resolvedPlacement() const { return resolvePlacement(settings_.placement, options_.corner, options_.margin); }
+
+  std::vector<ui::WidgetFamily> families() const { return effectiveFamilies(options_, settings_); }
+
+  std::vector<ui::WidgetFamily> currentFamilies() const {
+    std::vector<ui::WidgetFamily> families;
+    for (const auto& instance : instances_) families.push_back(instance.family());
+    return families;
+  }
+
+  void makeInstances() {
+    for (ui::WidgetFamily family : families()) {
+      instances_.emplace_back(family, widget_.displayName.c_str(), instanceServices_);
+      showWindow(instances_.back());
     }
-    return *placement_;
+    place();
+  }
+
+  void showWindow(WidgetInstance& instance) {
+    GtkWidget* window = GTK_WIDGET(instance.window().window());
+    prepareForDesktop(GTK_WINDOW(window), layer_);
+    if (options_.debugDump) g_signal_connect(window, "configure-event", G_CALLBACK(&DesktopHost::onConfigure), this);
+    gtk_widget_show(window);
+    // GTK gives a window's first focusable child the focus when it is shown; the pins take it only
+    // from the user (Tab, or a click, which gives none).
+    gtk_window_set_focus(GTK_WINDOW(window), nullptr);
+  }
+
+  // The command line over the settings file over the defaults; the desktop's scheme unless one is set.
+  void applyOptions() {
+    instanceServices_.mode = options_.mode.value_or(settings_.mode.value_or(ui::WidgetRenderingMode::fullColor));
+    const auto fixedScheme = options_.scheme ? options_.scheme : settings_.scheme;
+    if (fixedScheme) {
+      desktopScheme_.reset();
+      scheme_ = *fixedScheme;
+    } else if (!desktopScheme_) {
+      desktopScheme_ = std::make_unique<DesktopColorScheme>([this](ui::ColorScheme scheme) {
+        if (scheme == scheme_) return;
+        scheme_ = scheme;
+        for (auto& instance : instances_) instance.render();
+      });
+    }
+  }
+
+  // A window's visual is fixed when it is made: an RGBA one only while the screen is composited.
+  static void onCompositedChanged(DesktopHost* host) {
+    for (auto& instance : host->instances_) {
+      instance.remakeWindow();
+      host->showWindow(instance);
+    }
+    host->place();
   }
 
   static void onMonitorsChanged(DesktopHost* host) { host->place(); }
@@ -236,7 +295,7 @@ class DesktopHost {
     writeDebugDump(*options_.debugDump, {{"frames", frames_},
                                         {"layer", std::string(describe(layer_))},
                                         {"scheme", std::string(ui::name(scheme_))},
-                                        {"mode", std::string(ui::name(options_.mode))},
+                                        {"mode", std::string(ui::name(instanceServices_.mode))},
                                         {"preview", instanceServices_.preview},
                                         {"windows", windows}});
   }
@@ -244,12 +303,13 @@ class DesktopHost {
   const widgetkit::WidgetConfiguration& widget_;
   widgetkit::HostServices hostServices_;
   RunOptions options_;
-  ui::ColorScheme scheme_;
   DesktopLayer layer_ = DesktopLayer::ordinaryWindow;
-  std::optional<Placement> placement_;
+  std::shared_ptr<ProbeClock> clock_;
+  WidgetSettings settings_;
   InstanceServices instanceServices_;
   std::list<WidgetInstance> instances_;  // stable addresses: windows and timers point back at them
-  std::unique_ptr<ColorSchemePortal> portal_;
+  ui::ColorScheme scheme_ = ui::ColorScheme::light;
+  std::unique_ptr<DesktopColorScheme> desktopScheme_;
   std::unique_ptr<widgetkit::ScopedWidgetCenterListener> reloadListener_;
   std::unique_ptr<ContainerWatch> watch_;
   Debounce debounce_{debounceQuietSeconds, debounceMaxWaitSeconds};
@@ -264,6 +324,22 @@ gboolean quitOnSignal(gpointer) {
   return G_SOURCE_CONTINUE;
 }
 
+gboolean reloadOnHangUp(gpointer self) {
+  auto* host = static_cast<DesktopHost*>(self);
+  host->reload(host->options());
+  return G_SOURCE_CONTINUE;
+}
+
+void onHandedOver(GSimpleAction*, GVariant* handed, gpointer self) {
+  auto* host = static_cast<DesktopHost*>(self);
+  say("another run handed its options over: reloading");
+  host->reload(adoptHandedOptions(host->options(), handed));
+}
+
+struct ObjectDeleter {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+
 }  // namespace
 
 int runOnDesktop(const widgetkit::WidgetConfiguration& widget, const widgetkit::HostServices& services,
@@ -272,18 +348,45 @@ int runOnDesktop(const widgetkit::WidgetConfiguration& widget, const widgetkit::
   if (!gtk_init_check(nullptr, nullptr)) {
     say("cannot open a display (neither DISPLAY nor WAYLAND_DISPLAY leads to one); "
         "`brellan-widget render --preview --out FILE.png` draws the widget without one");
+    return noDisplayExitStatus;
+  }
+  const SettingsFileResult settings = readSettingsFile(options.settingsFile.value_or(defaultSettingsPath()));
+  const auto folder = services.container->url();
+  const std::string id = applicationId(effectiveFamilies(options, settings.settings), folder ? folder->string() : "");
+  std::unique_ptr<GtkApplication, ObjectDeleter> application(gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+
+  DesktopHost host(widget, services, options);
+  // Exported on the session bus: a second run of the same user's session activates it. GApplication
+  // keeps it to that bus, which only the user's own processes reach.
+  GSimpleAction* handOver = g_simple_action_new("hand-over", G_VARIANT_TYPE_VARDICT);
+  g_signal_connect(handOver, "activate", G_CALLBACK(&onHandedOver), &host);
+  g_action_map_add_action(G_ACTION_MAP(application.get()), G_ACTION(handOver));
+  g_object_unref(handOver);
+
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(application.get()), nullptr, &error)) {
+    say(std::string("cannot register on the session bus: ") + error->message);
+    g_error_free(error);
     return 1;
   }
+  if (g_application_get_is_remote(G_APPLICATION(application.get()))) {
+    g_action_group_activate_action(G_ACTION_GROUP(application.get()), "hand-over", handedOptions(options));
+    if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application.get()))) {
+      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    }
+    say("already running for these widgets: it takes these options and reloads");
+    return 0;
+  }
+
   const guint term = g_unix_signal_add(SIGTERM, &quitOnSignal, nullptr);
   const guint interrupt = g_unix_signal_add(SIGINT, &quitOnSignal, nullptr);
-  {
-    DesktopHost host(widget, services, options);
-    host.start();
-    gtk_main();
-    host.stop();
-  }
+  const guint hangUp = g_unix_signal_add(SIGHUP, &reloadOnHangUp, &host);
+  host.start(settings);
+  gtk_main();
+  host.stop();
   g_source_remove(term);
   g_source_remove(interrupt);
+  g_source_remove(hangUp);
   return 0;
 }
 

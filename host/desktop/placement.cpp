@@ -1,7 +1,5 @@
 #include "host/desktop/placement.h"
 
-#include <glib.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -17,20 +15,6 @@ constexpr std::array<std::pair<std::string_view, Corner>, 4> cornerNames{{
     {"bottom-left", Corner::bottomLeft},
     {"bottom-right", Corner::bottomRight},
 }};
-
-constexpr const char* placementGroup = "placement";
-
-struct KeyFileDeleter {
-  void operator()(GKeyFile* file) const { g_key_file_free(file); }
-};
-
-std::optional<std::string> stringValue(GKeyFile* file, const char* key) {
-  gchar* value = g_key_file_get_string(file, placementGroup, key, nullptr);
-  if (value == nullptr) return std::nullopt;
-  std::string text(value);
-  g_free(value);
-  return text;
-}
 
 }  // namespace
 
@@ -54,39 +38,6 @@ std::optional<int> parseMargin(std::string_view text) {
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   if (value < 0 || value > maximumMargin) return std::nullopt;
   return value;
-}
-
-SettingsFileResult readPlacementSettings(const std::string& path) {
-  SettingsFileResult result;
-  std::unique_ptr<GKeyFile, KeyFileDeleter> file(g_key_file_new());
-  GError* error = nullptr;
-  if (!g_key_file_load_from_file(file.get(), path.c_str(), G_KEY_FILE_NONE, &error)) {
-    const bool missing = g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_NOENT);
-    if (!missing) result.problem = path + ": " + error->message;
-    g_error_free(error);
-    return result;
-  }
-  std::string problems;
-  if (const auto corner = stringValue(file.get(), "corner")) {
-    result.settings.corner = parseCorner(*corner);
-    if (!result.settings.corner) problems += "corner \"" + *corner + "\" is not top-left, top-right, bottom-left or bottom-right";
-  }
-  if (const auto margin = stringValue(file.get(), "margin")) {
-    result.settings.margin = parseMargin(*margin);
-    if (!result.settings.margin) {
-      if (!problems.empty()) problems += "; ";
-      problems += "margin \"" + *margin + "\" is not a whole number from 0 to " + std::to_string(maximumMargin);
-    }
-  }
-  if (!problems.empty()) result.problem = path + ": " + problems + " (ignored)";
-  return result;
-}
-
-std::string defaultSettingsPath() {
-  gchar* path = g_build_filename(g_get_user_config_dir(), "brellan-widget", "settings.ini", nullptr);
-  std::string text(path);
-  g_free(path);
-  return text;
 }
 
 Placement resolvePlacement(const PlacementSettings& fromFile, std::optional<Corner> corner, std::optional<int> margin) {

@@ -1,6 +1,6 @@
 #pragma once
 // Where the widget windows sit on the desktop: a corner of the monitor's work area and a margin,
-// from the command line or from the settings file, and how several windows stack in that corner.
+// from the command line or from the settings file (settings_file.h), and how several windows stack in that corner.
 
 #include <optional>
 #include <string>
@@ -30,17 +30,6 @@ struct PlacementSettings {
   std::optional<Corner> corner;
   std::optional<int> margin;
 };
-
-struct SettingsFileResult {
-  PlacementSettings settings;
-  std::optional<std::string> problem;  // one line for stderr when the file exists but says something unusable
-};
-
-// Reads the key file (group [placement], keys corner= and margin=). A missing file gives no settings
-// and no problem; an unreadable file or a bad value is reported and that value ignored.
-SettingsFileResult readPlacementSettings(const std::string& path);
-// $XDG_CONFIG_HOME/brellan-widget/settings.ini (~/.config when unset).
-std::string defaultSettingsPath();
 
 // Command line over settings file over defaults.
 Placement resolvePlacement(const PlacementSettings& fromFile, std::optional<Corner> corner, std::optional<int> margin);

@@ -11,12 +11,13 @@
 namespace brellan::host {
 
 struct RunOptions {
-  std::vector<ui::WidgetFamily> families{ui::WidgetFamily::systemMedium};  // one window each, in this order
+  std::vector<ui::WidgetFamily> families;          // one window each, in this order; none given: the settings
+                                                   // file's, else one medium
   std::optional<Corner> corner;
   std::optional<int> margin;
   std::optional<std::string> settingsFile;         // instead of the one in the user's config folder
-  std::optional<ui::ColorScheme> scheme;           // overrides the desktop's preference
-  ui::WidgetRenderingMode mode = ui::WidgetRenderingMode::fullColor;
+  std::optional<ui::ColorScheme> scheme;           // overrides the settings file and the desktop's preference
+  std::optional<ui::WidgetRenderingMode> mode;     // over the settings file's, else fullColor
   bool preview = false;                            // the gallery preview entry instead of the timeline
   std::optional<std::string> debugDump;            // a JSON file rewritten after every frame
 };

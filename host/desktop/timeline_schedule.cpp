@@ -1,5 +1,7 @@
 #include "host/desktop/timeline_schedule.h"
 
+#include <algorithm>
+
 namespace brellan::host {
 
 std::optional<std::size_t> currentEntryIndex(const TimelineSchedule& schedule, double now) {
@@ -33,11 +35,58 @@ std::optional<Wake> nextWake(const TimelineSchedule& schedule, double now) {
   for (double date : schedule.entryDates) {
     if (date > now && (!wake || date < wake->date)) wake = Wake{date, WakeReason::nextEntry};
   }
-  if (schedule.reloadDate) {
-    const double reloadAt = *schedule.reloadDate > now ? *schedule.reloadDate : now;
+  for (const auto& reload : {schedule.reloadDate, schedule.outOfDateDate}) {
+    if (!reload) continue;
+    const double reloadAt = std::max(*reload, now);
     if (!wake || reloadAt <= wake->date) wake = Wake{reloadAt, WakeReason::reload};
   }
   return wake;
+}
+
+std::optional<double> outOfDateReload(const std::vector<double>& entryDates, double savedAt, double staleAfterSeconds) {
+  if (entryDates.empty()) return std::nullopt;
+  const double firstDate = *std::min_element(entryDates.begin(), entryDates.end());
+  const double outOfDate = savedAt + staleAfterSeconds;
+  if (!(outOfDate >= firstDate)) return std::nullopt;  // already out of date at the first entry (or not a number)
+  // Out of date means strictly more than staleAfterSeconds after the save: a moment later.
+  constexpr double justAfter = 0.001;
+  return outOfDate + justAfter;
+}
+
+std::optional<double> nextWordingChange(const TextsAt& textsAt, double shownAt, double until, double minimumGap,
+                                        double precision) {
+  const double earliest = shownAt + minimumGap;
+  if (earliest > until) return std::nullopt;
+  const std::string shown = textsAt(shownAt);
+  if (textsAt(earliest) != shown) return earliest;
+  // Widen the step until the texts differ (or `until` is reached), then halve the last step.
+  double same = earliest;
+  double step = precision;
+  std::optional<double> differs;
+  while (same < until) {
+    const double probe = std::min(until, same + step);
+    if (textsAt(probe) != shown) {
+      differs = probe;
+      break;
+    }
+    same = probe;
+    step *= 2;
+  }
+  if (!differs) return std::nullopt;
+  while (*differs - same > precision) {
+    const double middle = same + (*differs - same) / 2;
+    if (textsAt(middle) != shown) {
+      differs = middle;
+    } else {
+      same = middle;
+    }
+  }
+  return differs;
+}
+
+std::optional<Wake> earlierWake(std::optional<Wake> scheduled, std::optional<double> wordingChange) {
+  if (wordingChange && (!scheduled || *wordingChange < scheduled->date)) return Wake{*wordingChange, WakeReason::wording};
+  return scheduled;
 }
 
 }  // namespace brellan::host

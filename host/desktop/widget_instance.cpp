@@ -2,20 +2,43 @@
 
 #include "host/desktop/debug_dump.h"
 #include "platform/widgetkit/widget_sizes.h"
+#include "views/widget_inputs.h"
 
 namespace brellan::host {
 namespace {
 
 int points(double value) { return static_cast<int>(value + 0.5); }
 
+// A relative time in seconds would otherwise redraw every second.
+constexpr double minimumSecondsBetweenWordingRedraws = 15;
+// How late a wording redraw may come; the search costs one layout per halving.
+constexpr double wordingPrecisionSeconds = 0.5;
+// Without any scheduled wake (the preview) the search still ends: a year covers every wording.
+constexpr double longestWordingSearchSeconds = 366 * 24 * 3600.0;
+
+// The texts of a laid-out tree in reading (painting) order, one per line.
+void collectTexts(const ui::LaidOutNode& node, std::string& texts) {
+  if (const auto text = node.attributes.find("text"); text != node.attributes.end() && text->is_string()) {
+    texts += text->get<std::string>();
+    texts += '\n';
+  }
+  for (const auto& child : node.children) collectTexts(child, texts);
+}
+
 }  // namespace
 
 WidgetInstance::WidgetInstance(ui::WidgetFamily family, const char* title, const InstanceServices& services)
-    : family_(family),
-      services_(services),
-      window_(points(widgetkit::widgetSize(family).width), points(widgetkit::widgetSize(family).height), title,
-              [this] { render(); }),
-      timer_([this] { wake(); }) {}
+    : family_(family), title_(title), services_(services), timer_([this] { wake(); }) {
+  remakeWindow();
+}
+
+void WidgetInstance::remakeWindow() {
+  window_.reset();  // one window per widget at any time
+  window_ = std::make_unique<WidgetWindow>(points(widgetkit::widgetSize(family_).width),
+                                           points(widgetkit::widgetSize(family_).height), title_.c_str(),
+                                           [this] { render(); });
+  if (!timeline_.entries.empty()) render();
+}
 
 void WidgetInstance::reloadTimeline() {
   widgetkit::TimelineProviderContext context;
@@ -24,27 +47,44 @@ void WidgetInstance::reloadTimeline() {
   if (services_.preview) {
     // The gallery shows one entry and never reloads it on a schedule.
     timeline_ = widgetkit::RenderableTimeline{{services_.provider.snapshot(context)}, {}};
-    schedule_ = TimelineSchedule{{timeline_.entries[0].date.secondsSinceReferenceDate}, std::nullopt};
+    schedule_ = TimelineSchedule{{timeline_.entries[0].date.secondsSinceReferenceDate}, std::nullopt, std::nullopt};
   } else {
     timeline_ = services_.provider.timeline(context);
     schedule_.entryDates.clear();
     for (const auto& entry : timeline_.entries) schedule_.entryDates.push_back(entry.date.secondsSinceReferenceDate);
     schedule_.reloadDate = timeline_.policy.after.secondsSinceReferenceDate;
+    const auto savedAt = services_.savedAt ? services_.savedAt() : std::nullopt;
+    schedule_.outOfDateDate = savedAt ? outOfDateReload(schedule_.entryDates, *savedAt, staleAfterSeconds) : std::nullopt;
   }
   render();
+}
+
+std::string WidgetInstance::textsAt(const widgetkit::WidgetEnvironment& environment, double date) const {
+  const ProbeClock::Hold hold(*services_.clock, date);
+  std::string texts;
+  collectTexts(widgetkit::layoutWidget(timeline_.entries[*shownEntry_].content, environment).root, texts);
+  return texts;
 }
 
 void WidgetInstance::render() {
   const double now = services_.clock->now().secondsSinceReferenceDate;
   shownEntry_ = currentEntryIndex(schedule_, now);
-  if (shownEntry_) {
-    widgetkit::WidgetEnvironment environment{family_, services_.scheme(), services_.mode};
-    window_.show(renderFrame(timeline_.entries[*shownEntry_].content, environment, window_.scaleFactor(),
-                             services_.activator));
-  }
   pendingWake_ = nextWake(schedule_, now);
+  if (shownEntry_) {
+    const widgetkit::WidgetEnvironment environment{family_, services_.scheme(), services_.mode};
+    {
+      // Drawn at exactly `now`, the moment the wording search starts from.
+      const ProbeClock::Hold hold(*services_.clock, now);
+      window_->show(renderFrame(timeline_.entries[*shownEntry_].content, environment, window_->scaleFactor(),
+                                services_.activator));
+    }
+    const double until = pendingWake_ ? pendingWake_->date : now + longestWordingSearchSeconds;
+    pendingWake_ = earlierWake(pendingWake_, nextWordingChange([&](double date) { return textsAt(environment, date); },
+                                                               now, until, minimumSecondsBetweenWordingRedraws,
+                                                               wordingPrecisionSeconds));
+  }
   if (pendingWake_) {
-    timer_.armAfter(pendingWake_->date - now);
+    timer_.armAfter(pendingWake_->date - services_.clock->now().secondsSinceReferenceDate);
   } else {
     timer_.disarm();
   }
@@ -60,14 +100,18 @@ void WidgetInstance::wake() {
 }
 
 nlohmann::json WidgetInstance::describe() const {
-  nlohmann::json description = describeFrame(window_.shown());
+  nlohmann::json description = describeFrame(window_->shown());
   description["family"] = std::string(ui::name(family_));
   description["entryDate"] = shownEntry_ ? nlohmann::json(timeline_.entries[*shownEntry_].date.secondsSinceReferenceDate)
                                          : nlohmann::json(nullptr);
   description["nextWake"] = pendingWake_ ? nlohmann::json(pendingWake_->date) : nlohmann::json(nullptr);
+  description["nextWakeReason"] = !pendingWake_ ? "none"
+                                  : pendingWake_->reason == WakeReason::reload ? "reload"
+                                  : pendingWake_->reason == WakeReason::wording ? "wording"
+                                                                                 : "nextEntry";
   int x = 0;
   int y = 0;
-  if (GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(window_.window()))) gdk_window_get_origin(window, &x, &y);
+  if (GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(window_->window()))) gdk_window_get_origin(window, &x, &y);
   description["origin"] = {{"x", x}, {"y", y}};
   return description;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// One widget on the desktop: its window, its timeline and the one timer to the timeline's next date.
+// One widget on the desktop: its window, its timeline and the one timer to the next moment its picture
+// changes (the timeline's next date, or the next change of a relative time's wording).
 
 #include <functional>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/desktop/frame_render.h"
+#include "host/desktop/probe_clock.h"
 #include "host/desktop/timeline_schedule.h"
 #include "host/desktop/wall_clock_timer.h"
 #include "host/desktop/widget_window.h"
@@ -19,11 +21,12 @@ namespace brellan::host {
 // What every widget instance of a run shares; owned by the host, outliving the instances.
 struct InstanceServices {
   widgetkit::RenderableProvider provider;
-  std::shared_ptr<const foundation::Clock> clock;
+  std::shared_ptr<const ProbeClock> clock;  // the clock the content views read, which the host can probe
   ButtonActivator activator;  // pressing a button; empty in the preview, whose buttons are inert
   bool preview = false;
   ui::WidgetRenderingMode mode = ui::WidgetRenderingMode::fullColor;
   std::function<ui::ColorScheme()> scheme;
+  std::function<std::optional<double>()> savedAt;  // the snapshot's save date, for its out-of-date moment
   std::function<void()> frameShown;  // after every frame, for the debug dump
 };
 
@@ -33,19 +36,23 @@ class WidgetInstance {
 
   // Asks the provider anew (the timeline, or the preview entry) and shows what is due.
   void reloadTimeline();
-  // Shows the entry due now in the current environment, and sets the timer to the next date.
+  // Shows the entry due now in the current environment, and sets the timer to the next change.
   void render();
+  // A new window in place of the old one (its visual is fixed once made), showing the same entry.
+  void remakeWindow();
 
   ui::WidgetFamily family() const { return family_; }
-  WidgetWindow& window() { return window_; }
+  WidgetWindow& window() { return *window_; }
   nlohmann::json describe() const;
 
  private:
   void wake();
+  std::string textsAt(const widgetkit::WidgetEnvironment& environment, double date) const;
 
   ui::WidgetFamily family_;
+  std::string title_;
   const InstanceServices& services_;
-  WidgetWindow window_;
+  std::unique_ptr<WidgetWindow> window_;
   WallClockTimer timer_;
   widgetkit::RenderableTimeline timeline_;
   TimelineSchedule schedule_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace brellan::host {
 namespace {
@@ -31,6 +32,35 @@ void installButtonStyle() {
 
 int roundedPoints(double value) { return static_cast<int>(std::lround(value)); }
 
+// The X shape keeps a pixel when its coverage is at least half (gdk_cairo_region_create_from_surface).
+constexpr std::uint32_t shapeAlphaThreshold = 0x80;
+
+// Without a compositor nothing shows through a pixel's transparency: a half-covered edge pixel would
+// show its premultiplied colour, darkened as if blended against black. Each pixel the shape keeps is
+// drawn in its own colour at full opacity instead, so the edge is exactly the shape's.
+void makeEdgesOpaque(cairo_surface_t* image) {
+  cairo_surface_flush(image);
+  unsigned char* data = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  const int width = cairo_image_surface_get_width(image);
+  const int height = cairo_image_surface_get_height(image);
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t pixel = row[x];
+      const std::uint32_t alpha = pixel >> 24;
+      if (alpha == 0xff) continue;
+      if (alpha < shapeAlphaThreshold) {
+        row[x] = 0;
+        continue;
+      }
+      auto full = [&](int shift) { return std::min<std::uint32_t>(255, (((pixel >> shift) & 0xff) * 255 + alpha / 2) / alpha); };
+      row[x] = 0xff000000u | (full(16) << 16) | (full(8) << 8) | full(0);
+    }
+  }
+  cairo_surface_mark_dirty(image);
+}
+
 }  // namespace
 
 WidgetWindow::WidgetWindow(int widthPoints, int heightPoints, const char* title, std::function<void()> onScaleChanged)
@@ -51,7 +81,6 @@ WidgetWindow::WidgetWindow(int widthPoints, int heightPoints, const char* title,
   gtk_container_add(GTK_CONTAINER(window_), fixed_);
   g_signal_connect(window_, "draw", G_CALLBACK(&WidgetWindow::onDraw), this);
   g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(&WidgetWindow::onScaleNotify), this);
-  g_signal_connect(window_, "composited-changed", G_CALLBACK(&WidgetWindow::onCompositedChanged), this);
   gtk_widget_show(fixed_);
 }
 
@@ -129,13 +158,15 @@ void WidgetWindow::onScaleNotify(GObject*, GParamSpec*, gpointer self) {
   if (widget->onScaleChanged_) widget->onScaleChanged_();
 }
 
-void WidgetWindow::onCompositedChanged(GtkWidget*, gpointer self) { static_cast<WidgetWindow*>(self)->updateShape(); }
+bool WidgetWindow::transparent() const {
+  GtkWidget* widget = GTK_WIDGET(window_);
+  return gtk_widget_get_visual(widget) == gdk_screen_get_rgba_visual(gtk_widget_get_screen(widget)) &&
+         gdk_screen_is_composited(gtk_widget_get_screen(widget));
+}
 
 void WidgetWindow::updateShape() {
   GtkWidget* widget = GTK_WIDGET(window_);
-  const bool transparent = gtk_widget_get_visual(widget) == gdk_screen_get_rgba_visual(gtk_widget_get_screen(widget)) &&
-                           gdk_screen_is_composited(gtk_widget_get_screen(widget));
-  if (transparent || !rendered_.image) {
+  if (transparent() || !rendered_.image) {
     gtk_widget_shape_combine_region(widget, nullptr);
     return;
   }
@@ -148,6 +179,7 @@ void WidgetWindow::updateShape() {
   cairo_destroy(cr);
   cairo_region_t* region = gdk_cairo_region_create_from_surface(mask);
   gtk_widget_shape_combine_region(widget, region);
+  makeEdgesOpaque(rendered_.image.get());
   cairo_region_destroy(region);
   cairo_surface_destroy(mask);
 }

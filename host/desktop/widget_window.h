@@ -3,7 +3,9 @@
 // a rendered frame, with a real but invisible GtkButton over each button frame. The buttons give the
 // widget its keyboard use (Tab between them, Space or Enter to press) and its AT-SPI push buttons.
 // With a compositor the window is transparent outside the widget's rounded shape; without one the
-// window is cut to that shape, an opaque rounded card.
+// window is cut to that shape, an opaque rounded card whose edge pixels are exactly the shape's. The
+// visual is chosen when the window is made: when the screen starts or stops compositing, the host makes
+// the window again.
 
 #include <gtk/gtk.h>
 
@@ -36,7 +38,7 @@ class WidgetWindow {
   static gboolean onDraw(GtkWidget*, cairo_t*, gpointer self);
   static void onClicked(GtkButton*, gpointer self);
   static void onScaleNotify(GObject*, GParamSpec*, gpointer self);
-  static void onCompositedChanged(GtkWidget*, gpointer self);
+  bool transparent() const;
   void updateShape();
 
   GtkWindow* window_ = nullptr;

@@ -1,4 +1,5 @@
 #include "host/desktop/color_scheme_portal.h"
+#include "host/desktop/color_scheme_fallback.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -102,6 +103,25 @@ TEST(ColorSchemePortal, OnlyOneMeansDark) {
   EXPECT_EQ(colorSchemeFromPortalValue(7), ui::ColorScheme::light);
 }
 
+TEST(ColorSchemeFallback, GnomeSettingThenGtkSettings) {
+  EXPECT_EQ(colorSchemeFromGnomeSetting("prefer-dark"), ui::ColorScheme::dark);
+  EXPECT_EQ(colorSchemeFromGnomeSetting("prefer-light"), ui::ColorScheme::light);
+  for (const char* undecided : {"default", "", "prefer-purple"}) {
+    EXPECT_EQ(colorSchemeFromGnomeSetting(undecided), std::nullopt) << undecided;
+  }
+  struct GtkCase {
+    bool preferDark;
+    const char* theme;
+    ui::ColorScheme expected;
+  };
+  for (const GtkCase& c : {GtkCase{false, "Adwaita", ui::ColorScheme::light}, GtkCase{false, "Adwaita-dark", ui::ColorScheme::dark},
+                           GtkCase{false, "Arc-Dark", ui::ColorScheme::dark}, GtkCase{false, "Darkness", ui::ColorScheme::light},
+                           GtkCase{false, "-dar", ui::ColorScheme::light}, GtkCase{false, "", ui::ColorScheme::light},
+                           GtkCase{true, "Adwaita", ui::ColorScheme::dark}}) {
+    EXPECT_EQ(colorSchemeFromGtkSettings(c.preferDark, c.theme), c.expected) << c.theme << " " << c.preferDark;
+  }
+}
+
 TEST_F(ColorSchemePortalTest, ReadsThePreferenceAtStartAndFollowsItsChanges) {
   startPortal();
   portal_.value = 1;
@@ -120,6 +140,29 @@ TEST_F(ColorSchemePortalTest, ReadsThePreferenceAtStartAndFollowsItsChanges) {
   sendChange("org.freedesktop.appearance", "color-scheme", g_variant_new_uint32(1));
   ASSERT_TRUE(runMainLoopUntil([&] { return seen.size() == 3; }));
   EXPECT_EQ(seen[2], ui::ColorScheme::dark);
+}
+
+// Where the portal has no such setting, or no portal answers at all, the follower says so (once) and
+// reports no scheme: the host then asks GSettings and GTK.
+TEST_F(ColorSchemePortalTest, SaysWhenThereIsNoPreferenceToFollow) {
+  for (const bool portalRuns : {true, false}) {
+    if (portalRuns) {
+      startPortal();
+      portal_.hasSetting = false;
+    }
+    int unavailable = 0;
+    std::vector<ui::ColorScheme> seen;
+    ColorSchemePortal follower([&](ui::ColorScheme scheme) { seen.push_back(scheme); }, [&] { ++unavailable; });
+    ASSERT_TRUE(runMainLoopUntil([&] { return unavailable > 0; })) << "portal running: " << portalRuns;
+    EXPECT_EQ(unavailable, 1);
+    EXPECT_TRUE(seen.empty());
+    if (portalRuns) {
+      g_dbus_connection_unregister_object(portal_.bus, registration_);
+      registration_ = 0;
+      g_object_unref(portal_.bus);
+      portal_.bus = nullptr;
+    }
+  }
 }
 
 }  // namespace

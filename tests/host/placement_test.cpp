@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/temp_folder.h"
-
 namespace brellan::host {
 namespace {
 
@@ -25,43 +23,6 @@ TEST(Placement, ParsesCornersAndMargins) {
   EXPECT_EQ(parseMargin("1000"), 1000);
   for (const char* bad : {"", "-1", "1001", "12px", "1.5", " 3", "99999999999"}) EXPECT_EQ(parseMargin(bad), std::nullopt) << bad;
 }
-
-struct SettingsCase {
-  const char* name;
-  std::optional<std::string> fileText;  // none: no file at all
-  std::optional<Corner> corner;
-  std::optional<int> margin;
-  bool problem;
-};
-
-class SettingsFile : public ::testing::TestWithParam<SettingsCase> {};
-
-TEST_P(SettingsFile, GivesWhatItValidlySays) {
-  const SettingsCase& c = GetParam();
-  brellan::testing::TempFolder folder;
-  const auto path = folder.path() / "settings.ini";
-  if (c.fileText) brellan::testing::writeFile(path, *c.fileText);
-  const SettingsFileResult result = readPlacementSettings(path.string());
-  EXPECT_EQ(result.settings.corner, c.corner);
-  EXPECT_EQ(result.settings.margin, c.margin);
-  EXPECT_EQ(result.problem.has_value(), c.problem) << result.problem.value_or("");
-  if (result.problem) {
-    EXPECT_EQ(result.problem->find('\n'), std::string::npos) << "one line on stderr";
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, SettingsFile,
-    ::testing::Values(
-        SettingsCase{"noFile", std::nullopt, std::nullopt, std::nullopt, false},
-        SettingsCase{"both", "[placement]\ncorner=bottom-left\nmargin=8\n", Corner::bottomLeft, 8, false},
-        SettingsCase{"commentsAndOtherGroups", "# mine\n[other]\ncorner=top-left\n[placement]\nmargin=40\n",
-                     std::nullopt, 40, false},
-        SettingsCase{"badCornerKeepsMargin", "[placement]\ncorner=middle\nmargin=8\n", std::nullopt, 8, true},
-        SettingsCase{"badMarginKeepsCorner", "[placement]\ncorner=top-left\nmargin=-3\n", Corner::topLeft,
-                     std::nullopt, true},
-        SettingsCase{"notAKeyFile", "corner = top-left\n", std::nullopt, std::nullopt, true}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Placement, CommandLineWinsOverFileOverDefaults) {
   const PlacementSettings file{Corner::bottomLeft, 8};

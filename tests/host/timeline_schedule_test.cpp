@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace brellan::host {
@@ -64,8 +66,83 @@ INSTANTIATE_TEST_SUITE_P(
         WakeCase{"pastReloadIsDueNow", {{1000, 2560}, 1900}, 2000, 2000, WakeReason::reload},
         WakeCase{"lastEntryShownNoReload", {{1000, 2560}, std::nullopt}, 3000, std::nullopt, WakeReason::reload},
         WakeCase{"entryAtNowIsNotPending", {{1000}, std::nullopt}, 1000, std::nullopt, WakeReason::reload},
-        WakeCase{"futureFirstEntry", {{1000, 2560}, std::nullopt}, 500, 1000, WakeReason::nextEntry}),
+        WakeCase{"futureFirstEntry", {{1000, 2560}, std::nullopt}, 500, 1000, WakeReason::nextEntry},
+        // A snapshot saved at 400 turns out of date at 1900.001: a new timeline then, not at the policy's date.
+        WakeCase{"outOfDateBeforeReload", {{1000, 2560}, 1900, 1900.001 - 1}, 1000, 1899.001, WakeReason::reload},
+        WakeCase{"reloadBeforeOutOfDate", {{1000, 2560}, 1900, 2400}, 1000, 1900, WakeReason::reload},
+        WakeCase{"pastOutOfDateIsDueNow", {{1000, 2560}, std::nullopt, 1500}, 2000, 2000, WakeReason::reload}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OutOfDateReload, OnlyWhenTheTimelineDoesNotShowItAlready) {
+  // Saved at 0, out of date once more than 1500 s have passed.
+  EXPECT_DOUBLE_EQ(*outOfDateReload({1000, 2560}, 0, 1500), 1500.001);
+  EXPECT_DOUBLE_EQ(*outOfDateReload({1500, 3060}, 0, 1500), 1500.001) << "exactly 1500 s after is not yet out of date";
+  EXPECT_EQ(outOfDateReload({1600, 3160}, 0, 1500), std::nullopt) << "the first entry shows it out of date already";
+  EXPECT_EQ(outOfDateReload({}, 0, 1500), std::nullopt);
+  EXPECT_EQ(outOfDateReload({1000}, -1e300 * 1e300, 1500), std::nullopt) << "the distant past never needs a reload";
+}
+
+// A wording like the row's relative time, for a session updated at 0: whole seconds for the first
+// minute, then minutes rounded to the nearest, then hours rounded to the nearest.
+std::string wordingAt(double now) {
+  const auto seconds = static_cast<long>(std::floor(now));
+  if (seconds < 60) return std::to_string(seconds) + " sec. ago";
+  if (seconds < 3570) return std::to_string((seconds + 30) / 60) + " min. ago";
+  return std::to_string((seconds + 1800) / 3600) + " hr. ago";
+}
+
+struct WordingCase {
+  const char* name;
+  TextsAt texts;
+  double shownAt;
+  double until;
+  std::optional<double> expected;  // the first moment the wording differs from the one shown; the wake is
+                                   // at most `precision` later
+};
+
+class WordingChange : public testing::TestWithParam<WordingCase> {};
+
+constexpr double gap = 15;
+constexpr double precision = 0.5;
+
+TEST_P(WordingChange, WakesOnceTheTextWouldReadDifferentlyAndNoMoreThanOncePer15Seconds) {
+  const WordingCase& c = GetParam();
+  const auto wake = nextWordingChange(c.texts, c.shownAt, c.until, gap, precision);
+  ASSERT_EQ(wake.has_value(), c.expected.has_value()) << (wake ? *wake : -1);
+  if (!wake) return;
+  EXPECT_GE(*wake, *c.expected);
+  EXPECT_LE(*wake, *c.expected + precision);
+  EXPECT_NE(c.texts(*wake), c.texts(c.shownAt)) << "every wake changes the picture";
+  EXPECT_GE(*wake, c.shownAt + gap);
+}
+
+const TextsAt fixedTexts = [](double) { return std::string("Fix dark mode colours 5 min. ago"); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WordingChange,
+    testing::Values(
+        // Seconds change every second: coalesced to one redraw 15 s after the last.
+        WordingCase{"secondsCoalesced", wordingAt, 20, 900, 35},
+        WordingCase{"intoMinutes", wordingAt, 50, 900, 65},
+        // "2 min. ago" from 90 s on, "3 min. ago" from 150 s on.
+        WordingCase{"nextMinute", wordingAt, 100, 1000, 150},
+        WordingCase{"minuteBoundaryFarOff", wordingAt, 151, 1000, 210},
+        // An hour-old session reads "1 hr. ago" until 5400 s: no wake before the policy's reload.
+        WordingCase{"hourOldUntilReload", wordingAt, 3600, 4500, std::nullopt},
+        WordingCase{"hourOldWithoutReload", wordingAt, 3600, 1e9, 5400},
+        WordingCase{"untilBeforeTheGap", wordingAt, 20, 30, std::nullopt},
+        WordingCase{"changeExactlyAtUntil", wordingAt, 100, 150, 150},
+        WordingCase{"textsWithoutTimes", fixedTexts, 100, 1e9, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EarlierWake, TheWordingOnlyWhenItComesFirst) {
+  const Wake reload{1900, WakeReason::reload};
+  EXPECT_EQ(earlierWake(reload, 1500)->reason, WakeReason::wording);
+  EXPECT_EQ(earlierWake(reload, 1900)->reason, WakeReason::reload) << "a reload at the same moment redraws anyway";
+  EXPECT_EQ(earlierWake(reload, std::nullopt)->reason, WakeReason::reload);
+  EXPECT_DOUBLE_EQ(earlierWake(std::nullopt, 1500)->date, 1500);
+  EXPECT_FALSE(earlierWake(std::nullopt, std::nullopt).has_value());
+}
 
 }  // namespace
 }  // namespace brellan::host

@@ -1,0 +1,190 @@
+#include "host/desktop/settings_file.h"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+namespace brellan::host {
+namespace {
+
+// A settings file is a few lines; anything larger is not one.
+constexpr std::size_t maximumSettingsBytes = 64 * 1024;
+
+struct KnownGroup {
+  std::string_view name;
+  std::vector<std::string_view> keys;
+};
+
+const std::array<KnownGroup, 2>& knownGroups() {
+  static const std::array<KnownGroup, 2> groups{{
+      {"placement", {"corner", "margin"}},
+      {"widget", {"families", "scheme", "mode"}},
+  }};
+  return groups;
+}
+
+struct KeyFileDeleter {
+  void operator()(GKeyFile* file) const { g_key_file_free(file); }
+};
+using KeyFile = std::unique_ptr<GKeyFile, KeyFileDeleter>;
+
+struct StringsDeleter {
+  void operator()(gchar** strings) const { g_strfreev(strings); }
+};
+using Strings = std::unique_ptr<gchar*, StringsDeleter>;
+
+std::optional<std::string> stringValue(GKeyFile* file, const char* group, const char* key) {
+  gchar* value = g_key_file_get_string(file, group, key, nullptr);
+  if (value == nullptr) return std::nullopt;
+  std::string text(value);
+  g_free(value);
+  return text;
+}
+
+class Problems {
+ public:
+  void add(const std::string& problem) {
+    if (!text_.empty()) text_ += "; ";
+    text_ += problem;
+  }
+  bool empty() const { return text_.empty(); }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// The whole file, or a one-line reason why not. O_NONBLOCK keeps a FIFO from hanging the open; the
+// type check then refuses it before any read.
+std::optional<std::string> readWhole(const std::string& path, std::string& contents, bool& missing) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    missing = errno == ENOENT;
+    return std::string(std::strerror(errno));
+  }
+  struct stat status {};
+  std::optional<std::string> problem;
+  if (fstat(fd, &status) != 0) {
+    problem = std::strerror(errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    problem = "not a regular file";
+  } else if (static_cast<std::size_t>(status.st_size) > maximumSettingsBytes) {
+    problem = "larger than " + std::to_string(maximumSettingsBytes / 1024) + " KiB, not a settings file";
+  } else {
+    contents.resize(static_cast<std::size_t>(status.st_size));
+    std::size_t done = 0;
+    while (done < contents.size()) {
+      const ssize_t got = read(fd, contents.data() + done, contents.size() - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    contents.resize(done);
+  }
+  close(fd);
+  return problem;
+}
+
+void reportUnknownGroupsAndKeys(GKeyFile* file, Problems& problems) {
+  Strings groups(g_key_file_get_groups(file, nullptr));
+  for (gchar** group = groups.get(); *group != nullptr; ++group) {
+    const auto known = std::find_if(knownGroups().begin(), knownGroups().end(),
+                                    [&](const KnownGroup& candidate) { return candidate.name == *group; });
+    if (known == knownGroups().end()) {
+      problems.add("unknown section [" + std::string(*group) + "]");
+      continue;
+    }
+    Strings keys(g_key_file_get_keys(file, *group, nullptr, nullptr));
+    for (gchar** key = keys.get(); key != nullptr && *key != nullptr; ++key) {
+      if (std::find(known->keys.begin(), known->keys.end(), *key) == known->keys.end()) {
+        problems.add("unknown key " + std::string(*key) + " in [" + std::string(*group) + "]");
+      }
+    }
+  }
+}
+
+void readPlacement(GKeyFile* file, PlacementSettings& placement, Problems& problems) {
+  if (const auto corner = stringValue(file, "placement", "corner")) {
+    placement.corner = parseCorner(*corner);
+    if (!placement.corner) problems.add("corner \"" + *corner + "\" is not top-left, top-right, bottom-left or bottom-right");
+  }
+  if (const auto margin = stringValue(file, "placement", "margin")) {
+    placement.margin = parseMargin(*margin);
+    if (!placement.margin) {
+      problems.add("margin \"" + *margin + "\" is not a whole number from 0 to " + std::to_string(maximumMargin));
+    }
+  }
+}
+
+void readWidget(GKeyFile* file, WidgetSettings& settings, Problems& problems) {
+  if (const auto families = stringValue(file, "widget", "families")) {
+    std::vector<ui::WidgetFamily> parsed;
+    bool good = true;
+    Strings words(g_strsplit(families->c_str(), ",", -1));
+    for (gchar** word = words.get(); *word != nullptr; ++word) {
+      const auto family = ui::parseWidgetFamily(g_strstrip(*word));
+      good = good && family.has_value();
+      if (family) parsed.push_back(*family);
+    }
+    if (good && !parsed.empty()) {
+      settings.families = std::move(parsed);
+    } else {
+      problems.add("families \"" + *families + "\" is not a list of small, medium, large and extraLarge");
+    }
+  }
+  if (const auto scheme = stringValue(file, "widget", "scheme")) {
+    settings.scheme = ui::parseColorScheme(*scheme);
+    if (!settings.scheme) problems.add("scheme \"" + *scheme + "\" is not light or dark");
+  }
+  if (const auto mode = stringValue(file, "widget", "mode")) {
+    settings.mode = ui::parseWidgetRenderingMode(*mode);
+    if (!settings.mode) problems.add("mode \"" + *mode + "\" is not fullColor, accented or vibrant");
+  }
+}
+
+}  // namespace
+
+SettingsFileResult readSettingsFile(const std::string& path) {
+  SettingsFileResult result;
+  std::string contents;
+  if (const auto problem = readWhole(path, contents, result.missing)) {
+    if (!result.missing) result.problem = path + ": " + *problem;
+    return result;
+  }
+  KeyFile file(g_key_file_new());
+  GError* error = nullptr;
+  if (!g_key_file_load_from_data(file.get(), contents.data(), contents.size(), G_KEY_FILE_NONE, &error)) {
+    result.problem = path + ": " + error->message;
+    g_error_free(error);
+    return result;
+  }
+  Problems problems;
+  reportUnknownGroupsAndKeys(file.get(), problems);
+  readPlacement(file.get(), result.settings.placement, problems);
+  readWidget(file.get(), result.settings, problems);
+  if (!problems.empty()) result.problem = path + ": " + problems.text() + " (ignored)";
+  return result;
+}
+
+std::vector<ui::WidgetFamily> effectiveFamilies(const RunOptions& options, const WidgetSettings& settings) {
+  if (!options.families.empty()) return options.families;
+  if (!settings.families.empty()) return settings.families;
+  return {ui::WidgetFamily::systemMedium};
+}
+
+std::string defaultSettingsPath() {
+  gchar* path = g_build_filename(g_get_user_config_dir(), "brellan-widget", "settings.ini", nullptr);
+  std::string text(path);
+  g_free(path);
+  return text;
+}
+
+}  // namespace brellan::host

@@ -50,7 +50,7 @@ void ContainerWatch::arm() {
   watchingFolder_ = false;
   awaitedChild_.clear();
   constexpr std::uint32_t gone = IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-  watch_ = inotify_add_watch(fd_, folder_.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | gone);
+  watch_ = inotify_add_watch(fd_, folder_.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM | gone);
   if (watch_ >= 0) {
     watchingFolder_ = true;
     return;
@@ -95,8 +95,8 @@ void ContainerWatch::readEvents() {
   if (rearm) {
     const bool wasWatchingFolder = watchingFolder_;
     arm();
-    // The folder has (re)appeared: its files may be there already.
-    if (watchingFolder_ && !wasWatchingFolder) changed = true;
+    // The folder has (re)appeared, and its files may be there already; or it has gone, and its files with it.
+    if (watchingFolder_ != wasWatchingFolder) changed = true;
   }
   if (changed) onChange_();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Sees other programs change the shared files: the companion app's new snapshot, a `pin` from a shell.
 // Both files are replaced by renaming a temporary file over them, which a watch on the file itself would
-// lose, so the watch is on the folder (IN_CLOSE_WRITE for in-place writes, IN_MOVED_TO for renames).
+// lose, so the watch is on the folder (IN_CLOSE_WRITE for in-place writes, IN_MOVED_TO for renames,
+// IN_DELETE and IN_MOVED_FROM for a file removed or renamed away).
 // A folder that does not exist yet is waited for through its nearest existing ancestor, one path
 // component at a time, without polling; a folder removed later is waited for again the same way.
 
@@ -17,8 +18,9 @@ std::filesystem::path nearestExistingAncestor(const std::filesystem::path& folde
 
 class ContainerWatch {
  public:
-  // `onChange` runs on the main loop when one of `fileNames` in `folder` is written or renamed in,
-  // and when the folder itself comes into being (the files may already be inside).
+  // `onChange` runs on the main loop when one of `fileNames` in `folder` is written, renamed in, removed
+  // or renamed away, when the folder itself comes into being (the files may already be inside) and
+  // when it goes.
   ContainerWatch(std::filesystem::path folder, std::vector<std::string> fileNames, std::function<void()> onChange);
   ~ContainerWatch();
   ContainerWatch(const ContainerWatch&) = delete;

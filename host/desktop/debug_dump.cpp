@@ -19,17 +19,32 @@ std::string pictureDigest(cairo_surface_t* image) {
   return text;
 }
 
+namespace {
+
+nlohmann::json frameJSON(const Frame& frame) {
+  return {{"x", frame.x}, {"y", frame.y}, {"width", frame.width}, {"height", frame.height}};
+}
+
+}  // namespace
+
 nlohmann::json describeFrame(const RenderedWidget& rendered) {
   nlohmann::json buttons = nlohmann::json::array();
   for (const ButtonTarget& target : rendered.buttons) {
     buttons.push_back({
         {"accessibilityLabel", target.accessibilityLabel},
         {"action", nlohmann::json::parse(target.description, nullptr, false)},
-        {"frame", {{"x", target.frame.x}, {"y", target.frame.y}, {"width", target.frame.width}, {"height", target.frame.height}}},
+        {"frame", frameJSON(target.frame)},
+        {"hitFrame", frameJSON(target.hitFrame)},
+        {"accessibleDescription", target.accessibleDescription},
         {"enabled", static_cast<bool>(target.activate)},
     });
   }
+  nlohmann::json rows = nlohmann::json::array();
+  for (const RowTarget& row : rendered.rows) {
+    rows.push_back({{"frame", frameJSON(row.frame)}, {"name", row.name}, {"tooltip", row.tooltip}});
+  }
   return {
+      {"rows", rows},
       {"size", {{"width", rendered.width}, {"height", rendered.height}}},
       {"scale", rendered.scale},
       {"pictureDigest", pictureDigest(rendered.image.get())},

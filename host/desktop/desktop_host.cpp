@@ -336,8 +336,13 @@ void onHandedOver(GSimpleAction*, GVariant* handed, gpointer self) {
   host->reload(adoptHandedOptions(host->options(), handed));
 }
 
-struct ObjectDeleter {
-  void operator()(gpointer object) const { g_object_unref(object); }
+// An application that registered on the bus ends with "shutdown", as g_application_run would end it,
+// which also releases its name.
+struct ApplicationDeleter {
+  void operator()(GtkApplication* application) const {
+    if (g_application_get_is_registered(G_APPLICATION(application))) g_signal_emit_by_name(application, "shutdown");
+    g_object_unref(application);
+  }
 };
 
 }  // namespace
@@ -353,7 +358,7 @@ int runOnDesktop(const widgetkit::WidgetConfiguration& widget, const widgetkit::
   const SettingsFileResult settings = readSettingsFile(options.settingsFile.value_or(defaultSettingsPath()));
   const auto folder = services.container->url();
   const std::string id = applicationId(effectiveFamilies(options, settings.settings), folder ? folder->string() : "");
-  std::unique_ptr<GtkApplication, ObjectDeleter> application(gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+  std::unique_ptr<GtkApplication, ApplicationDeleter> application(gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
 
   DesktopHost host(widget, services, options);
   // Exported on the session bus: a second run of the same user's session activates it. GApplication

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/desktop/row_reading.h"
 #include "platform/widgetkit/widget_sizes.h"
 
 namespace brellan::host {
@@ -25,12 +26,26 @@ RenderedWidget renderFrame(const ui::View& content, const widgetkit::WidgetEnvir
   cairo_destroy(cr);
   cairo_surface_flush(rendered.image.get());
 
-  for (const ui::ButtonRegion& region : widgetkit::widgetButtons(layout)) {
+  const std::vector<ui::ButtonRegion> regions = widgetkit::widgetButtons(layout);
+  const std::vector<std::optional<RowReading>> rows = rowsOfButtons(layout.root);
+  std::vector<Frame> symbols;
+  for (const ui::ButtonRegion& region : regions) {
+    symbols.push_back(Frame{region.frame.x, region.frame.y, region.frame.width, region.frame.height});
+  }
+  const std::vector<Frame> hits = hitAreas(symbols, minimumHitSide, Frame{0, 0, size.width, size.height});
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    const ui::ButtonRegion& region = regions[i];
     ButtonTarget target;
-    target.frame = Frame{region.frame.x, region.frame.y, region.frame.width, region.frame.height};
+    target.frame = symbols[i];
+    target.hitFrame = hits[i];
     target.accessibilityLabel = region.accessibilityLabel;
     target.description = describeAction(region.action.get());
     if (activator && region.action) target.activate = activator(region.action);
+    if (i < rows.size() && rows[i]) {
+      target.accessibleDescription = rows[i]->title;
+      const ui::Rect& card = rows[i]->frame;
+      rendered.rows.push_back(RowTarget{Frame{card.x, card.y, card.width, card.height}, rows[i]->name, rows[i]->tooltip});
+    }
     rendered.buttons.push_back(std::move(target));
   }
   return rendered;

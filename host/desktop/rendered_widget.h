@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "host/desktop/hit_area.h"
+
 namespace brellan::host {
 
 struct SurfaceDeleter {
@@ -16,18 +18,20 @@ struct SurfaceDeleter {
 };
 using SurfacePointer = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
-struct Frame {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
-};
-
 struct ButtonTarget {
-  Frame frame;                     // in points, from the widget's top-left corner
+  Frame frame;                     // the drawn symbol, in points from the widget's top-left corner
+  Frame hitFrame;                  // where it takes clicks (hit_area.h)
   std::string accessibilityLabel;  // what assistive technology calls the button
+  std::string accessibleDescription;  // what it acts on: the title of its row
   std::string description;         // the action, for the debug dump (e.g. {"TogglePinIntent":{"sessionID":"1"}})
   std::function<void()> activate;  // empty: shown but inert (the gallery preview)
+};
+
+// A row of the widget, for assistive technology and its tooltip (row_reading.h).
+struct RowTarget {
+  Frame frame;
+  std::string name;
+  std::string tooltip;  // empty: nothing on the row is cut
 };
 
 struct RenderedWidget {
@@ -36,6 +40,7 @@ struct RenderedWidget {
   int height = 0;
   int scale = 1;
   std::vector<ButtonTarget> buttons;
+  std::vector<RowTarget> rows;  // in reading order
 };
 
 }  // namespace brellan::host

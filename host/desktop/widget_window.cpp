@@ -81,6 +81,13 @@ WidgetWindow::WidgetWindow(int widthPoints, int heightPoints, const char* title,
   gtk_container_add(GTK_CONTAINER(window_), fixed_);
   g_signal_connect(window_, "draw", G_CALLBACK(&WidgetWindow::onDraw), this);
   g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(&WidgetWindow::onScaleNotify), this);
+  // The focus ring shows whenever a pin has the focus, also after the pointer was last used.
+  gtk_window_set_focus_visible(window_, TRUE);
+  g_signal_connect(window_, "notify::focus-visible", G_CALLBACK(+[](GObject* window, GParamSpec*, gpointer) {
+                     if (!gtk_window_get_focus_visible(GTK_WINDOW(window))) gtk_window_set_focus_visible(GTK_WINDOW(window), TRUE);
+                   }),
+                   nullptr);
+  gtk_widget_add_events(GTK_WIDGET(window_), GDK_POINTER_MOTION_MASK);  // for the rows' tooltips
   gtk_widget_show(fixed_);
 }
 
@@ -94,6 +101,7 @@ int WidgetWindow::scaleFactor() const { return gtk_widget_get_scale_factor(GTK_W
 
 void WidgetWindow::show(RenderedWidget rendered) {
   rendered_ = std::move(rendered);
+  showRows();
   // The buttons of the last frame are kept and only moved and renamed: a button destroyed between a
   // key's press and its release (a redraw can land there) would lose that press, and the keyboard
   // focus stays where it was.
@@ -109,6 +117,9 @@ void WidgetWindow::show(RenderedWidget rendered) {
     GtkWidget* button = gtk_button_new();
     gtk_style_context_add_class(gtk_widget_get_style_context(button), "widget-target");
     gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
+    // A click presses the pin but leaves the keyboard focus where it was: otherwise a click would
+    // give a pin focus that Space then presses without the user having chosen it.
+    gtk_widget_set_focus_on_click(button, FALSE);
     g_object_set_data(G_OBJECT(button), "brellan-target", GSIZE_TO_POINTER(buttons_.size()));
     g_signal_connect(button, "clicked", G_CALLBACK(&WidgetWindow::onClicked), this);
     gtk_fixed_put(GTK_FIXED(fixed_), button, 0, 0);
@@ -118,14 +129,45 @@ void WidgetWindow::show(RenderedWidget rendered) {
   for (std::size_t i = 0; i < rendered_.buttons.size(); ++i) {
     const ButtonTarget& target = rendered_.buttons[i];
     GtkWidget* button = buttons_[i];
-    gtk_widget_set_size_request(button, std::max(1, roundedPoints(target.frame.width)),
-                                std::max(1, roundedPoints(target.frame.height)));
-    atk_object_set_name(gtk_widget_get_accessible(button), target.accessibilityLabel.c_str());
+    place(button, target.hitFrame);
+    AtkObject* accessible = gtk_widget_get_accessible(button);
+    atk_object_set_name(accessible, target.accessibilityLabel.c_str());
+    atk_object_set_description(accessible, target.accessibleDescription.c_str());
     gtk_widget_set_sensitive(button, target.activate ? TRUE : FALSE);
-    gtk_fixed_move(GTK_FIXED(fixed_), button, roundedPoints(target.frame.x), roundedPoints(target.frame.y));
   }
   updateShape();
   gtk_widget_queue_draw(GTK_WIDGET(window_));
+}
+
+// One windowless, unfocusable box per row: it takes no clicks (the buttons' input windows lie above
+// whatever has none), draws nothing, and
+// gives assistive technology the row's texts and the pointer its tooltip.
+void WidgetWindow::showRows() {
+  while (rows_.size() > rendered_.rows.size()) {
+    gtk_widget_destroy(rows_.back());
+    rows_.pop_back();
+  }
+  while (rows_.size() < rendered_.rows.size()) {
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    atk_object_set_role(gtk_widget_get_accessible(row), ATK_ROLE_LIST_ITEM);
+    gtk_fixed_put(GTK_FIXED(fixed_), row, 0, 0);
+    gtk_widget_show(row);
+    rows_.push_back(row);
+  }
+  for (std::size_t i = 0; i < rendered_.rows.size(); ++i) {
+    const RowTarget& target = rendered_.rows[i];
+    place(rows_[i], target.frame);
+    atk_object_set_name(gtk_widget_get_accessible(rows_[i]), target.name.c_str());
+    gtk_widget_set_tooltip_text(rows_[i], target.tooltip.empty() ? nullptr : target.tooltip.c_str());
+  }
+}
+
+void WidgetWindow::place(GtkWidget* child, const Frame& frame) {
+  const int x = roundedPoints(frame.x);
+  const int y = roundedPoints(frame.y);
+  gtk_widget_set_size_request(child, std::max(1, roundedPoints(frame.x + frame.width) - x),
+                              std::max(1, roundedPoints(frame.y + frame.height) - y));
+  gtk_fixed_move(GTK_FIXED(fixed_), child, x, y);
 }
 
 gboolean WidgetWindow::onDraw(GtkWidget*, cairo_t* cr, gpointer self) {

@@ -1,7 +1,8 @@
 #pragma once
 // One widget instance on the desktop: an undecorated window of the family's size in points that shows
 // a rendered frame, with a real but invisible GtkButton over each button frame. The buttons give the
-// widget its keyboard use (Tab between them, Space or Enter to press) and its AT-SPI push buttons.
+// widget its keyboard use (Tab between them, Space or Enter to press) and its AT-SPI push buttons;
+// below them, an invisible box per row gives AT-SPI the row's texts and the pointer its tooltip.
 // With a compositor the window is transparent outside the widget's rounded shape; without one the
 // window is cut to that shape, an opaque rounded card whose edge pixels are exactly the shape's. The
 // visual is chosen when the window is made: when the screen starts or stops compositing, the host makes
@@ -38,12 +39,15 @@ class WidgetWindow {
   static gboolean onDraw(GtkWidget*, cairo_t*, gpointer self);
   static void onClicked(GtkButton*, gpointer self);
   static void onScaleNotify(GObject*, GParamSpec*, gpointer self);
+  void showRows();
+  void place(GtkWidget* child, const Frame& frame);
   bool transparent() const;
   void updateShape();
 
   GtkWindow* window_ = nullptr;
   GtkWidget* fixed_ = nullptr;
   std::vector<GtkWidget*> buttons_;
+  std::vector<GtkWidget*> rows_;
   RenderedWidget rendered_;
   int width_;
   int height_;

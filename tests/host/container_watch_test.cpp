@@ -73,6 +73,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ChangeCase{"atomicRenameOver", [](const fs::path& f) { replaceAtomically(f, snapshotName, "{}"); }, true},
         ChangeCase{"writtenInPlace", [](const fs::path& f) { writeInPlace(f / snapshotName, "{\"sessions\":[]}"); }, true},
+        ChangeCase{"removed", [](const fs::path& f) { fs::remove(f / snapshotName); }, true},
+        ChangeCase{"renamedAway", [](const fs::path& f) { fs::rename(f / snapshotName, f / "old.json"); }, true},
+        ChangeCase{"otherFileRemoved",
+                   [](const fs::path& f) {
+                     brellan::testing::writeFile(f / "other.json", "{}");
+                     fs::remove(f / "other.json");
+                   },
+                   false},
         ChangeCase{"otherFile", [](const fs::path& f) { replaceAtomically(f, "widget-actions.json", "{}"); }, false},
         ChangeCase{"onlyRead",
                    [](const fs::path& f) {
@@ -109,10 +117,11 @@ TEST(ContainerWatch, FollowsAFolderThatIsRemovedAndMadeAgain) {
 
   fs::remove_all(folder);
   ASSERT_TRUE(runMainLoopUntil([&] { return !watch.watchingFolder(); }));
+  ASSERT_TRUE(runUntil(changes, 1)) << "the folder's removal counts as a change";
   fs::create_directory(folder);
-  ASSERT_TRUE(runUntil(changes, 1));
-  replaceAtomically(folder, snapshotName, "{}");
   ASSERT_TRUE(runUntil(changes, 2));
+  replaceAtomically(folder, snapshotName, "{}");
+  ASSERT_TRUE(runUntil(changes, 3));
 }
 
 }  // namespace

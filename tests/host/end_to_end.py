@@ -2,14 +2,21 @@
 
 1. Start `brellan-widget run` on a temporary container holding a three-session snapshot.
 2. Once the window is mapped in its corner, find the first row's pin button through AT-SPI (a push
-   button named "Pin").
-3. Click it with xdotool.
+   button named "Pin", described by its session's title) and the rows (list items named by their texts).
+3. Click it with xdotool, off the drawn symbol but inside its 24-point hit area.
 4. The snapshot's first session is now pinned, the actions file holds its id, and AT-SPI names the
    button "Unpin".
 5. Rewrite the snapshot from outside; the window redraws (the host's debug dump shows a new picture).
-6. Press the second pin button from the keyboard (Tab, then Space).
-7. SIGTERM ends the host cleanly.
-8. A preview started before the companion app has written turns into the real widget once it has.
+6. The click gave no pin the focus; the first Tab goes to the first pin, the next to the second, and
+   Space presses it.
+7. SIGHUP reloads; a second `run` for the same widgets hands its options over (the window moves to the
+   corner it names) and ends with 0, also with a FIFO as its settings file.
+8. Honest times: a snapshot about to turn out of date is shown out of date once it has, without
+   waiting for the reload policy, and a relative time in seconds is redrawn when its wording changes.
+9. Removing the snapshot removes its sessions (and their pins).
+10. SIGTERM ends the host cleanly.
+11. A preview started before the companion app has written turns into the real widget once it has.
+12. A missing `--settings FILE` is a bad argument (exit 2).
 
 Every wait polls a condition with a bound; the whole test has a hard deadline.
 """
@@ -26,7 +33,7 @@ import time
 import pyatspi
 
 REFERENCE_DATE_UNIX = 978307200.0
-OVERALL_DEADLINE_SECONDS = 150
+OVERALL_DEADLINE_SECONDS = 180
 WAIT_SECONDS = 30
 
 
@@ -57,17 +64,17 @@ def now_reference():
     return time.time() - REFERENCE_DATE_UNIX
 
 
-def snapshot_json(first_title):
+def snapshot_json(first_title, saved_ago=0, first_updated_ago=60):
     now = now_reference()
     sessions = [
         {"id": "alpha", "title": first_title, "repo": "web-app", "status": "needsInput", "activity": "Needs you",
-         "question": "Keep the skip button?", "done": 3, "total": 5, "updatedAt": now - 60},
+         "question": "Keep the skip button?", "done": 3, "total": 5, "updatedAt": now - first_updated_ago},
         {"id": "beta", "title": "Fix dark mode colours", "repo": "design-system", "status": "working",
          "activity": "Editing files", "done": 1, "total": 4, "updatedAt": now - 20},
         {"id": "gamma", "title": "Update README", "repo": "docs", "status": "idle", "activity": "Done",
          "done": 2, "total": 2, "updatedAt": now - 900},
     ]
-    return {"sessions": sessions, "savedAt": now}
+    return {"sessions": sessions, "savedAt": now - saved_ago}
 
 
 def replace_file(path, data):
@@ -126,6 +133,14 @@ def button_names():
     return [button.name for button in push_buttons()]
 
 
+def row_names():
+    application = widget_application()
+    if application is None:
+        return []
+    rows = pyatspi.findAllDescendants(application, lambda node: node.getRole() == pyatspi.ROLE_LIST_ITEM)
+    return [row.name for row in sorted(rows, key=lambda row: row.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).y)]
+
+
 def focused_button_index():
     for index, button in enumerate(push_buttons()):
         if button.getState().contains(pyatspi.STATE_FOCUSED):
@@ -133,16 +148,13 @@ def focused_button_index():
     return None
 
 
-def click_centre(button, display):
-    extents = button.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    x = extents.x + extents.width // 2
-    y = extents.y + extents.height // 2
+def click_at(x, y, display):
     subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], check=True,
                    env=dict(os.environ, DISPLAY=display))
 
 
 def preview_until_the_app_writes(program, environment, work):
-    """8. `run --preview` on a container without a snapshot shows the sample with inert pins; once the
+    """11. `run --preview` on a container without a snapshot shows the sample with inert pins; once the
     companion app writes sessions, the widget shows them and its pins act."""
     container = os.path.join(work, "empty-container")
     os.mkdir(container, 0o700)
@@ -212,18 +224,29 @@ def main():
         wait_for("the window placed at the top-left corner with a 24-point margin",
                  lambda: dump()["windows"][0]["origin"] == {"x": 24, "y": 24})
 
-        # 2. The first row's pin button, as assistive technology sees it.
+        # 2. The pin buttons and the rows, as assistive technology sees them.
         names = wait_for("two AT-SPI push buttons", lambda: len(button_names()) == 2 and button_names())
         if names != ["Pin", "Pin"]:
             fail("expected two 'Pin' buttons, AT-SPI has %r" % names)
+        descriptions = [button.description for button in push_buttons()]
+        if descriptions != ["Redesign onboarding flow", "Fix dark mode colours"]:
+            fail("each pin should be described by its session's title, AT-SPI has %r" % descriptions)
+        rows = wait_for("two AT-SPI rows", lambda: len(row_names()) == 2 and row_names())
+        if not (rows[0].startswith("Redesign onboarding flow, 1 min. ago, Needs you, · web-app") and rows[0].endswith("3/5")
+                and rows[1].startswith("Fix dark mode colours, ")):
+            fail("each row should read its texts in order, AT-SPI has %r" % rows)
 
-        # 3. Click it, where AT-SPI says it is (which must agree with the host's own account).
+        # 3. The hit area: at least 24 x 24 points around the symbol, where AT-SPI and the host agree.
+        # A click 8 points below the symbol's centre, outside the 13-point symbol, still presses it.
         first_button = push_buttons()[0]
         extents = first_button.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        frame = dump()["windows"][0]["buttons"][0]["frame"]
-        if abs(extents.x - (24 + frame["x"])) > 1 or abs(extents.y - (24 + frame["y"])) > 1:
-            fail("AT-SPI puts the button at %d,%d, the host at %.1f,%.1f" % (extents.x, extents.y, 24 + frame["x"], 24 + frame["y"]))
-        click_centre(first_button, display)
+        shown = dump()["windows"][0]["buttons"][0]
+        hit, symbol = shown["hitFrame"], shown["frame"]
+        if extents.width < 24 or extents.height < 24:
+            fail("the pin's hit area is %dx%d, at least 24x24 expected" % (extents.width, extents.height))
+        if abs(extents.x - (24 + hit["x"])) > 1 or abs(extents.y - (24 + hit["y"])) > 1:
+            fail("AT-SPI puts the button at %d,%d, the host at %.1f,%.1f" % (extents.x, extents.y, 24 + hit["x"], 24 + hit["y"]))
+        click_at(round(24 + symbol["x"] + symbol["width"] / 2), round(24 + symbol["y"] + symbol["height"] / 2 + 8), display)
 
         # 4. The intent ran and the row redrew with the new state.
         wait_for("the first session pinned in the snapshot",
@@ -243,23 +266,58 @@ def main():
                  lambda: dump()["frames"] > before["frames"]
                  and dump()["windows"][0]["pictureDigest"] != before["windows"][0]["pictureDigest"])
 
-        # 6. The keyboard: Tab moves the focus between the pin buttons; Space presses the focused one.
+        # 6. The keyboard. The click gave no pin the focus, so Space alone presses nothing; the first
+        # Tab goes to the first pin, the next to the second, and Space presses the focused one.
         subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(host.pid), "--name",
                         "Copilot sessions", "windowfocus", "--sync"], check=True, stdout=subprocess.DEVNULL)
-        wait_for("a focused pin button", lambda: focused_button_index() is not None)
-        start = focused_button_index()
+        if focused_button_index() is not None:
+            fail("a pointer click gave pin %d the keyboard focus" % focused_button_index())
         subprocess.run(["xdotool", "key", "Tab"], check=True)
-        wait_for("Tab to move the focus to the other button", lambda: focused_button_index() == 1 - start)
-        if focused_button_index() != 1:
-            subprocess.run(["xdotool", "key", "Tab"], check=True)
-            wait_for("Tab to move the focus to the second button", lambda: focused_button_index() == 1)
+        wait_for("the first Tab to focus the first pin", lambda: focused_button_index() == 0)
+        subprocess.run(["xdotool", "key", "Tab"], check=True)
+        wait_for("the second Tab to focus the second pin", lambda: focused_button_index() == 1)
         subprocess.run(["xdotool", "key", "space"], check=True)
         wait_for("the second session pinned from the keyboard",
                  lambda: read_json(snapshot_path)["sessions"][1].get("pinned") is True)
         wait_for("the actions file holding both ids", lambda: read_json(actions_path)["togglePin"] == ["alpha", "beta"])
         wait_for("AT-SPI naming both buttons 'Unpin'", lambda: button_names() == ["Unpin", "Unpin"])
 
-        # 7. A clean end.
+        # 7. SIGHUP reloads instead of ending the host; a second run for the same widgets hands over.
+        before = dump()["frames"]
+        host.send_signal(signal.SIGHUP)
+        wait_for("a reload after SIGHUP", lambda: dump()["frames"] > before)
+        if host.poll() is not None:
+            fail("SIGHUP ended the host")
+        second = subprocess.run([program, "run", "--container", container, "--family", "medium", "--scheme", "light",
+                                 "--corner", "top-right", "--margin", "24"], env=environment, timeout=WAIT_SECONDS,
+                                stderr=subprocess.PIPE, text=True)
+        if second.returncode != 0 or "already running" not in second.stderr:
+            fail("a second run should hand over and end with 0, it ended with %d: %s" % (second.returncode, second.stderr))
+        wait_for("the running widget moved to the corner the second run named",
+                 lambda: dump()["windows"][0]["origin"] == {"x": 1280 - 24 - 364, "y": 24})
+        fifo = os.path.join(work, "settings.fifo")
+        os.mkfifo(fifo)
+        third = subprocess.run([program, "run", "--container", container, "--family", "medium", "--settings", fifo],
+                               env=environment, timeout=WAIT_SECONDS, stderr=subprocess.PIPE, text=True)
+        if third.returncode != 0:
+            fail("a FIFO as the settings file should be refused, not read: %d %s" % (third.returncode, third.stderr))
+
+        # 8. Honest times. Saved 1497 s ago: out of date 3 s from now, long before the policy's reload.
+        # The first session changed 44 s ago: its time reads in seconds and is redrawn, at most every 15 s.
+        stale = snapshot_json("About to be out of date", saved_ago=1497, first_updated_ago=44)
+        replace_file(snapshot_path, stale)
+        wait_for("a new timeline once the snapshot is out of date",
+                 lambda: dump()["windows"][0]["entryDate"] > stale["savedAt"] + 1500, seconds=WAIT_SECONDS)
+        shown = wait_for("the out-of-date rows", lambda: row_names()[0].startswith("About to be out of date") and row_names()[0])
+        if dump()["windows"][0]["nextWakeReason"] != "wording":
+            fail("a time in seconds should wake the widget before anything else: %s" % json.dumps(dump()["windows"][0]))
+        wait_for("the relative time redrawn with its new wording", lambda: row_names()[0] != shown, seconds=WAIT_SECONDS)
+
+        # 9. The companion app's snapshot removed: its sessions and their pins go.
+        os.remove(snapshot_path)
+        wait_for("no pins once the snapshot is gone", lambda: dump()["windows"][0]["buttons"] == [] and not push_buttons())
+
+        # 10. A clean end.
         host.send_signal(signal.SIGTERM)
         try:
             status = host.wait(timeout=WAIT_SECONDS)
@@ -269,6 +327,10 @@ def main():
         if status != 0:
             fail("the host ended with status %d after SIGTERM" % status)
         preview_until_the_app_writes(program, environment, work)
+        missing = subprocess.run([program, "run", "--settings", os.path.join(work, "missing.ini")], env=environment,
+                                 timeout=WAIT_SECONDS, stderr=subprocess.PIPE, text=True)
+        if missing.returncode != 2 or missing.stderr.count("\n") != 1:
+            fail("a missing --settings FILE should be one line and exit 2: %d %r" % (missing.returncode, missing.stderr))
         print("end-to-end: all steps passed", flush=True)
     finally:
         if host is not None:

@@ -1,0 +1,70 @@
+#include "host/desktop/row_reading.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace brellan::host {
+namespace {
+
+using ui::LaidOutNode;
+
+LaidOutNode text(std::string words, bool truncated = false) {
+  LaidOutNode node;
+  node.type = "Text";
+  node.attributes["text"] = std::move(words);
+  node.attributes["truncated"] = truncated;
+  return node;
+}
+
+LaidOutNode node(const char* type, std::vector<LaidOutNode> children, ui::Rect frame = {}) {
+  LaidOutNode made;
+  made.type = type;
+  made.frame = frame;
+  made.children = std::move(children);
+  return made;
+}
+
+// A row card as the list lays it out: title line (title, time, pin), status line, question.
+LaidOutNode card(const char* title, bool titleCut, const char* question, bool questionCut, double y) {
+  return node("Background",
+              {node("HStack", {node("Capsule", {}),
+                               node("VStack", {node("HStack", {text(title, titleCut), text("1 min. ago"),
+                                                                 node("Button", {node("Image", {})})}),
+                                               node("HStack", {text("Needs you"), text("· web-app"), text("3/5")}),
+                                               text(question, questionCut)})})},
+              ui::Rect{16, y, 332, 50});
+}
+
+TEST(RowReading, EachButtonReadsItsCardAndItsCutTexts) {
+  const LaidOutNode root = node("VStack", {node("HStack", {text("Copilot"), text("1 needs you")}),
+                                           card("Redesign onboarding flow", false, "Keep the skip button?", false, 50),
+                                           card("A title far too long for the row", true, "A question cut at two lines", true, 106)});
+  const auto rows = rowsOfButtons(root);
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_TRUE(rows[0] && rows[1]);
+  EXPECT_EQ(rows[0]->name, "Redesign onboarding flow, 1 min. ago, Needs you, · web-app, 3/5, Keep the skip button?")
+      << "the header's texts belong to no row";
+  EXPECT_EQ(rows[0]->title, "Redesign onboarding flow");
+  EXPECT_EQ(rows[0]->tooltip, "") << "nothing is cut";
+  EXPECT_EQ(rows[0]->frame.y, 50);
+  EXPECT_EQ(rows[1]->tooltip, "A title far too long for the row\nA question cut at two lines");
+  EXPECT_EQ(rows[1]->frame.y, 106);
+}
+
+TEST(RowReading, OnlyTheCutQuestionStillNamesTheTitleFirst) {
+  const auto rows = rowsOfButtons(node("VStack", {card("Short", false, "A long question", true, 0)}));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0]->tooltip, "Short\nA long question");
+}
+
+TEST(RowReading, AButtonOnNoCardHasNoRow) {
+  const auto rows = rowsOfButtons(node("VStack", {text("Alone"), node("Button", {})}));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_FALSE(rows[0].has_value());
+}
+
+}  // namespace
+}  // namespace brellan::host

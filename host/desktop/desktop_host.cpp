@@ -319,8 +319,8 @@ class DesktopHost {
   std::uint64_t frames_ = 0;
 };
 
-gboolean quitOnSignal(gpointer) {
-  gtk_main_quit();
+gboolean quitOnSignal(gpointer application) {
+  g_application_quit(G_APPLICATION(application));
   return G_SOURCE_CONTINUE;
 }
 
@@ -336,13 +336,8 @@ void onHandedOver(GSimpleAction*, GVariant* handed, gpointer self) {
   host->reload(adoptHandedOptions(host->options(), handed));
 }
 
-// An application that registered on the bus ends with "shutdown", as g_application_run would end it,
-// which also releases its name.
-struct ApplicationDeleter {
-  void operator()(GtkApplication* application) const {
-    if (g_application_get_is_registered(G_APPLICATION(application))) g_signal_emit_by_name(application, "shutdown");
-    g_object_unref(application);
-  }
+struct ObjectDeleter {
+  void operator()(gpointer object) const { g_object_unref(object); }
 };
 
 }  // namespace
@@ -358,7 +353,7 @@ int runOnDesktop(const widgetkit::WidgetConfiguration& widget, const widgetkit::
   const SettingsFileResult settings = readSettingsFile(options.settingsFile.value_or(defaultSettingsPath()));
   const auto folder = services.container->url();
   const std::string id = applicationId(effectiveFamilies(options, settings.settings), folder ? folder->string() : "");
-  std::unique_ptr<GtkApplication, ApplicationDeleter> application(gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+  std::unique_ptr<GtkApplication, ObjectDeleter> application(gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
 
   DesktopHost host(widget, services, options);
   // Exported on the session bus: a second run of the same user's session activates it. GApplication
@@ -374,25 +369,26 @@ int runOnDesktop(const widgetkit::WidgetConfiguration& widget, const widgetkit::
     g_error_free(error);
     return 1;
   }
+  // g_application_run activates the application (nothing to do here: the windows are up by then) and
+  // ends it cleanly on the bus; in a second run it returns at once.
+  g_signal_connect(application.get(), "activate", G_CALLBACK(+[](GApplication*, gpointer) {}), nullptr);
   if (g_application_get_is_remote(G_APPLICATION(application.get()))) {
     g_action_group_activate_action(G_ACTION_GROUP(application.get()), "hand-over", handedOptions(options));
-    if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application.get()))) {
-      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-    }
     say("already running for these widgets: it takes these options and reloads");
-    return 0;
+    return g_application_run(G_APPLICATION(application.get()), 0, nullptr);
   }
 
-  const guint term = g_unix_signal_add(SIGTERM, &quitOnSignal, nullptr);
-  const guint interrupt = g_unix_signal_add(SIGINT, &quitOnSignal, nullptr);
+  const guint term = g_unix_signal_add(SIGTERM, &quitOnSignal, application.get());
+  const guint interrupt = g_unix_signal_add(SIGINT, &quitOnSignal, application.get());
   const guint hangUp = g_unix_signal_add(SIGHUP, &reloadOnHangUp, &host);
   host.start(settings);
-  gtk_main();
+  g_application_hold(G_APPLICATION(application.get()));  // no window belongs to it: it runs until told to quit
+  const int status = g_application_run(G_APPLICATION(application.get()), 0, nullptr);
   host.stop();
   g_source_remove(term);
   g_source_remove(interrupt);
   g_source_remove(hangUp);
-  return 0;
+  return status;
 }
 
 }  // namespace brellan::host

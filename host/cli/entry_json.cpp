@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "model/snapshot_json.h"
+#include "model/strict_json.h"
 
 namespace brellan::host {
 namespace {
@@ -34,8 +35,11 @@ std::optional<std::string> timelineJSON(const widgetkit::Timeline<Entry>& timeli
 }
 
 std::optional<Entry> decodeEntry(const std::string& text) {
-  const auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!json.is_object()) return std::nullopt;
+  // The files' strict reader: its depth limit keeps a hostile entry from exhausting the stack, here and
+  // when the snapshot is written out again below.
+  const auto parsed = parseStrictJSON(text);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const nlohmann::json& json = *parsed;
   const auto date = json.find("date");
   const auto snapshot = json.find("snapshot");
   if (date == json.end() || !date->is_number() || snapshot == json.end() || !snapshot->is_object()) {

@@ -46,6 +46,12 @@ struct BadCase {
 
 void PrintTo(const BadCase& c, std::ostream* out) { *out << c.name; }
 
+// An entry whose snapshot holds arrays nested 100,000 deep under an unknown key.
+std::string nestedEntry() {
+  return R"({"date":0,"snapshot":{"sessions":[],"savedAt":0,"x":)" + std::string(100000, '[') +
+         std::string(100000, ']') + "}}";
+}
+
 class BadRenderArguments : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(BadRenderArguments, OneLineOnStderrAndExitTwo) {
@@ -78,7 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UndecodableStdin", {"tree", "--entry", "-"}, "{\"date\": \"today\"}", "entry"},
         BadCase{"EntryAndPreview", {"tree", "--entry", "-", "--preview"}, "", "--preview"},
         BadCase{"PreviewAndPlaceholder", {"tree", "--preview", "--placeholder"}, "", "--placeholder"},
-        BadCase{"NowNotANumber", {"tree", "--now", "soon"}, "", "--now"}),
+        BadCase{"NowNotANumber", {"tree", "--now", "soon"}, "", "--now"},
+        BadCase{"EntryNestedBeyondTheLimit", {"tree", "--entry", "-"}, nestedEntry(), "entry"},
+        BadCase{"RenderEntryNestedBeyondTheLimit", {"render", "--entry", "-", "--out", "TEMP/out.png"}, nestedEntry(),
+                "entry"}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 TEST(TreeCommand, RootCarriesTheEnvironmentSizeAndBackground) {

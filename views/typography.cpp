@@ -2,7 +2,9 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace brellan {
 
@@ -22,22 +24,47 @@ ui::Font appFont(double size, ui::Font::Weight weight) {
 void registerFonts() {
   // A function-local static is initialised exactly once, and concurrent first callers wait for it.
   static const bool registered = [] {
-    registerFontsFrom(foundation::ResourceBundle::main());
+    const auto bundle = foundation::ResourceBundle::main();
+    const auto missing = registerFontsFrom(bundle);
+    // Without its faces (and without system fonts) the widget draws no text at all: say where it looked.
+    if (!missing.empty()) {
+      const auto folders =
+          bundle.folder().empty() ? foundation::ResourceBundle::mainCandidates() : std::vector{bundle.folder()};
+      std::fputs((missingFontsLine(missing, folders) + "\n").c_str(), stderr);
+    }
     return true;
   }();
   (void)registered;
 }
 
-void registerFontsFrom(const foundation::ResourceBundle& bundle) {
+std::vector<std::string> registerFontsFrom(const foundation::ResourceBundle& bundle) {
+  std::vector<std::string> missing;
   for (std::string_view weightName : interWeightNames) {
     std::string resourceName = "Inter-";
     resourceName.append(weightName);
     const auto path = bundle.urlForResource(resourceName, "ttf");
-    if (!path) continue;
-    // The result is not examined: a file that fontconfig rejects leaves its face unavailable, and
-    // text asking for that face falls back to the default face.
-    FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(path->c_str()));
+    // A file that fontconfig rejects leaves its face unavailable, as a missing one does: text asking for
+    // that face falls back to the default face.
+    if (!path || !FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(path->c_str()))) {
+      missing.push_back(resourceName + ".ttf");
+    }
   }
+  return missing;
+}
+
+std::string missingFontsLine(const std::vector<std::string>& missing,
+                             const std::vector<std::filesystem::path>& folders) {
+  std::string line = "brellan-widget: ";
+  for (std::size_t i = 0; i < missing.size(); ++i) line += (i > 0 ? ", " : "") + missing[i];
+  line += " not found or not readable (looked in ";
+  if (folders.empty()) line += "no resources folder";
+  for (std::size_t i = 0; i < folders.size(); ++i) line += (i > 0 ? ", " : "") + folders[i].string();
+  line += "); text falls back to the system's fonts";
+  // A path is the user's to choose and may hold a newline; the message stays one line.
+  for (char& c : line) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return line;
 }
 
 }  // namespace brellan

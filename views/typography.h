@@ -5,6 +5,9 @@
 #include "platform/ui/font.h"
 
 #include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
 #include <string_view>
 
 namespace brellan {
@@ -26,8 +29,12 @@ std::string_view appFontFaceName(ui::Font::Weight weight);
 void registerFonts();
 
 // The registration itself, for one bundle: each "Inter-<weight>.ttf" it holds is added to fontconfig's
-// application fonts, in the order of interWeightNames; a missing file is skipped and a failed addition
-// ignored. The text engine notices the grown application font set on its next measurement.
-void registerFontsFrom(const foundation::ResourceBundle& bundle);
+// application fonts, in the order of interWeightNames; a missing file or a failed addition is skipped.
+// The text engine notices the grown application font set on its next measurement. Returns the file
+// names of the faces not added.
+std::vector<std::string> registerFontsFrom(const foundation::ResourceBundle& bundle);
+
+// The one line registerFonts prints on stderr when faces are missing: which, and the folders looked in.
+std::string missingFontsLine(const std::vector<std::string>& missing, const std::vector<std::filesystem::path>& folders);
 
 }  // namespace brellan

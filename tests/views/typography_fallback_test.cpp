@@ -26,7 +26,7 @@ TEST(RegisterFontsFrom, SkipsAMissingFaceWhoseTextThenFallsBackToTheDefaultFaceA
   // Text measured before the registration, as a host may do, must not keep the text engine blind to it.
   EXPECT_NE(testing::measureText("Needs you", ui::Font::custom("Inter-SemiBold", 12))->resolvedFamily(), "Inter");
 
-  registerFontsFrom(foundation::ResourceBundle(folder.path()));
+  EXPECT_EQ(registerFontsFrom(foundation::ResourceBundle(folder.path())), std::vector<std::string>{"Inter-Medium.ttf"});
   EXPECT_EQ(testing::applicationFaceNames(), (std::vector<std::string>{"Inter-Bold", "Inter-Regular", "Inter-SemiBold"}));
 
   // What appFont(12, medium) returns, made without the once-only registration of the full set.
@@ -40,6 +40,26 @@ TEST(RegisterFontsFrom, SkipsAMissingFaceWhoseTextThenFallsBackToTheDefaultFaceA
 
   const ui::Font semibold = ui::Font::custom(std::string(appFontFaceName(Weight::semibold)), 12, true);
   EXPECT_EQ(testing::measureText("Needs you", semibold)->resolvedFamily(), "Inter");
+}
+
+}  // namespace
+}  // namespace brellan
+
+namespace brellan {
+namespace {
+
+// Without a resources folder nothing is registered, and the line said names every folder looked in.
+TEST(RegisterFontsFrom, AMissingFolderGivesEveryFaceAndOneLineNamingTheFolders) {
+  const auto missing = registerFontsFrom(foundation::ResourceBundle(std::filesystem::path()));
+  EXPECT_EQ(missing, (std::vector<std::string>{"Inter-Regular.ttf", "Inter-Medium.ttf", "Inter-SemiBold.ttf",
+                                               "Inter-Bold.ttf"}));
+  const std::string line = missingFontsLine(missing, {"/opt/a/resources", "/usr/share/brellan-widget/resources\nx"});
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+  for (const char* part : {"brellan-widget: ", "Inter-Regular.ttf", "Inter-Bold.ttf", "/opt/a/resources",
+                           "/usr/share/brellan-widget/resources"}) {
+    EXPECT_NE(line.find(part), std::string::npos) << part << " in " << line;
+  }
+  EXPECT_NE(missingFontsLine(missing, {}).find("no resources folder"), std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 //                     [--mode M] [--preview] [--debug-dump FILE]`, with the common options.
 
 #include "host/cli/run_command.h"
+#include "host/cli/resource_exhaustion.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -122,7 +123,7 @@ void addRunCommand(CLI::App& app, const widgetkit::WidgetBundleDeclaration& bund
 namespace brellan::widgetkit {
 
 int hostMain(const WidgetBundleDeclaration& bundle, int argc, char** argv) {
-  return host::runCommandLine(argc, argv, &bundle);
+  return host::runReportingExhaustion([&] { return host::runCommandLine(argc, argv, &bundle); });
 }
 
 }  // namespace brellan::widgetkit

@@ -1,6 +1,7 @@
 #include "host/desktop/widget_instance.h"
 
 #include "host/desktop/debug_dump.h"
+#include "host/desktop/out_of_memory.h"
 #include "platform/widgetkit/widget_sizes.h"
 #include "views/widget_inputs.h"
 
@@ -41,20 +42,29 @@ void WidgetInstance::remakeWindow() {
 }
 
 void WidgetInstance::reloadTimeline() {
+  dropIfOutOfMemory("the timeline reload", [this] { reloadTimelineOrThrow(); });
+}
+
+void WidgetInstance::reloadTimelineOrThrow() {
   widgetkit::TimelineProviderContext context;
   context.family = family_;
   context.isPreview = services_.preview;
   if (services_.preview) {
     // The gallery shows one entry and never reloads it on a schedule.
-    timeline_ = widgetkit::RenderableTimeline{{services_.provider.snapshot(context)}, {}};
-    schedule_ = TimelineSchedule{{timeline_.entries[0].date.secondsSinceReferenceDate}, std::nullopt, std::nullopt};
+    // Each made whole before either is replaced: running out on the way keeps the pair shown so far.
+    auto timeline = widgetkit::RenderableTimeline{{services_.provider.snapshot(context)}, {}};
+    auto schedule = TimelineSchedule{{timeline.entries[0].date.secondsSinceReferenceDate}, std::nullopt, std::nullopt};
+    timeline_ = std::move(timeline);
+    schedule_ = std::move(schedule);
   } else {
-    timeline_ = services_.provider.timeline(context);
-    schedule_.entryDates.clear();
-    for (const auto& entry : timeline_.entries) schedule_.entryDates.push_back(entry.date.secondsSinceReferenceDate);
-    schedule_.reloadDate = timeline_.policy.after.secondsSinceReferenceDate;
+    auto timeline = services_.provider.timeline(context);
+    TimelineSchedule schedule;
+    for (const auto& entry : timeline.entries) schedule.entryDates.push_back(entry.date.secondsSinceReferenceDate);
+    schedule.reloadDate = timeline.policy.after.secondsSinceReferenceDate;
     const auto savedAt = services_.savedAt ? services_.savedAt() : std::nullopt;
-    schedule_.outOfDateDate = savedAt ? outOfDateReload(schedule_.entryDates, *savedAt, staleAfterSeconds) : std::nullopt;
+    schedule.outOfDateDate = savedAt ? outOfDateReload(schedule.entryDates, *savedAt, staleAfterSeconds) : std::nullopt;
+    timeline_ = std::move(timeline);
+    schedule_ = std::move(schedule);
   }
   render();
 }
@@ -70,7 +80,7 @@ void WidgetInstance::render() {
   const double now = services_.clock->now().secondsSinceReferenceDate;
   shownEntry_ = currentEntryIndex(schedule_, now);
   pendingWake_ = nextWake(schedule_, now);
-  if (shownEntry_) {
+  if (shownEntry_) dropIfOutOfMemory("a frame", [&] {
     const widgetkit::WidgetEnvironment environment{family_, services_.scheme(), services_.mode};
     {
       // Drawn at exactly `now`, the moment the wording search starts from.
@@ -82,7 +92,7 @@ void WidgetInstance::render() {
     pendingWake_ = earlierWake(pendingWake_, nextWordingChange([&](double date) { return textsAt(environment, date); },
                                                                now, until, minimumSecondsBetweenWordingRedraws,
                                                                wordingPrecisionSeconds));
-  }
+  });
   if (pendingWake_) {
     timer_.armAfter(pendingWake_->date - services_.clock->now().secondsSinceReferenceDate);
   } else {

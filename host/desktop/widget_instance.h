@@ -46,6 +46,7 @@ class WidgetInstance {
   nlohmann::json describe() const;
 
  private:
+  void reloadTimelineOrThrow();
   void wake();
   std::string textsAt(const widgetkit::WidgetEnvironment& environment, double date) const;
 

@@ -1,5 +1,7 @@
 #include "host/desktop/widget_window.h"
 
+#include "host/desktop/out_of_memory.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -190,8 +192,10 @@ void WidgetWindow::onClicked(GtkButton* button, gpointer self) {
   const auto index = GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(button), "brellan-target"));
   if (index < widget->rendered_.buttons.size() && widget->rendered_.buttons[index].activate) {
     // Copied out: the action may lead to a new frame that replaces these buttons.
-    auto activate = widget->rendered_.buttons[index].activate;
-    activate();
+    dropIfOutOfMemory("a press", [&] {
+      auto activate = widget->rendered_.buttons[index].activate;
+      activate();
+    });
   }
 }
 

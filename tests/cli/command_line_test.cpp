@@ -180,3 +180,45 @@ TEST(CommandLineTest, PinFlipsThePinAndRecordsThePress) {
 
 }  // namespace
 }  // namespace brellan
+
+namespace brellan {
+namespace {
+
+// Memory running out ends a command with one line and exit 1, not an abort. The address space is
+// limited to a little more than the program needs to start, and the snapshot needs far more than that.
+// (The sanitizers reserve terabytes of address space up front: they cannot run under such a limit.)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool underSanitizer = true;
+#else
+constexpr bool underSanitizer = false;
+#endif
+
+class OutOfMemory : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(OutOfMemory, OneLineOnStderrAndExitOne) {
+  if (underSanitizer) GTEST_SKIP() << "a sanitizer cannot run under an address-space limit";
+  TempFolder temp;
+  std::string sessions;
+  for (int i = 0; sessions.size() < (12u << 20); ++i) {
+    sessions += (i > 0 ? "," : "") + std::string(R"({"id":"s)") + std::to_string(i) +
+                R"(","title":"T","repo":"r","status":"working","activity":"a","done":1,"total":2,"updatedAt":5})";
+  }
+  writeFile(temp / "widget-snapshot.json", R"({"sessions":[)" + sessions + R"(],"savedAt":4})");
+  std::vector<std::string> args{"--as=" + std::to_string(110u << 20), BRELLAN_WIDGET_PROGRAM};
+  for (const std::string& arg : GetParam()) args.push_back(arg == "TEMP" ? temp.path().string() : arg);
+  const Outcome outcome = testing::runProgram("/usr/bin/prlimit", args);
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+  EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+  EXPECT_EQ(outcome.err.rfind("brellan-widget: ", 0), 0u) << outcome.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, OutOfMemory,
+                         ::testing::Values(std::vector<std::string>{"snapshot", "--container", "TEMP"},
+                                           std::vector<std::string>{"timeline", "--container", "TEMP"},
+                                           std::vector<std::string>{"tree", "--container", "TEMP"},
+                                           std::vector<std::string>{"render", "--container", "TEMP", "--out",
+                                                                    "TEMP/o.png"}),
+                         [](const auto& info) { return info.param[0]; });
+
+}  // namespace
+}  // namespace brellan

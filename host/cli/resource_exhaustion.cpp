@@ -1,0 +1,85 @@
+#include "host/cli/resource_exhaustion.h"
+
+#include <glib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <new>
+#include <system_error>
+
+namespace brellan::host {
+namespace {
+
+// Written with stdio on the unbuffered stderr: nothing here may need memory, which may be what ran out.
+[[noreturn]] void endExhausted(const char* what, const char* detail) {
+  std::fputs("brellan-widget: ", stderr);
+  std::fputs(what, stderr);
+  if (detail != nullptr && *detail != '\0') {
+    std::fputs(": ", stderr);
+    std::fputs(detail, stderr);
+  }
+  std::fputs("\n", stderr);
+  // No destructors and no exit handlers: the state they would tidy is the state that failed.
+  ::_exit(exhaustedExitCode);
+}
+
+[[noreturn]] void onTerminate() {
+  if (const std::exception_ptr current = std::current_exception()) {
+    try {
+      std::rethrow_exception(current);
+    } catch (const std::bad_alloc&) {
+      endExhausted("out of memory", nullptr);
+    } catch (const std::system_error& error) {
+      endExhausted("out of resources", error.what());
+    } catch (...) {
+    }
+  }
+  std::abort();
+}
+
+bool isFatal(GLogLevelFlags level) { return (level & (G_LOG_FLAG_FATAL | G_LOG_LEVEL_ERROR)) != 0; }
+
+void onGLibMessage(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer data) {
+  if (isFatal(level)) endExhausted(domain != nullptr ? domain : "GLib", message);
+  g_log_default_handler(domain, level, message, data);
+}
+
+GLogWriterOutput onGLibStructuredMessage(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data) {
+  if (isFatal(level)) {
+    const char* domain = "GLib";
+    const char* message = nullptr;
+    for (gsize i = 0; i < count; ++i) {
+      if (g_strcmp0(fields[i].key, "GLIB_DOMAIN") == 0 && fields[i].length < 0) domain = static_cast<const char*>(fields[i].value);
+      if (g_strcmp0(fields[i].key, "MESSAGE") == 0 && fields[i].length < 0) message = static_cast<const char*>(fields[i].value);
+    }
+    endExhausted(domain, message);
+  }
+  return g_log_writer_default(level, fields, count, data);
+}
+
+void installHandlers() {
+  static const bool installed = [] {
+    std::set_terminate(onTerminate);
+    g_log_set_default_handler(onGLibMessage, nullptr);
+    g_log_set_writer_func(onGLibStructuredMessage, nullptr, nullptr);
+    return true;
+  }();
+  (void)installed;
+}
+
+}  // namespace
+
+int runReportingExhaustion(const std::function<int()>& command) {
+  installHandlers();
+  try {
+    return command();
+  } catch (const std::bad_alloc&) {
+    endExhausted("out of memory", nullptr);
+  } catch (const std::system_error& error) {
+    endExhausted("out of resources", error.what());
+  }
+}
+
+}  // namespace brellan::host

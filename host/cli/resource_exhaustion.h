@@ -1,0 +1,16 @@
+#pragma once
+// A command that runs out of memory or of another resource it cannot do without (a thread, a
+// descriptor) ends with one line on stderr and exit 1 instead of an abort: from a std::bad_alloc or a
+// std::system_error it lets escape, from one thrown while another unwinds (the terminate handler), and
+// from a fatal GLib error (GLib aborts when it cannot make a thread or a wake-up descriptor).
+
+#include <functional>
+
+namespace brellan::host {
+
+inline constexpr int exhaustedExitCode = 1;
+
+// Installs the terminate handler and the GLib handlers, once per process, then runs the command.
+int runReportingExhaustion(const std::function<int()>& command);
+
+}  // namespace brellan::host

@@ -12,6 +12,17 @@ namespace brellan {
 
 using namespace ui;
 
+namespace {
+
+// Stands in for the rows left out for lack of room.
+View moreLine(int hiddenCount) {
+  return Text::localized("+%lld more", hiddenCount)
+      .font(Font::system(11))
+      .foregroundStyle(HierarchicalShapeStyle::secondary);
+}
+
+}  // namespace
+
 std::vector<View> listLayout(const WidgetInputs& inputs, std::size_t limit) {
   const auto& sessions = inputs.snapshot().sessions;
   if (sessions.empty()) {
@@ -28,9 +39,16 @@ std::vector<View> listLayout(const WidgetInputs& inputs, std::size_t limit) {
   const std::span shown(sessions.data(), std::min(limit, sessions.size()));
   return {
       header(inputs),
-      ForEach(shown, &WidgetSnapshot::Session::id,
-              [&](const WidgetSnapshot::Session& session) { return Row(session, showQuestion, inputs.now); }),
-      Spacer(0),
+      // The rows stay at the top, directly under the header. Those that do not fit wholly in the widget
+      // are left out, and one line says how many.
+      FittingVStack(HorizontalAlignment::leading, 8,
+                    {ForEach(shown, &WidgetSnapshot::Session::id,
+                             [&](const WidgetSnapshot::Session& session) {
+                               return Row(session, showQuestion, inputs.now);
+                             })},
+                    moreLine)
+          .frame(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, /*maxHeight*/ infinity,
+                 Alignment::topLeading()),
   };
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The content of the medium, large and extra-large families: the header, then up to `limit` session rows
-// in stored order at the top (or the empty state in the middle).
+// in stored order at the top (or the empty state in the middle). Rows that do not fit wholly under the
+// header are left out and counted by one "+N more" line, when that line fits.
 
 #include <cstddef>
 #include <vector>

@@ -47,6 +47,14 @@ struct StackNode final : Node {
   std::unique_ptr<Element> resolve(const Environment& environment) const override;
 };
 
+struct FittingVStackNode final : Node {
+  HorizontalAlignment alignment = HorizontalAlignment::center;
+  double spacing = 8;
+  std::vector<View> children;
+  std::function<View(int hiddenCount)> overflow;
+  std::unique_ptr<Element> resolve(const Environment& environment) const override;
+};
+
 struct ZStackNode final : Node {
   Alignment alignment;
   std::vector<View> children;

@@ -25,6 +25,18 @@ class HStack : public View {
   explicit HStack(std::vector<View> children);
 };
 
+// A vertical stack that shows only as many of its leading children as fit wholly in the proposed height.
+// When children are left out, `overflow(how many)` stands in their place after the last one shown, if it
+// fits too. Every child is measured at its ideal height, so a spacer inside takes its minimum length.
+// The stack is as tall as what it shows; with no height to fit in (an ideal or infinite proposal) it shows
+// every child, like a VStack.
+class FittingVStack : public View {
+ public:
+  using Overflow = std::function<View(int hiddenCount)>;
+  FittingVStack(HorizontalAlignment alignment, std::optional<double> spacing, std::vector<View> children,
+                Overflow overflow);
+};
+
 // Overlays its children, centred (or aligned) on each other; the size is their common extent.
 class ZStack : public View {
  public:

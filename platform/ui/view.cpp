@@ -200,6 +200,22 @@ HStack::HStack(std::vector<View> children)
     : HStack(VerticalAlignment::center, std::nullopt, std::move(children)) {}
 
 namespace {
+std::shared_ptr<const Node> fittingVStack(HorizontalAlignment alignment, std::optional<double> spacing,
+                                          std::vector<View> children, FittingVStack::Overflow overflow) {
+  auto node = std::make_shared<FittingVStackNode>();
+  node->alignment = alignment;
+  node->spacing = spacing.value_or(defaultSpacing);
+  node->children = std::move(children);
+  node->overflow = std::move(overflow);
+  return node;
+}
+}  // namespace
+
+FittingVStack::FittingVStack(HorizontalAlignment alignment, std::optional<double> spacing, std::vector<View> children,
+                             Overflow overflow)
+    : View(fittingVStack(alignment, spacing, std::move(children), std::move(overflow))) {}
+
+namespace {
 std::shared_ptr<const Node> zstack(Alignment alignment, std::vector<View> children) {
   auto node = std::make_shared<ZStackNode>();
   node->alignment = alignment;

@@ -152,8 +152,64 @@ INSTANTIATE_TEST_SUITE_P(
                                                             [](int n) { return box(n, n); })}));
                    },
                    {45, 20},
-                   {{{}, {0, 0, 45, 20}}, {{1}, {10, 0, 10, 10}}, {{2}, {25, 0, 20, 20}}}}),
+                   {{{}, {0, 0, 45, 20}}, {{1}, {10, 0, 10, 10}}, {{2}, {25, 0, 20, 20}}}},
+        // 30 + 10 + 30 fit in 100, a third box would end at 110; the overflow view ends at 90.
+        LayoutCase{"fitting_vstack_stacks_what_fits_then_the_overflow",
+                   [] {
+                     return View(FittingVStack(HorizontalAlignment::leading, 10,
+                                               {box(40, 30), box(40, 30), box(40, 30)},
+                                               [](int) { return box(20, 10); }));
+                   },
+                   {50, 100},
+                   {{{}, {5, 5, 40, 90}}, {{0}, {5, 5, 40, 30}}, {{1}, {5, 45, 40, 30}}, {{2}, {5, 85, 20, 10}}}}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
+
+// Four boxes 30 tall, 10 apart (150 in all), and a 10-tall overflow view, in proposals of various heights.
+struct FittingCase {
+  std::string name;
+  std::optional<double> height;  // unspecified: the ideal
+  std::size_t boxesShown;
+  bool overflowShown;
+};
+
+void PrintTo(const FittingCase& fittingCase, std::ostream* out) { *out << fittingCase.name; }
+
+class FittingStack : public ::testing::TestWithParam<FittingCase> {};
+
+TEST_P(FittingStack, ShowsTheBoxesThatFitWhollyAndTheOverflowWhenItFits) {
+  const FittingCase& c = GetParam();
+  std::vector<int> counts;
+  const View stack = FittingVStack(HorizontalAlignment::leading, 10, {box(40, 30), box(40, 30), box(40, 30), box(40, 30)},
+                                   [&counts](int hidden) {
+                                     counts.push_back(hidden);
+                                     return box(20, 10);
+                                   });
+  const View view = c.height ? stack : stack.fixedSize();
+  const LaidOutNode root = layoutIn(view, {40, c.height.value_or(10)});
+  const LaidOutNode& fitting = c.height ? root : at(root, {0});
+  ASSERT_EQ(fitting.type, "FittingVStack");
+  const std::size_t hidden = 4 - c.boxesShown;
+  EXPECT_EQ(fitting.attributes["hidden"], hidden);
+  ASSERT_EQ(fitting.children.size(), c.boxesShown + (c.overflowShown ? 1 : 0));
+  if (c.overflowShown) {
+    EXPECT_DOUBLE_EQ(fitting.children.back().frame.width, 20);
+  }
+  if (hidden > 0) {
+    EXPECT_EQ(counts, std::vector<int>{static_cast<int>(hidden)}) << "resolved once, for the count left out";
+  }
+  if (c.height) {
+    EXPECT_LE(fitting.frame.height, *c.height) << "never taller than the proposal";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Heights, FittingStack,
+    ::testing::Values(FittingCase{"room_for_all", 200, 4, false}, FittingCase{"exactly_all", 150, 4, false},
+                      FittingCase{"one_short_of_all", 149, 3, true}, FittingCase{"overflow_exactly_fits", 130, 3, true},
+                      FittingCase{"no_room_for_the_overflow", 129, 3, false},
+                      FittingCase{"only_the_overflow", 20, 0, true}, FittingCase{"nothing_fits", 5, 0, false},
+                      FittingCase{"ideal_shows_all", std::nullopt, 4, false}),
+    [](const ::testing::TestParamInfo<FittingCase>& info) { return info.param.name; });
 
 TEST(LayoutPriority, HigherPriorityIsServedBeforeFlexibility) {
   // Without priority the rigid box is served first; with priority the flexible one takes all but the

@@ -54,11 +54,75 @@ TEST_P(SessionList, ShowsAPrefixInStoredOrderWithQuestionsInTheLargerFamilies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, SessionList,
+                         // Four rows with questions are all the larger families have room for.
                          testing::Values(ListCase{WidgetFamily::systemMedium, {"9", "3"}, false},
-                                         ListCase{WidgetFamily::systemLarge, {"9", "3", "7", "1", "8"}, true},
-                                         ListCase{WidgetFamily::systemExtraLarge,
-                                                  {"9", "3", "7", "1", "8", "2", "6", "4"},
-                                                  true}));
+                                         ListCase{WidgetFamily::systemLarge, {"9", "3", "7", "1"}, true},
+                                         ListCase{WidgetFamily::systemExtraLarge, {"9", "3", "7", "1"}, true}));
+
+struct OverflowCase {
+  const char* name;
+  WidgetFamily family;
+  std::string sessions;  // one letter per session: q with a question, n without
+  bool badges;           // sessions that need the user (two badges' height) or idle ones (no badge)
+  std::size_t rows;
+  std::optional<int> more;  // the count of the "+N more" line, when it is shown
+};
+
+class ListOverflow : public testing::TestWithParam<OverflowCase> {};
+
+// Rows are 47.5 points tall, 64 with a one-line question; the content area is 138 points tall in the
+// medium family and 350 in the larger ones.
+TEST_P(ListOverflow, HeaderStaysOnTopAndOnlyWholeRowsAreDrawn) {
+  const OverflowCase& c = GetParam();
+  std::vector<Session> list;
+  for (std::size_t i = 0; i < c.sessions.size(); ++i) {
+    Session s = session(std::to_string(i), c.badges ? "needsInput" : "idle", "Task " + std::to_string(i));
+    if (c.sessions[i] == 'q') s.question = "Which of the two layouts should stay?";
+    list.push_back(s);
+  }
+  const json tree = widgetTree(entryWith(list), c.family);
+  const ui::Rect content = widgetkit::contentRect(c.family);
+
+  const json header = nodesOfType(tree["root"], "HStack").front();
+  EXPECT_EQ(header["frame"]["y"], content.y);
+  EXPECT_EQ(nodesOfType(header, "Background").size(), c.badges ? 1u : 0u);
+  EXPECT_EQ(rows(tree).size(), c.rows);
+  const std::vector<json> more = findAll(tree["root"], [](const json& n) { return n.value("key", "") == "+%lld more"; });
+  ASSERT_EQ(more.size(), c.more ? 1u : 0u);
+  if (c.more) {
+    EXPECT_EQ(more.front()["text"], "+" + std::to_string(*c.more) + " more");
+    EXPECT_EQ(more.front()["font"], json({{"name", "system"}, {"size", 11}, {"weight", "regular"}}));
+    EXPECT_EQ(more.front()["foreground"], rgba(0, 0, 0, 0.5)) << "the secondary style";
+  }
+  for (const char* drawn : {"Text", "Capsule", "RoundedRectangle", "Image", "Canvas"}) {
+    for (const json& node : nodesOfType(tree["root"], drawn)) {
+      const json& f = node["frame"];
+      const double x = f["x"], y = f["y"], width = f["width"], height = f["height"];
+      EXPECT_TRUE(x >= content.x - 1e-9 && y >= content.y - 1e-9 && x + width <= content.maxX() + 1e-9 &&
+                  y + height <= content.maxY() + 1e-9)
+          << drawn << " " << f.dump() << " leaves the content area";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FamiliesAndRows, ListOverflow,
+    testing::Values(
+        // The list of the design: the medium family's two rows fit under the badges.
+        OverflowCase{"MediumTwoUnderBadges", WidgetFamily::systemMedium, "nn", true, 2, std::nullopt},
+        OverflowCase{"MediumNine", WidgetFamily::systemMedium, "nnnnnnnnn", true, 2, std::nullopt},
+        OverflowCase{"LargeFiveWithoutQuestions", WidgetFamily::systemLarge, "nnnnn", false, 5, std::nullopt},
+        // Sessions beyond the limit are never counted, only rows left out for room.
+        OverflowCase{"LargeNineWithoutQuestions", WidgetFamily::systemLarge, "nnnnnnnnn", true, 5, std::nullopt},
+        OverflowCase{"LargeFiveWithQuestions", WidgetFamily::systemLarge, "qqqqq", true, 4, 1},
+        OverflowCase{"LargeNineWithQuestions", WidgetFamily::systemLarge, "qqqqqqqqq", true, 4, 1},
+        OverflowCase{"ExtraLargeFourWithQuestions", WidgetFamily::systemExtraLarge, "qqqq", true, 4, std::nullopt},
+        OverflowCase{"ExtraLargeSevenWithoutQuestions", WidgetFamily::systemExtraLarge, "nnnnnnn", false, 5, 2},
+        OverflowCase{"ExtraLargeEightWithQuestions", WidgetFamily::systemExtraLarge, "qqqqqqqq", true, 4, 4},
+        OverflowCase{"ExtraLargeNineWithQuestions", WidgetFamily::systemExtraLarge, "qqqqqqqqq", true, 4, 4},
+        // Five rows leave 2.6 points: too little for the line, so the sixth row goes uncounted.
+        OverflowCase{"ExtraLargeNoRoomForTheLine", WidgetFamily::systemExtraLarge, "qqqnnn", true, 5, std::nullopt}),
+    [](const testing::TestParamInfo<OverflowCase>& info) { return std::string(info.param.name); });
 
 TEST(SessionList, EmptyStateStandsCentredUnderTheHeader) {
   for (const WidgetFamily family : {WidgetFamily::systemMedium, WidgetFamily::systemExtraLarge}) {

@@ -60,10 +60,9 @@ TEST_P(StateSelection, PicksTheFirstStateThatHolds) {
   const ui::Rect content = widgetkit::contentRect(c.family);
   EXPECT_EQ(frame["frame"]["x"], content.x);
   EXPECT_EQ(frame["frame"]["width"], content.width);
-  // Content taller than the area (rows keep their ideal height) overflows it evenly, as the host centres it.
-  if (stack["frame"]["height"].get<double>() <= content.height) {
-    EXPECT_EQ(frame["frame"]["y"], content.y);
-  }
+  // No state is taller than the area, so nothing is centred off its top.
+  EXPECT_EQ(frame["frame"]["y"], content.y);
+  EXPECT_LE(stack["frame"]["height"].get<double>(), content.height);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -86,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"SmallShowsTheSummary", entryWith(sessions(3)), WidgetFamily::systemSmall, "working", 0, 1.0, 4},
         StateCase{"MediumListsTwo", entryWith(sessions(7)), WidgetFamily::systemMedium, "Task 2", 2, 1.0, 8},
         StateCase{"LargeListsFive", entryWith(sessions(7)), WidgetFamily::systemLarge, "Task 5", 5, 1.0, 8},
-        StateCase{"ExtraLargeListsUpToEight", entryWith(sessions(7)), WidgetFamily::systemExtraLarge, "Task 7", 7,
+        // Room for five of the seven rows under the header; one line counts the other two.
+        StateCase{"ExtraLargeListsWhatFits", entryWith(sessions(7)), WidgetFamily::systemExtraLarge, "+2 more", 5,
                   1.0, 8}),
     [](const testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
 

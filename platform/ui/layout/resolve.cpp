@@ -1,6 +1,7 @@
 // Resolving view nodes into layout elements in their environment: custom bodies are evaluated here,
 // environment modifiers change the environment of their subtree, property modifiers mark the element.
 #include "platform/ui/layout/element.h"
+#include "platform/ui/layout/fitting_stack_layout.h"
 #include "platform/ui/layout/leaf_layout.h"
 #include "platform/ui/layout/modifier_layout.h"
 #include "platform/ui/layout/stack_layout.h"
@@ -31,6 +32,16 @@ ElementPtr CustomNode::resolve(const Environment& environment) const {
 ElementPtr StackNode::resolve(const Environment& environment) const {
   return std::make_unique<StackElement>(axis, horizontalAlignment, verticalAlignment, spacing,
                                         resolveAll(children, environment));
+}
+
+ElementPtr FittingVStackNode::resolve(const Environment& environment) const {
+  // The overflow view depends on how many children are left out, known only once a height is proposed.
+  auto resolveOverflow = [overflow = overflow, environment](int hiddenCount) -> ElementPtr {
+    if (!overflow) return std::make_unique<EmptyElement>();
+    return resolveView(overflow(hiddenCount), environment);
+  };
+  return std::make_unique<FittingVStackElement>(alignment, spacing, resolveAll(children, environment),
+                                                std::move(resolveOverflow));
 }
 
 ElementPtr ZStackNode::resolve(const Environment& environment) const {

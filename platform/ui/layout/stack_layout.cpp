@@ -46,16 +46,25 @@ void SpacerElement::build(LaidOutNode& node, ProposedSize, const PlaceContext&) 
 
 StackElement::StackElement(Axis axis, HorizontalAlignment horizontal, VerticalAlignment vertical, double spacing,
                            std::vector<ElementPtr> children, bool isForEach)
-    : axis_(axis), horizontal_(horizontal), vertical_(vertical), spacing_(spacing), isForEach_(isForEach) {
+    : axis_(axis),
+      horizontal_(horizontal),
+      vertical_(vertical),
+      spacing_(spacing),
+      children_(stackChildren(std::move(children), axis)),
+      isForEach_(isForEach) {}
+
+std::vector<ElementPtr> stackChildren(std::vector<ElementPtr> children, Axis axis) {
+  std::vector<ElementPtr> flattened;
   for (ElementPtr& child : children) {
     if (child->isEmpty()) continue;
     if (auto* nested = dynamic_cast<StackElement*>(child.get()); nested != nullptr && nested->isForEach()) {
-      for (ElementPtr& element : nested->releaseChildren()) children_.push_back(std::move(element));
+      for (ElementPtr& element : nested->releaseChildren()) flattened.push_back(std::move(element));
       continue;
     }
-    if (auto* spacer = dynamic_cast<SpacerElement*>(child.get())) spacer->axis = axis_;
-    children_.push_back(std::move(child));
+    if (auto* spacer = dynamic_cast<SpacerElement*>(child.get())) spacer->axis = axis;
+    flattened.push_back(std::move(child));
   }
+  return flattened;
 }
 
 StackElement::Distribution StackElement::distribute(ProposedSize proposal) {

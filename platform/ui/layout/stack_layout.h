@@ -57,6 +57,10 @@ class StackElement final : public Element {
   bool isForEach_;
 };
 
+// A stack's children as it lays them out: empty views dropped, the elements of a ForEach in its place,
+// spacers told the stack's axis.
+std::vector<ElementPtr> stackChildren(std::vector<ElementPtr> children, Axis axis);
+
 class ZStackElement final : public Element {
  public:
   ZStackElement(Alignment alignment, std::vector<ElementPtr> children);

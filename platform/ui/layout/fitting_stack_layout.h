@@ -1,0 +1,40 @@
+#pragma once
+// The fitting vertical stack (internal): the leading children that fit wholly in the proposed height, then
+// the overflow view for those left out when it fits as well.
+
+#include "platform/ui/layout/element.h"
+
+#include <functional>
+#include <map>
+
+namespace brellan::ui {
+
+class FittingVStackElement final : public Element {
+ public:
+  using ResolveOverflow = std::function<ElementPtr(int hiddenCount)>;
+  FittingVStackElement(HorizontalAlignment alignment, double spacing, std::vector<ElementPtr> children,
+                       ResolveOverflow resolveOverflow);
+
+ protected:
+  Size measure(ProposedSize proposal) override;
+  void build(LaidOutNode& node, ProposedSize proposal, const PlaceContext& context) override;
+
+ private:
+  // What is shown for a proposal: the first `shown` children, and the overflow view when there is one.
+  struct Arrangement {
+    std::size_t shown = 0;
+    int hidden = 0;
+    Element* overflow = nullptr;
+    Size total;
+  };
+  Arrangement arrange(ProposedSize proposal);
+  Element& overflowFor(int hiddenCount);
+
+  HorizontalAlignment alignment_;
+  double spacing_;
+  std::vector<ElementPtr> children_;
+  ResolveOverflow resolveOverflow_;
+  std::map<int, ElementPtr> overflows_;  // resolved once per count
+};
+
+}  // namespace brellan::ui

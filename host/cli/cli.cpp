@@ -68,6 +68,7 @@ int runCommandLine(int argc, char** argv, const widgetkit::WidgetBundleDeclarati
   addTimelineCommand(app);
   addRenderCommand(app);
   addTreeCommand(app);
+  addBarCommand(app);
   addPinCommand(app);
   if (bundle != nullptr) addRunCommand(app, *bundle);
 

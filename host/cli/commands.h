@@ -11,5 +11,6 @@ void addPlaceholderCommand(CLI::App& app);
 void addSnapshotCommand(CLI::App& app);
 void addTimelineCommand(CLI::App& app);
 void addPinCommand(CLI::App& app);
+void addBarCommand(CLI::App& app);
 
 }  // namespace brellan::host

@@ -13,7 +13,8 @@
    corner it names) and ends with 0, also with a FIFO as its settings file.
 8. Honest times: a snapshot about to turn out of date is shown out of date once it has, without
    waiting for the reload policy, and a relative time in seconds is redrawn when its wording changes.
-9. Removing the snapshot removes its sessions (and their pins).
+9. Removing the snapshot removes its sessions (and their pins). `bar --follow` printed a line for
+   each of these changes.
 10. SIGTERM ends the host cleanly.
 11. A preview started before the companion app has written turns into the real widget once it has.
 12. A missing `--settings FILE` is a bad argument (exit 2).
@@ -302,6 +303,13 @@ def main():
         if third.returncode != 0:
             fail("a FIFO as the settings file should be refused, not read: %d %s" % (third.returncode, third.stderr))
 
+        # The status bar follows the same file: one line now, one for each change below.
+        bar = subprocess.Popen([program, "bar", "--follow", "--container", container], stdout=subprocess.PIPE, text=True,
+                               env=environment)
+        first_line = json.loads(bar.stdout.readline())
+        if first_line["class"] != "needs-you" or first_line["text"] != "1 need you · 1 working":
+            fail("bar: unexpected first line %r" % first_line)
+
         # 8. Honest times. Saved 1497 s ago: out of date 3 s from now, long before the policy's reload.
         # The first session changed 44 s ago: its time reads in seconds and is redrawn, at most every 15 s.
         stale = snapshot_json("About to be out of date", saved_ago=1497, first_updated_ago=44)
@@ -316,6 +324,14 @@ def main():
         # 9. The companion app's snapshot removed: its sessions and their pins go.
         os.remove(snapshot_path)
         wait_for("no pins once the snapshot is gone", lambda: dump()["windows"][0]["buttons"] == [] and not push_buttons())
+        while True:  # the lines for the out-of-date snapshot, then the one for none
+            line = json.loads(bar.stdout.readline())
+            if line["class"] == "not-running":
+                break
+            if line["class"] != "stale" and "About to be out of date" not in line["tooltip"]:
+                fail("bar --follow: unexpected line %r" % line)
+        bar.terminate()
+        bar.wait(timeout=WAIT_SECONDS)
 
         # 10. A clean end.
         host.send_signal(signal.SIGTERM)

@@ -1,0 +1,82 @@
+// `brellan-widget bar [--format waybar|i3blocks|plain] [--follow]`, with the common options.
+
+#include <glib-unix.h>
+#include <glib.h>
+
+#include <csignal>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "host/cli/bar_follow.h"
+#include "host/cli/bar_summary.h"
+#include "host/cli/commands.h"
+#include "host/cli/common_options.h"
+#include "host/cli/help_text.h"
+#include "timeline/provider.h"
+
+namespace brellan::host {
+namespace {
+
+struct BarArguments {
+  CommonOptions common;
+  std::string format = "waybar";
+  bool follow = false;
+};
+
+std::optional<BarFormat> parseBarFormat(const std::string& text) {
+  if (text == "waybar") return BarFormat::waybar;
+  if (text == "i3blocks") return BarFormat::i3blocks;
+  if (text == "plain") return BarFormat::plain;
+  return std::nullopt;
+}
+
+void printLine(const std::string& line) { std::cout << line << '\n' << std::flush; }
+
+gboolean quit(gpointer loop) {
+  g_main_loop_quit(static_cast<GMainLoop*>(loop));
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+void addBarCommand(CLI::App& app) {
+  auto arguments = std::make_shared<BarArguments>();
+  CLI::App* command = app.add_subcommand("bar", "Print the widget's summary for a status bar (Waybar, i3blocks, polybar)");
+  addCommonOptions(*command, arguments->common);
+  command->add_option("--format", arguments->format, "waybar: a JSON line for a custom module (the default); "
+                                                     "i3blocks: text, short text, colour; plain: the text")
+      ->type_name("waybar|i3blocks|plain")
+      ->check(CLI::IsMember({"waybar", "i3blocks", "plain"}));
+  command->add_flag("--follow", arguments->follow,
+                    "Keep running and print a new line whenever the summary changes (no polling)");
+  describeCommand(*command, "brellan-widget bar --format i3blocks --follow");
+  command->callback([arguments] {
+    const auto clock = makeClock(arguments->common);
+    const auto container = makeContainer(arguments->common);
+    const BarFormat format = *parseBarFormat(arguments->format);
+    // The snapshot as the file holds it now; the line for it at any date.
+    auto lineAt = [clock, container, format]() -> std::function<std::string(double)> {
+      const Provider provider(*clock, *container);
+      WidgetSnapshot snapshot;
+      provider.getSnapshot({}, [&snapshot](Entry entry) { snapshot = std::move(entry.snapshot); });
+      return [snapshot, format](double date) { return formatBar(summarize(Entry{foundation::Date{date}, snapshot}), format); };
+    };
+    if (!arguments->follow) {
+      printLine(lineAt()(clock->now().secondsSinceReferenceDate));
+      return;
+    }
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    const guint term = g_unix_signal_add(SIGTERM, &quit, loop);
+    const guint interrupt = g_unix_signal_add(SIGINT, &quit, loop);
+    {
+      BarFollower follower(*container, clock, lineAt, &printLine);
+      g_main_loop_run(loop);
+    }
+    g_source_remove(term);
+    g_source_remove(interrupt);
+    g_main_loop_unref(loop);
+  });
+}
+
+}  // namespace brellan::host

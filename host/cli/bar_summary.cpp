@@ -1,0 +1,101 @@
+#include "host/cli/bar_summary.h"
+
+#include <glib.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/ui/color.h"
+#include "views/relative_time.h"
+#include "views/session_counts.h"
+#include "views/status_palette.h"
+#include "views/widget_inputs.h"
+
+namespace brellan::host {
+namespace {
+
+std::string sessionLine(const WidgetSnapshot::Session& session, foundation::Date now) {
+  std::string line = session.title + " — " + statusLabel(session) + " · " + session.repo;
+  if (session.total >= 1) line += " · " + std::to_string(session.done) + "/" + std::to_string(session.total);
+  const std::string time = relativeTimeText(session.updatedAt, now);
+  if (!time.empty()) line += " · " + time;
+  if (session.question) line += "\n    " + *session.question;
+  return line;
+}
+
+std::string counts(const WidgetSnapshot& snapshot) {
+  std::string text;
+  if (const int needYou = needsInputCount(snapshot); needYou >= 1) text = std::to_string(needYou) + " need you";
+  if (const int working = workingCount(snapshot); working >= 1) {
+    text += (text.empty() ? "" : " · ") + std::to_string(working) + " working";
+  }
+  return text.empty() ? "all done" : text;
+}
+
+std::string markupEscaped(const std::string& text) {
+  gchar* escaped = g_markup_escape_text(text.c_str(), static_cast<gssize>(text.size()));
+  std::string result(escaped);
+  g_free(escaped);
+  return result;
+}
+
+std::string hexColor(const ui::Color& color) {
+  const ui::Rgba rgba = color.resolve(ui::ColorScheme::dark);
+  auto byte = [](double component) { return static_cast<int>(std::lround(std::clamp(component, 0.0, 1.0) * 255)); };
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", byte(rgba.r), byte(rgba.g), byte(rgba.b));
+  return text;
+}
+
+}  // namespace
+
+BarSummary summarize(const Entry& entry) {
+  const WidgetSnapshot& snapshot = entry.snapshot;
+  const bool stale = isStale(entry);
+  // The widget's own states, in its order: folder access, not running, then the sessions.
+  if (snapshot.needsAccess.value_or(false)) {
+    return {"Allow access", "Open Brellan and choose your .copilot folder.", "not-running"};
+  }
+  if (stale && snapshot.sessions.empty()) return {"Not running", "Open Brellan to see your sessions.", "not-running"};
+  if (snapshot.sessions.empty()) return {"No active sessions", "No active sessions", "idle"};
+
+  BarSummary summary;
+  summary.text = counts(snapshot);
+  if (stale) summary.tooltip = "Out of date · open the app";
+  for (const auto& session : snapshot.sessions) {
+    if (!summary.tooltip.empty()) summary.tooltip += '\n';
+    summary.tooltip += sessionLine(session, entry.date);
+  }
+  if (stale) {
+    summary.cssClass = "stale";
+  } else if (needsInputCount(snapshot) >= 1) {
+    summary.cssClass = "needs-you";
+  } else if (workingCount(snapshot) >= 1) {
+    summary.cssClass = "working";
+  } else {
+    summary.cssClass = "idle";
+  }
+  return summary;
+}
+
+std::string formatBar(const BarSummary& summary, BarFormat format) {
+  switch (format) {
+    case BarFormat::waybar:
+      return nlohmann::json{{"text", markupEscaped(summary.text)},
+                            {"tooltip", markupEscaped(summary.tooltip)},
+                            {"class", summary.cssClass},
+                            {"alt", summary.cssClass}}
+          .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    case BarFormat::i3blocks: {
+      // A bar is usually dark: the dark scheme's tint for sessions that need the user.
+      const std::string color = summary.cssClass == "needs-you" ? hexColor(statusColor("needsInput", ui::ColorScheme::dark)) : "";
+      return summary.text + "\n" + summary.text + "\n" + color;
+    }
+    case BarFormat::plain: return summary.text;
+  }
+  return summary.text;
+}
+
+}  // namespace brellan::host

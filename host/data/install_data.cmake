@@ -1,6 +1,6 @@
-# Runs at install time (see CMakeLists.txt): writes the desktop entry and the user unit under the
-# install prefix, naming the program there.
-foreach(variable BRELLAN_BINDIR BRELLAN_DATADIR)
+# Runs at install time (see CMakeLists.txt): writes the desktop entry, the autostart entry and the user
+# unit under the install prefix, naming the program there.
+foreach(variable BRELLAN_BINDIR BRELLAN_DATADIR BRELLAN_SYSCONFDIR)
   if(NOT IS_ABSOLUTE "${${variable}}")
     set(${variable} "${CMAKE_INSTALL_PREFIX}/${${variable}}")
   endif()
@@ -8,13 +8,18 @@ endforeach()
 set(BRELLAN_INSTALLED_PROGRAM "${BRELLAN_BINDIR}/brellan-widget")
 
 # <datadir>/systemd/user is on the user manager's search path for the usual prefixes
-# (/usr, /usr/local, and ~/.local through $XDG_DATA_HOME).
-foreach(entry "brellan-widget.desktop|applications" "brellan-widget.service|systemd/user")
+# (/usr, /usr/local, and ~/.local through $XDG_DATA_HOME); <sysconfdir>/xdg/autostart is where
+# desktops look for autostart entries when the prefix is /usr (/etc) or its sysconfdir is on
+# $XDG_CONFIG_DIRS; for a home prefix, copy it to ~/.config/autostart (see the README).
+foreach(entry "brellan-widget.desktop|${BRELLAN_DATADIR}/applications|brellan-widget.desktop.in"
+              "brellan-widget.service|${BRELLAN_DATADIR}/systemd/user|brellan-widget.service.in"
+              "brellan-widget.desktop|${BRELLAN_SYSCONFDIR}/xdg/autostart|brellan-widget-autostart.desktop.in")
   string(REPLACE "|" ";" parts "${entry}")
   list(GET parts 0 name)
   list(GET parts 1 folder)
-  set(destination "$ENV{DESTDIR}${BRELLAN_DATADIR}/${folder}/${name}")
+  list(GET parts 2 source)
+  set(destination "$ENV{DESTDIR}${folder}/${name}")
   message(STATUS "Installing: ${destination}")
-  configure_file("${BRELLAN_DATA_SOURCE}/${name}.in" "${destination}" @ONLY)
+  configure_file("${BRELLAN_DATA_SOURCE}/${source}" "${destination}" @ONLY)
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${destination}")
 endforeach()

@@ -43,8 +43,11 @@ View Row::body(const Environment& environment) const {
       family != WidgetFamily::systemSmall ? PinButton(session) : View(),
   });
 
+  // An empty text takes no room: no blank line for an empty question, no gap before the repository
+  // for a working session with an empty activity.
+  const std::string label = statusLabel(session);
   const View statusLine = HStack(VerticalAlignment::center, 4, {
-      Text::verbatim(statusLabel(session)).foregroundStyle(statusTextColor(session.status, scheme)),
+      label.empty() ? View() : Text::verbatim(label).foregroundStyle(statusTextColor(session.status, scheme)),
       // Shown as written: a repository name is data, never read as a localization format.
       Text::verbatim("· " + session.repo).foregroundStyle(HierarchicalShapeStyle::secondary),
       Spacer(4),
@@ -54,7 +57,7 @@ View Row::body(const Environment& environment) const {
                          : View(),
   }).font(appFont(12, Font::Weight::regular)).lineLimit(1);
 
-  const View question = showQuestion && session.question
+  const View question = showQuestion && session.question && !session.question->empty()
                             ? Text::verbatim(*session.question)
                                   .font(appFont(12, Font::Weight::regular))
                                   .foregroundStyle(HierarchicalShapeStyle::secondary)

@@ -137,6 +137,23 @@ TEST(RowLines, QuestionOnlyWhenAskedForAndPresent) {
             2);
 }
 
+TEST(RowLines, EmptyTextsTakeNoRoom) {
+  Session emptyQuestion = session("1", "needsInput");
+  emptyQuestion.question = "";
+  const json withEmpty = rowTree(emptyQuestion, WidgetFamily::systemLarge, true);
+  const json without = rowTree(session("2", "needsInput"), WidgetFamily::systemLarge, true);
+  EXPECT_EQ(texts(withEmpty).size(), 4u) << "an empty question is drawn as if absent";
+  EXPECT_EQ(withEmpty["frame"]["height"], without["frame"]["height"]);
+
+  Session noActivity = session("3", "working");
+  noActivity.activity = "";
+  const json row = rowTree(noActivity);
+  const json statusLine = nodesOfType(row, "HStack")[2];  // after the card and title line
+  const json repo = *textNode(row, "· web-app");
+  EXPECT_EQ(texts(row).size(), 3u) << "title, time and repository";
+  EXPECT_EQ(repo["frame"]["x"], statusLine["frame"]["x"]) << "no separator gap before the repository";
+}
+
 TEST(RowLines, LongTitleStaysOnOneLine) {
   Session s = session("1", "working", "A title far too long to fit on the single line a row gives it, however wide");
   const json row = rowTree(s);

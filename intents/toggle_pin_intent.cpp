@@ -12,6 +12,27 @@
 #include "store/snapshot_store.h"
 
 namespace brellan {
+namespace {
+
+std::string quoted(std::string_view id) {
+  return nlohmann::json(std::string(id)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::vector<widgetkit::IntentNote> pressNotes(std::string_view id, const FileChange& toggled,
+                                              const FileChange& recorded) {
+  std::vector<widgetkit::IntentNote> notes;
+  // One cause (no container, no folder) is told once, for the press.
+  const bool sameCause = !toggled.problem.empty() && !recorded && toggled.problem == recorded.problem;
+  if (!toggled && !sameCause) {
+    notes.push_back({toggled.problem.empty() ? "no session with the id " + quoted(id) + " is in the snapshot"
+                                             : "the pin in the snapshot was not flipped: " + toggled.problem,
+                     false});
+  }
+  if (!recorded) notes.push_back({"the press was not recorded: " + recorded.problem, true});
+  return notes;
+}
 
 const std::string& TogglePinIntent::title() {
   static const std::string made{"Pin session"};
@@ -28,9 +49,9 @@ nlohmann::json TogglePinIntent::actionValues() const {
   return values;
 }
 
-void togglePinnedInSnapshot(const foundation::SharedContainer& container, std::string_view id) {
+FileChange togglePinnedInSnapshot(const foundation::SharedContainer& container, std::string_view id) {
   const CanonicalID wanted(id);
-  updateSnapshot(container, [&wanted](WidgetSnapshot& snapshot) {
+  return updateSnapshot(container, [&wanted](WidgetSnapshot& snapshot) {
     for (auto& session : snapshot.sessions) {
       if (!wanted.matches(session.id)) continue;
       session.pinned = !session.pinned.value_or(false);
@@ -46,11 +67,15 @@ std::future<widgetkit::IntentResult> TogglePinIntent::perform(const widgetkit::I
   // The run owns copies: the intent value and the context may be gone before it starts.
   std::optional<std::string> id = sessionID.value();
   std::shared_ptr<const foundation::SharedContainer> container = context.container;
-  widgetkit::BackgroundExecutor::shared().submit([done, id = std::move(id), container = std::move(container)] {
+  widgetkit::BackgroundExecutor::shared().submit([done, id = std::move(id), container = std::move(container),
+                                                  note = context.note] {
     try {
       if (id && container) {
-        togglePinnedInSnapshot(*container, *id);
-        recordPinToggle(*container, *id);
+        const FileChange toggled = togglePinnedInSnapshot(*container, *id);
+        const FileChange recorded = recordPinToggle(*container, *id);
+        if (note) {
+          for (const auto& each : pressNotes(*id, toggled, recorded)) note(each);
+        }
       }
       widgetkit::WidgetCenter::shared().reloadTimelines(widgetKind);
     } catch (...) {

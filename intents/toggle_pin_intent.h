@@ -5,10 +5,13 @@
 #include <future>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/foundation/shared_container.h"
 #include "platform/widgetkit/app_intent.h"
 #include "platform/widgetkit/intent_parameter.h"
+#include "platform/widgetkit/intent_run_context.h"
+#include "store/file_change.h"
 
 namespace brellan {
 
@@ -27,6 +30,7 @@ class TogglePinIntent final : public widgetkit::AppIntent {
   // On the shared background executor: togglePinnedInSnapshot, then recordPinToggle, then a
   // reload of the widget kind's timelines, whatever the first steps found. Never fails.
   // Without a container in the context no file is touched; the reload is still asked for.
+  // The context's note hears of each failure (pressNotes); the result is the same either way.
   std::future<widgetkit::IntentResult> perform(const widgetkit::IntentRunContext& context) const override;
 
   std::string actionName() const override { return "TogglePinIntent"; }
@@ -37,7 +41,12 @@ class TogglePinIntent final : public widgetkit::AppIntent {
 
 // Flips `pinned` of the first session whose id is canonically equivalent to `id` (absent counts
 // as false) and writes the snapshot back, all under the store's lock. Nothing is written when
-// there is no file or no match; every other field and unknown key stays as it was.
-void togglePinnedInSnapshot(const foundation::SharedContainer& container, std::string_view id);
+// there is no file or no match (not done, with no problem); every other field and unknown key
+// stays as it was.
+FileChange togglePinnedInSnapshot(const foundation::SharedContainer& container, std::string_view id);
+
+// What a run tells the context's note about a press on `id`: one line per failure of the two
+// steps, the press's own marked as dropped. None when both were done.
+std::vector<widgetkit::IntentNote> pressNotes(std::string_view id, const FileChange& toggled, const FileChange& recorded);
 
 }  // namespace brellan

@@ -1,38 +1,90 @@
 #include "store/actions_file.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <string>
+
 #include "model/actions_json.h"
 #include "model/json_limits.h"
+#include "model/strict_json.h"
 #include "platform/foundation/atomic_file.h"
+#include "platform/foundation/file_calls.h"
 #include "platform/foundation/whole_file.h"
 #include "store/shared_files.h"
 
 namespace brellan {
+namespace {
+
+// Only whitespace: a file that holds no press at all, so nothing is lost by starting anew.
+bool holdsNothing(const std::string& bytes) { return bytes.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+std::string utcTimeStamp() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+  return text;
+}
+
+// Renames a file the strict decoder refuses to <name>.unreadable-<UTC time> in the same folder (a
+// rename keeps its bytes and mode), so that the presses the companion app's own decoder may still
+// read in it are never destroyed. Runs under the shared lock, so no other holder names a file so.
+bool moveAside(const std::filesystem::path& file) {
+  const std::string base = file.string() + ".unreadable-" + utcTimeStamp();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = attempt == 0 ? base : base + "-" + std::to_string(attempt);
+    struct stat info {};
+    if (::lstat(name.c_str(), &info) == 0) continue;
+    return foundation::fileCalls().rename(file.c_str(), name.c_str()) == 0;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+bool isValidUTF8(std::string_view id) { return writeCompactJSON(nlohmann::json(std::string(id))).has_value(); }
+
+}  // namespace
 
 std::optional<std::filesystem::path> actionsFileURL(const foundation::SharedContainer& container) {
   return sharedFileURL(container, actionsFileName);
 }
 
-void recordPinToggle(const foundation::SharedContainer& container, std::string_view id) {
-  const auto file = actionsFileURL(container);
-  if (!file) return;
+FileChange recordPinToggle(const foundation::SharedContainer& container, std::string_view id,
+                           std::chrono::milliseconds patience) {
   // Without the folder there is no lock file either, and the write would fail anyway.
-  const auto lock = lockSharedFiles(container);
-  if (!lock) return;
+  const auto lock = lockSharedFiles(container, patience);
+  if (!lock.lock) return notChanged(lock.problem);
+  const auto file = actionsFileURL(container);
+  if (!file) return notChanged("the shared container cannot be found");
 
-  // A missing file and content that is not a valid record both start an empty list. A file that
-  // exists but cannot be read (an I/O error, too large, not a regular file) may hold presses the
-  // companion app has not consumed yet: it is left alone rather than replaced, and this press is dropped.
+  // A missing file starts an empty list. A file that exists but cannot be read (an I/O error, too
+  // large, not a regular file) may hold presses the companion app has not consumed yet: it is left
+  // alone rather than replaced, and this press is dropped. One that is read but refused is moved aside.
   WidgetActions actions;
   const auto read = foundation::readWholeFileTellingMissing(*file, maxJSONDocumentBytes);
   if (read.bytes) {
-    if (auto decoded = decodeActions(*read.bytes)) actions = std::move(*decoded);
+    if (auto decoded = decodeActions(*read.bytes)) {
+      actions = std::move(*decoded);
+    } else if (!holdsNothing(*read.bytes) && !moveAside(*file)) {
+      return notChanged(withError("cannot move the refused actions file " + file->string() + " aside", errno));
+    }
   } else if (!read.missing) {
-    return;
+    return notChanged("the actions file " + file->string() + " cannot be read (left as it was)");
   }
   actions.togglePin.emplace_back(id);
   const auto encoded = encodeActions(actions);
-  if (!encoded) return;
-  foundation::replaceFileAtomically(*file, *encoded);
+  if (!encoded) {
+    if (!isValidUTF8(id)) return notChanged("the id is not valid UTF-8");
+    return notChanged("the actions file would grow past the read limit of 16 MiB");
+  }
+  if (!foundation::replaceFileAtomically(*file, *encoded)) {
+    return notChanged(withError("cannot write " + file->string(), errno));
+  }
+  return changed();
 }
 
 }  // namespace brellan

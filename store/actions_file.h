@@ -1,11 +1,14 @@
 #pragma once
 // Appending pin presses to the actions file in the shared container.
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string_view>
 
 #include "platform/foundation/shared_container.h"
+#include "store/file_change.h"
+#include "store/shared_files.h"
 
 namespace brellan {
 
@@ -13,11 +16,14 @@ namespace brellan {
 std::optional<std::filesystem::path> actionsFileURL(const foundation::SharedContainer& container);
 
 // Reads the file, appends `id` to "togglePin" and replaces the file atomically, all under the
-// shared lock, so that no press is lost to a concurrent press or to the companion app draining
-// the file. A missing file or undecodable content counts as an empty list; a file that exists but
-// cannot be read is left as it was (the press is dropped rather than the file's presses); keys
-// other than "togglePin" are kept. No folder is created. Every failure is absorbed and leaves the
-// file as it was.
-void recordPinToggle(const foundation::SharedContainer& container, std::string_view id);
+// shared lock (waited for at most `patience`), so that no press is lost to a concurrent press or
+// to the companion app draining the file. A missing file, or one of whitespace alone, counts as an
+// empty list. A file that is read but refused by the decoder is first renamed to
+// widget-actions.json.unreadable-<UTC time> in the same folder, so that the presses in it survive
+// for the companion app. A file that exists but cannot be read is left as it was (the press is
+// dropped rather than the file's presses); keys other than "togglePin" are kept. No folder is
+// created. Every failure leaves the file as it was; the result says what happened.
+FileChange recordPinToggle(const foundation::SharedContainer& container, std::string_view id,
+                           std::chrono::milliseconds patience = defaultLockPatience);
 
 }  // namespace brellan

@@ -1,5 +1,7 @@
 #include "store/snapshot_store.h"
 
+#include <cerrno>
+
 #include "model/json_limits.h"
 #include "model/snapshot_json.h"
 #include "platform/foundation/atomic_file.h"
@@ -14,11 +16,6 @@ std::optional<WidgetSnapshot> readSnapshotFile(const std::filesystem::path& file
   const auto bytes = foundation::readWholeFile(file, maxJSONDocumentBytes);
   if (!bytes) return std::nullopt;
   return decodeSnapshot(*bytes);
-}
-
-bool writeSnapshotFile(const std::filesystem::path& file, const WidgetSnapshot& snapshot) {
-  const auto bytes = encodeSnapshot(snapshot);
-  return bytes && foundation::replaceFileAtomically(file, *bytes);
 }
 
 }  // namespace
@@ -41,19 +38,26 @@ bool saveSnapshot(const foundation::SharedContainer& container, const WidgetSnap
   if (!bytes) return false;
   foundation::createPrivateFolders(file->parent_path());
   const auto lock = lockSharedFiles(container);
-  if (!lock) return false;
+  if (!lock.lock) return false;
   return foundation::replaceFileAtomically(*file, *bytes);
 }
 
-bool updateSnapshot(const foundation::SharedContainer& container,
-                    const std::function<bool(WidgetSnapshot&)>& change) {
+FileChange updateSnapshot(const foundation::SharedContainer& container,
+                          const std::function<bool(WidgetSnapshot&)>& change, std::chrono::milliseconds patience) {
+  const auto lock = lockSharedFiles(container, patience);
+  if (!lock.lock) return notChanged(lock.problem);
   const auto file = snapshotFileURL(container);
-  if (!file) return false;
-  const auto lock = lockSharedFiles(container);
-  if (!lock) return false;
-  auto snapshot = readSnapshotFile(*file);
-  if (!snapshot || !change(*snapshot)) return false;
-  return writeSnapshotFile(*file, *snapshot);
+  if (!file) return notChanged("the shared container cannot be found");
+  const auto read = foundation::readWholeFileTellingMissing(*file, maxJSONDocumentBytes);
+  if (read.missing) return notChanged("there is no snapshot file " + file->string());
+  if (!read.bytes) return notChanged("the snapshot file " + file->string() + " cannot be read");
+  auto snapshot = decodeSnapshot(*read.bytes);
+  if (!snapshot) return notChanged("the snapshot file " + file->string() + " is refused");
+  if (!change(*snapshot)) return FileChange{};
+  const auto bytes = encodeSnapshot(*snapshot);
+  if (!bytes) return notChanged("the changed snapshot cannot be written as JSON within the read limit");
+  if (!foundation::replaceFileAtomically(*file, *bytes)) return notChanged(withError("cannot write " + file->string(), errno));
+  return changed();
 }
 
 }  // namespace brellan

@@ -3,11 +3,14 @@
 // resolves the container and touches the file anew.
 
 #include <filesystem>
+#include <chrono>
 #include <functional>
 #include <optional>
 
 #include "model/widget_snapshot.h"
 #include "platform/foundation/shared_container.h"
+#include "store/file_change.h"
+#include "store/shared_files.h"
 
 namespace brellan {
 
@@ -26,8 +29,10 @@ bool saveSnapshot(const foundation::SharedContainer& container, const WidgetSnap
 // Load, change and save as one step under the shared lock, so that no concurrent change of the
 // file (another press, the companion app) is lost. `change` is called only when the file loads,
 // and returns whether it changed the snapshot; nothing is written when it did not.
-// Never creates the folder or the file. True when a changed snapshot was written.
-bool updateSnapshot(const foundation::SharedContainer& container,
-                    const std::function<bool(WidgetSnapshot&)>& change);
+// Never creates the folder or the file. Done when a changed snapshot was written; not done with no
+// problem when `change` changed nothing. Waits for the lock for at most `patience`.
+FileChange updateSnapshot(const foundation::SharedContainer& container,
+                          const std::function<bool(WidgetSnapshot&)>& change,
+                          std::chrono::milliseconds patience = defaultLockPatience);
 
 }  // namespace brellan

@@ -1,5 +1,8 @@
 // The pin subcommand: presses a session's pin button from a shell, runs the intent and waits for it.
+// Unlike the widget, it tells what went wrong: one line on stderr per failure, and exit status 1
+// when the press was not recorded.
 
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -20,8 +23,15 @@ void addPinCommand(CLI::App& app) {
       ->required();
   describeCommand(*command, "brellan-widget pin -- -session-starting-with-a-dash");
   command->callback([options, sessionID] {
+    bool dropped = false;
+    // The notes come from the intent's worker thread, and all of them before its result.
+    widgetkit::IntentRunContext context{makeContainer(*options), [&dropped](const widgetkit::IntentNote& note) {
+                                          std::cerr << "brellan-widget: pin: " << note.line << '\n';
+                                          dropped = dropped || note.dropped;
+                                        }};
     const TogglePinIntent intent(*sessionID);
-    intent.perform(widgetkit::IntentRunContext{makeContainer(*options)}).get();
+    intent.perform(context).get();
+    if (dropped) throw CLI::RuntimeError(1);
   });
 }
 

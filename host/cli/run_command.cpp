@@ -18,6 +18,7 @@
 #ifdef BRELLAN_DESKTOP_HOST
 #include "host/desktop/desktop_host.h"
 #endif
+#include "platform/foundation/file_size_signal.h"
 #include "platform/widgetkit/host_main.h"
 
 namespace brellan::host {
@@ -123,6 +124,7 @@ void addRunCommand(CLI::App& app, const widgetkit::WidgetBundleDeclaration& bund
 namespace brellan::widgetkit {
 
 int hostMain(const WidgetBundleDeclaration& bundle, int argc, char** argv) {
+  foundation::ignoreFileSizeSignal();
   return host::runReportingExhaustion([&] { return host::runCommandLine(argc, argv, &bundle); });
 }
 

@@ -113,7 +113,10 @@ class DesktopHost {
 
  private:
   ButtonActivator makeActivator() {
-    widgetkit::IntentRunContext context{hostServices_.container};
+    // A press that was not recorded leaves the pin as it was drawn; the line says why.
+    widgetkit::IntentRunContext context{hostServices_.container, [](const widgetkit::IntentNote& note) {
+                                          if (note.dropped) say("pin: " + note.line);
+                                        }};
     return [context](const std::shared_ptr<const ui::ButtonAction>& action) -> std::function<void()> {
       auto intent = std::dynamic_pointer_cast<const widgetkit::AppIntent>(action);
       if (!intent) return {};

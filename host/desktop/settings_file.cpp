@@ -12,6 +12,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/foundation/home_folder.h"
+
 namespace brellan::host {
 namespace {
 
@@ -181,10 +183,10 @@ std::vector<ui::WidgetFamily> effectiveFamilies(const RunOptions& options, const
 }
 
 std::string defaultSettingsPath() {
-  gchar* path = g_build_filename(g_get_user_config_dir(), "brellan-widget", "settings.ini", nullptr);
-  std::string text(path);
-  g_free(path);
-  return text;
+  // The same home as the shared container's, so that both follow $HOME alike.
+  const auto configHome = foundation::xdgBaseFolder("XDG_CONFIG_HOME", ".config");
+  if (!configHome) return {};
+  return (*configHome / "brellan-widget" / "settings.ini").string();
 }
 
 }  // namespace brellan::host

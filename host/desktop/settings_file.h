@@ -40,7 +40,8 @@ SettingsFileResult readSettingsFile(const std::string& path);
 // The widgets to show: the command line's families, else the file's, else one medium.
 std::vector<ui::WidgetFamily> effectiveFamilies(const RunOptions& options, const WidgetSettings& settings);
 
-// $XDG_CONFIG_HOME/brellan-widget/settings.ini (~/.config when unset).
+// $XDG_CONFIG_HOME/brellan-widget/settings.ini (<home>/.config when unset, the home of
+// foundation::homeFolder, as for the shared container); empty without a home.
 std::string defaultSettingsPath();
 
 }  // namespace brellan::host

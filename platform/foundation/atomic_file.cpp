@@ -38,6 +38,7 @@ bool writeAll(const FileCalls& calls, int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t count = calls.write(fd, bytes.data(), bytes.size());
     if (count < 0 && errno == EINTR) continue;
+    if (count == 0) errno = EIO;
     if (count <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(count));
   }
@@ -72,7 +73,10 @@ bool replaceFileAtomically(const std::filesystem::path& target, std::string_view
   const bool written = writeAll(calls, fd, bytes) && calls.fsync(fd) == 0;
   const bool closed = calls.close(fd) == 0;
   if (!written || !closed || calls.rename(temporary.c_str(), target.c_str()) != 0) {
+    // The caller reports the failed call's errno, not the clean-up's.
+    const int error = errno;
     calls.unlink(temporary.c_str());
+    errno = error;
     return false;
   }
   syncFolder(calls, folder);

@@ -12,7 +12,7 @@ namespace brellan::foundation {
 // Until the rename, any failure removes the temporary file and leaves the target byte for byte
 // as it was; a failed fsync is never retried. Returns true exactly when the target now holds the
 // new bytes: a failed sync of the folder after the rename still returns true, because the
-// replacement has already happened and cannot be undone.
+// replacement has already happened and cannot be undone. On false, errno is that of the call that failed.
 bool replaceFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
 }  // namespace brellan::foundation

@@ -5,7 +5,8 @@
 
 namespace brellan::foundation {
 
-// Creates each missing folder on the path with mode 0700. An existing folder is no failure.
+// Creates each missing folder on the path with mode 0700, along the path the kernel resolves (a
+// ".." after a symlink leads up from the symlink's target). An existing folder is no failure.
 // Returns false when a folder could not be created; callers that only try may ignore it.
 bool createPrivateFolders(const std::filesystem::path& folder);
 

@@ -1,10 +1,6 @@
 #include "platform/foundation/shared_container.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <vector>
+#include "platform/foundation/home_folder.h"
 
 #ifndef BRELLAN_APP_GROUP_IDENTIFIER
 #error "BRELLAN_APP_GROUP_IDENTIFIER must be defined by the build"
@@ -12,24 +8,6 @@
 
 namespace brellan::foundation {
 namespace {
-
-std::optional<std::filesystem::path> homeFromPasswordDatabase() {
-  long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  for (;;) {
-    const int error = getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found);
-    if (error == ERANGE && buffer.size() < (1u << 20)) {
-      buffer.resize(buffer.size() * 2);
-      continue;
-    }
-    if (error != 0 || found == nullptr || found->pw_dir == nullptr) return std::nullopt;
-    std::filesystem::path home(found->pw_dir);
-    if (!home.is_absolute()) return std::nullopt;
-    return home;
-  }
-}
 
 bool isUsableIdentifier(const std::string& identifier) {
   return !identifier.empty() && identifier != "." && identifier != ".." &&
@@ -47,13 +25,9 @@ AppGroupContainer::AppGroupContainer(std::string identifier) : identifier_(std::
 
 std::optional<std::filesystem::path> AppGroupContainer::url() const {
   if (!isUsableIdentifier(identifier_)) return std::nullopt;
-  if (const char* dataHome = std::getenv("XDG_DATA_HOME"); dataHome != nullptr) {
-    std::filesystem::path base(dataHome);
-    if (base.is_absolute()) return base / identifier_;
-  }
-  const auto home = homeFromPasswordDatabase();
-  if (!home) return std::nullopt;
-  return *home / ".local" / "share" / identifier_;
+  const auto dataHome = xdgBaseFolder("XDG_DATA_HOME", ".local/share");
+  if (!dataHome) return std::nullopt;
+  return *dataHome / identifier_;
 }
 
 }  // namespace brellan::foundation

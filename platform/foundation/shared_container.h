@@ -19,7 +19,7 @@ class SharedContainer {
 const std::string& defaultAppGroupIdentifier();
 
 // $XDG_DATA_HOME/<identifier> when XDG_DATA_HOME is an absolute path, otherwise
-// <home>/.local/share/<identifier> with <home> from the password database.
+// <home>/.local/share/<identifier> with <home> from homeFolder() ($HOME, else the password database).
 // Absent when the identifier is empty, is "." or "..", holds a '/', or no home can be found.
 class AppGroupContainer final : public SharedContainer {
  public:

@@ -6,9 +6,11 @@ namespace brellan::widgetkit {
 
 BackgroundExecutor& BackgroundExecutor::shared() {
   // Two workers, so that two overlapping presses really do run at once (the store's lock
-  // serialises them) without tying up more threads than a widget needs.
-  static BackgroundExecutor executor(2);
-  return executor;
+  // serialises them) without tying up more threads than a widget needs. Made once and never
+  // destroyed: joining its workers at exit would make the process wait for a press that waits on
+  // a lock another program holds.
+  static BackgroundExecutor* const executor = new BackgroundExecutor(2);
+  return *executor;
 }
 
 BackgroundExecutor::BackgroundExecutor(unsigned workerCount) {

@@ -19,7 +19,7 @@ class BackgroundExecutor {
   // Work must not throw: an escaping exception is dropped.
   void submit(std::function<void()> work);
 
-  // Finishes queued work, then stops and joins the workers.
+  // Finishes queued work, then stops and joins the workers. The shared executor is never destroyed.
   ~BackgroundExecutor();
   BackgroundExecutor(const BackgroundExecutor&) = delete;
   BackgroundExecutor& operator=(const BackgroundExecutor&) = delete;

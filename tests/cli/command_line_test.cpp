@@ -1,9 +1,11 @@
 // The brellan-widget program run as a user runs it: exit codes, stdout and stderr.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -177,6 +179,70 @@ TEST(CommandLineTest, PinFlipsThePinAndRecordsThePress) {
   ASSERT_EQ(dashed.exitCode, 0) << dashed.err;
   EXPECT_EQ(json::parse(*brellan::testing::readFile(temp / "widget-actions.json")), json({{"togglePin", {"1", "-x"}}}));
 }
+
+// What went wrong with a press, told in one line each on stderr; exit 1 exactly when the press
+// was not recorded. The id is recorded even when no session has it.
+struct PinCase {
+  const char* name;
+  void (*prepare)(const std::filesystem::path& folder);
+  std::vector<std::string> args;  // TEMP: the scratch folder
+  int exitCode;
+  std::vector<std::string> lines;  // each a piece of one stderr line, in order
+};
+
+class PinFailureTest : public ::testing::TestWithParam<PinCase> {};
+
+TEST_P(PinFailureTest, OneLinePerFailureAndExitOneWhenNothingWasRecorded) {
+  const PinCase& row = GetParam();
+  TempFolder temp;
+  row.prepare(temp.path());
+  std::vector<std::string> args{"pin"};
+  for (std::string arg : row.args) args.push_back(arg == "TEMP" ? temp.path().string() : arg);
+  const Outcome pin = runProgram(args);
+  EXPECT_EQ(pin.exitCode, row.exitCode) << pin.err;
+  EXPECT_EQ(pin.out, "");
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = pin.err.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(pin.err.substr(start, end - start));
+  }
+  ASSERT_EQ(lines.size(), row.lines.size()) << pin.err;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].rfind("brellan-widget: pin: ", 0), 0u) << lines[i];
+    EXPECT_NE(lines[i].find(row.lines[i]), std::string::npos) << lines[i];
+  }
+}
+
+void nothing(const std::filesystem::path&) {}
+void withSnapshot(const std::filesystem::path& folder) { writeFile(folder / "widget-snapshot.json", oneSession); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PinFailureTest,
+    ::testing::Values(
+        PinCase{"unknownID", withSnapshot, {"--container", "TEMP", "zzz"}, 0,
+                {"no session with the id \"zzz\" is in the snapshot"}},
+        PinCase{"noSnapshot", nothing, {"--container", "TEMP", "1"}, 0, {"there is no snapshot file"}},
+        PinCase{"refusedSnapshot", [](const std::filesystem::path& f) { writeFile(f / "widget-snapshot.json", "{}"); },
+                {"--container", "TEMP", "1"}, 0, {"is refused"}},
+        PinCase{"noContainer", nothing, {"--no-container", "1"}, 1,
+                {"the press was not recorded: the shared container cannot be found"}},
+        PinCase{"missingFolder", nothing, {"--container", "TEMP/missing", "1"}, 1, {"missing does not exist"}},
+        PinCase{"lockFileIsAFolder",
+                [](const std::filesystem::path& f) { std::filesystem::create_directory(f / "widget-files.lock"); },
+                {"--container", "TEMP", "1"}, 1, {"not recorded: cannot use the lock file"}},
+        PinCase{"lockFileIsASymlink",
+                [](const std::filesystem::path& f) { std::filesystem::create_symlink(f / "x", f / "widget-files.lock"); },
+                {"--container", "TEMP", "1"}, 1, {"not recorded: cannot use the lock file"}},
+        PinCase{"lockFileIsAFifo", [](const std::filesystem::path& f) { mkfifo((f / "widget-files.lock").c_str(), 0600); },
+                {"--container", "TEMP", "1"}, 1, {"not recorded: cannot use the lock file"}},
+        PinCase{"actionsFileIsAFolder",
+                [](const std::filesystem::path& f) {
+                  withSnapshot(f);
+                  std::filesystem::create_directory(f / "widget-actions.json");
+                },
+                {"--container", "TEMP", "1"}, 1, {"not recorded: the actions file"}},
+        PinCase{"idNotUTF8", withSnapshot, {"--container", "TEMP", "\xFF"}, 1,
+                {"no session with the id \"\xEF\xBF\xBD\" is in the snapshot", "the id is not valid UTF-8"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace brellan

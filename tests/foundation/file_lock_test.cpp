@@ -5,7 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+
 #include "platform/foundation/file_lock.h"
+#include "tests/foundation/failing_file_calls.h"
 #include "tests/support/temp_folder.h"
 
 namespace brellan::foundation {
@@ -13,6 +17,8 @@ namespace {
 
 using brellan::testing::TempFolder;
 namespace fs = std::filesystem;
+
+constexpr std::chrono::milliseconds patience{5000};
 
 // Whether another open file description could take the lock right now.
 bool lockIsFree(const fs::path& lockFile) {
@@ -27,7 +33,7 @@ TEST(ExclusiveFileLockTest, IsHeldUntilReleased) {
   TempFolder folder;
   const fs::path lockFile = folder / "files.lock";
   {
-    auto lock = ExclusiveFileLock::acquire(lockFile);
+    auto lock = ExclusiveFileLock::acquire(lockFile, patience).lock;
     ASSERT_TRUE(lock.has_value());
     EXPECT_FALSE(lockIsFree(lockFile));
     auto moved = std::move(*lock);
@@ -39,13 +45,46 @@ TEST(ExclusiveFileLockTest, IsHeldUntilReleased) {
 
 TEST(ExclusiveFileLockTest, RefusesPlacesWhereNoSafeLockFileCanBe) {
   TempFolder folder;
-  EXPECT_FALSE(ExclusiveFileLock::acquire(folder / "missing" / "files.lock").has_value());
+  EXPECT_FALSE(ExclusiveFileLock::acquire(folder / "missing" / "files.lock", patience).lock.has_value());
   EXPECT_FALSE(fs::exists(folder / "missing"));
   fs::create_symlink(folder / "elsewhere", folder / "link.lock");
-  EXPECT_FALSE(ExclusiveFileLock::acquire(folder / "link.lock").has_value());
+  EXPECT_FALSE(ExclusiveFileLock::acquire(folder / "link.lock", patience).lock.has_value());
   EXPECT_FALSE(fs::exists(folder / "elsewhere"));
   fs::create_directory(folder / "dir.lock");
-  EXPECT_FALSE(ExclusiveFileLock::acquire(folder / "dir.lock").has_value());
+  EXPECT_FALSE(ExclusiveFileLock::acquire(folder / "dir.lock", patience).lock.has_value());
+}
+
+TEST(ExclusiveFileLockTest, RefusesPlacesWhereNoSafeLockFileCanBeAndSaysWhy) {
+  TempFolder folder;
+  EXPECT_EQ(ExclusiveFileLock::acquire(folder / "missing" / "files.lock", patience).failure, LockFailure::noFolder);
+  fs::create_directory(folder / "dir.lock");
+  EXPECT_EQ(ExclusiveFileLock::acquire(folder / "dir.lock", patience).failure, LockFailure::unusableFile);
+}
+
+// A holder that never lets go costs a bounded wait, then the attempt gives up.
+TEST(ExclusiveFileLockTest, WaitsForABusyLockOnlyAsLongAsItsPatience) {
+  TempFolder folder;
+  const fs::path lockFile = folder / "files.lock";
+  auto holder = ExclusiveFileLock::acquire(lockFile, patience).lock;
+  ASSERT_TRUE(holder.has_value());
+  const LockAttempt waiter = ExclusiveFileLock::acquire(lockFile, std::chrono::milliseconds{20});
+  EXPECT_FALSE(waiter.lock.has_value());
+  EXPECT_EQ(waiter.failure, LockFailure::timedOut);
+  holder.reset();
+  EXPECT_TRUE(ExclusiveFileLock::acquire(lockFile, std::chrono::milliseconds{20}).lock.has_value());
+}
+
+// Where the file system has no locks, the caller goes on without one instead of doing nothing.
+TEST(ExclusiveFileLockTest, AFileSystemWithoutLocksGivesAnUnheldLock) {
+  TempFolder folder;
+  for (const int error : {ENOLCK, EOPNOTSUPP, ENOSYS}) {
+    testing::ScopedFaults flockFails(3, error);  // open, fstat, flock
+    const LockAttempt attempt = ExclusiveFileLock::acquire(folder / "files.lock", patience);
+    ASSERT_TRUE(attempt.lock.has_value()) << error;
+    EXPECT_FALSE(attempt.lock->held());
+  }
+  testing::ScopedFaults flockFails(3, EIO);
+  EXPECT_EQ(ExclusiveFileLock::acquire(folder / "files.lock", patience).failure, LockFailure::unusableFile);
 }
 
 TEST(ExclusiveFileLockTest, AKilledHolderReleasesIt) {
@@ -56,7 +95,7 @@ TEST(ExclusiveFileLockTest, AKilledHolderReleasesIt) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    auto lock = ExclusiveFileLock::acquire(lockFile);
+    auto lock = ExclusiveFileLock::acquire(lockFile, patience).lock;
     const char byte = lock ? 'y' : 'n';
     (void)!write(ready[1], &byte, 1);
     pause();
@@ -68,7 +107,7 @@ TEST(ExclusiveFileLockTest, AKilledHolderReleasesIt) {
   EXPECT_FALSE(lockIsFree(lockFile));
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
-  EXPECT_TRUE(ExclusiveFileLock::acquire(lockFile).has_value());
+  EXPECT_TRUE(ExclusiveFileLock::acquire(lockFile, patience).lock.has_value());
   close(ready[0]);
   close(ready[1]);
 }

@@ -13,28 +13,34 @@ namespace {
 
 std::string passwordHome() { return getpwuid(getuid())->pw_dir; }
 
-// Sets or unsets XDG_DATA_HOME for one test and puts the old value back.
-class ScopedDataHome {
+// Sets or unsets an environment variable for one test and puts the old value back.
+class ScopedVariable {
  public:
-  explicit ScopedDataHome(const std::optional<std::string>& value) {
-    if (const char* old = std::getenv("XDG_DATA_HOME")) old_ = old;
-    if (value) {
-      setenv("XDG_DATA_HOME", value->c_str(), 1);
-    } else {
-      unsetenv("XDG_DATA_HOME");
-    }
+  ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    set(value);
   }
-  ~ScopedDataHome() {
-    if (old_) {
-      setenv("XDG_DATA_HOME", old_->c_str(), 1);
-    } else {
-      unsetenv("XDG_DATA_HOME");
-    }
-  }
+  ~ScopedVariable() { set(old_); }
 
  private:
+  void set(const std::optional<std::string>& value) {
+    if (value) {
+      setenv(name_, value->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  const char* name_;
   std::optional<std::string> old_;
 };
+
+class ScopedDataHome : public ScopedVariable {
+ public:
+  explicit ScopedDataHome(const std::optional<std::string>& value) : ScopedVariable("XDG_DATA_HOME", value) {}
+};
+
+// A $HOME the password database does not know, so that a result tells where it came from.
+const std::string environmentHome = "/home-from-environment";
 
 struct ContainerCase {
   const char* name;
@@ -42,6 +48,7 @@ struct ContainerCase {
   std::string identifier;
   // "HOME" stands for the password database's home.
   std::optional<std::string> expected;
+  std::optional<std::string> home = environmentHome;
 };
 
 class AppGroupContainerTest : public ::testing::TestWithParam<ContainerCase> {};
@@ -49,6 +56,7 @@ class AppGroupContainerTest : public ::testing::TestWithParam<ContainerCase> {};
 TEST_P(AppGroupContainerTest, FollowsTheXdgRule) {
   const auto& c = GetParam();
   const ScopedDataHome dataHome(c.dataHome);
+  const ScopedVariable home("HOME", c.home);
   const auto url = AppGroupContainer(c.identifier).url();
   if (!c.expected) {
     EXPECT_FALSE(url.has_value());
@@ -63,9 +71,12 @@ TEST_P(AppGroupContainerTest, FollowsTheXdgRule) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, AppGroupContainerTest,
     ::testing::Values(ContainerCase{"absoluteDataHome", "/data/home", "group.x", "/data/home/group.x"},
-                      ContainerCase{"unsetDataHome", std::nullopt, "group.x", "HOME/.local/share/group.x"},
-                      ContainerCase{"emptyDataHome", "", "group.x", "HOME/.local/share/group.x"},
-                      ContainerCase{"relativeDataHome", "rel/data", "group.x", "HOME/.local/share/group.x"},
+                      ContainerCase{"unsetDataHome", std::nullopt, "group.x", environmentHome + "/.local/share/group.x"},
+                      ContainerCase{"emptyDataHome", "", "group.x", environmentHome + "/.local/share/group.x"},
+                      ContainerCase{"relativeDataHome", "rel/data", "group.x", environmentHome + "/.local/share/group.x"},
+                      ContainerCase{"unsetHome", std::nullopt, "group.x", "HOME/.local/share/group.x", std::nullopt},
+                      ContainerCase{"emptyHome", std::nullopt, "group.x", "HOME/.local/share/group.x", ""},
+                      ContainerCase{"relativeHome", std::nullopt, "group.x", "HOME/.local/share/group.x", "rel/home"},
                       ContainerCase{"emptyIdentifier", "/data/home", "", std::nullopt},
                       ContainerCase{"identifierWithSlash", "/data/home", "../etc", std::nullopt},
                       ContainerCase{"dotDotIdentifier", "/data/home", "..", std::nullopt}),

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,6 +96,28 @@ TEST(SettingsFile, FamiliesFromTheCommandLineThenTheFileThenOneMedium) {
   EXPECT_EQ(effectiveFamilies(options, settings), settings.families);
   options.families = {WidgetFamily::systemExtraLarge};
   EXPECT_EQ(effectiveFamilies(options, settings), options.families);
+}
+
+}  // namespace
+}  // namespace brellan::host
+
+namespace brellan::host {
+namespace {
+
+// The settings follow $HOME as the shared container does, not the password database's home.
+TEST(DefaultSettingsPathTest, FollowsHomeAndTheXdgRule) {
+  const std::optional<std::string> oldHome = std::getenv("HOME") ? std::optional<std::string>(std::getenv("HOME")) : std::nullopt;
+  const std::optional<std::string> oldConfig =
+      std::getenv("XDG_CONFIG_HOME") ? std::optional<std::string>(std::getenv("XDG_CONFIG_HOME")) : std::nullopt;
+  setenv("HOME", "/home-from-environment", 1);
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(defaultSettingsPath(), "/home-from-environment/.config/brellan-widget/settings.ini");
+  setenv("XDG_CONFIG_HOME", "/config", 1);
+  EXPECT_EQ(defaultSettingsPath(), "/config/brellan-widget/settings.ini");
+  setenv("XDG_CONFIG_HOME", "relative", 1);
+  EXPECT_EQ(defaultSettingsPath(), "/home-from-environment/.config/brellan-widget/settings.ini");
+  oldHome ? setenv("HOME", oldHome->c_str(), 1) : unsetenv("HOME");
+  oldConfig ? setenv("XDG_CONFIG_HOME", oldConfig->c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

@@ -11,12 +11,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "model/actions_json.h"
 #include "model/snapshot_json.h"
+#include "intents/toggle_pin_intent.h"
+#include "platform/foundation/shared_container.h"
 #include "store/shared_files.h"
 #include "tests/reliability/child_process.h"
 #include "tests/reliability/scratch_container.h"
@@ -78,6 +82,26 @@ TEST_P(DeadLockHolder, TheNextPressProceeds) {
 
 INSTANTIATE_TEST_SUITE_P(Holders, DeadLockHolder, ::testing::ValuesIn(holderCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A live holder that never lets go: a press waiting on it does not hold up the process's exit (the
+// host's SIGTERM ends in exit). The watchdog only catches an exit that waits.
+TEST(LiveLockHolder, APressWaitingOnTheLockDoesNotHoldUpExit) {
+  ScratchFolder container;
+  writeBytes(container / snapshotFileName, encodeSnapshot(pressSnapshot(2)).value());
+  const ChildOutcome child = runInChild(
+      [&](std::string&) {
+        const auto holder = lockSharedFiles(foundation::FixedContainer(container.path()));
+        if (!holder.lock) return 1;
+        (void)TogglePinIntent("session-01")
+            .perform(widgetkit::IntentRunContext{std::make_shared<foundation::FixedContainer>(container.path())});
+        // Give the press time to reach the lock, then leave as main's return does.
+        ::usleep(100 * 1000);
+        std::exit(0);
+      },
+      5);
+  EXPECT_FALSE(child.timedOut) << "exit waited for the press blocked on the lock";
+  EXPECT_TRUE(child.exited);
+}
 
 }  // namespace
 }  // namespace brellan::reliability

@@ -87,19 +87,38 @@ INSTANTIATE_TEST_SUITE_P(Table, HostileSnapshot, ::testing::ValuesIn(hostileSnap
 
 class HostileActions : public ::testing::TestWithParam<HostileInput> {};
 
+// A file refused by the widget's strict decoder may still be read by the companion app's own: it
+// is moved aside whole, with its mode, before a new list starts. One of whitespace alone holds nothing.
+void expectMovedAside(const fs::path& container, const std::string& text, fs::perms mode) {
+  std::set<std::string> strays = strayNames(container);
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+    EXPECT_EQ(strays, std::set<std::string>{});
+    return;
+  }
+  ASSERT_EQ(strays.size(), 1u);
+  const std::string name = *strays.begin();
+  EXPECT_EQ(name.rfind(std::string(actionsFileName) + ".unreadable-", 0), 0u) << name;
+  EXPECT_TRUE(readBytes(container / name) == text) << "the refused file was not kept whole";
+  EXPECT_EQ(fs::status(container / name).permissions(), mode);
+}
+
 TEST_P(HostileActions, APressAppendsReplacesOrLeavesAloneAsTheFormatSays) {
   const HostileInput& row = GetParam();
   ScratchFolder container;
   const std::string text = row.text();
   writeBytes(container / actionsFileName, text);
+  const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(container / actionsFileName, mode);
 
-  recordPinToggle(foundation::FixedContainer(container.path()), "pressed");
+  EXPECT_EQ(recordPinToggle(foundation::FixedContainer(container.path()), "pressed").done,
+            row.verdict == Verdict::rejected || row.verdict == Verdict::accepted);
   const auto after = readBytes(container / actionsFileName);
   ASSERT_TRUE(after.has_value());
   switch (row.verdict) {
     case Verdict::rejected:
       EXPECT_EQ(*after, R"({"togglePin":["pressed"]})");
-      break;
+      expectMovedAside(container.path(), text, mode);
+      return;
     case Verdict::tooLarge:
       EXPECT_TRUE(*after == text) << "a file too large to read was replaced, losing what it held";
       break;

@@ -32,6 +32,7 @@
 #include "tests/reliability/pin_press.h"
 #include "tests/reliability/recording_file_calls.h"
 #include "tests/reliability/scratch_container.h"
+#include "tests/support/program_run.h"
 
 namespace brellan::reliability {
 namespace {
@@ -87,8 +88,8 @@ std::string privateMounts() {
   return {};
 }
 
+// SIGXFSZ keeps its default here: the program must ignore it itself (writeUnderCondition).
 Condition fileSizeLimit(const fs::path&) {
-  ::signal(SIGXFSZ, SIG_IGN);
   const rlimit limit{64, 64};
   if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return {std::string("setrlimit: ") + std::strerror(errno)};
   return {{}, FileCall::write, EFBIG};
@@ -190,6 +191,17 @@ void writeUnderCondition(const ResourceCase& row, const Layout& layout, const Co
   std::vector<std::string> before;
   for (const fs::path& path : layout.mustSurvive) before.push_back(fingerprint(path));
   const foundation::FixedContainer container(layout.container);
+
+  // The real program first, with the signals as a shell leaves them: the press fails, is told in
+  // a line, and exit status 1 says nothing was recorded.
+  const testing::Outcome program =
+      testing::runProgram(BRELLAN_WIDGET, {"pin", "--container", layout.container.string(), "session-01"});
+  if (program.exitCode != 1) report += "brellan-widget pin exited " + std::to_string(program.exitCode) + "\n";
+  if (program.err.find("the press was not recorded") == std::string::npos) {
+    report += "brellan-widget pin did not say the press was dropped: " + program.err + "\n";
+  }
+  // This test process is no program of the project and has not ignored the signal on its own.
+  ::signal(SIGXFSZ, SIG_IGN);
 
   std::vector<CallRecord> log;
   {

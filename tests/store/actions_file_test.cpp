@@ -60,8 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RecordPinToggleFailureTest, NoContainerOrNoFolderCreatesNothing) {
   TempFolder temp;
-  recordPinToggle(foundation::UnavailableContainer(), "A");
-  recordPinToggle(foundation::FixedContainer(temp / "missing"), "A");
+  EXPECT_EQ(recordPinToggle(foundation::UnavailableContainer(), "A").problem,
+            "the shared container cannot be found (no home folder)");
+  EXPECT_EQ(recordPinToggle(foundation::FixedContainer(temp / "missing"), "A").problem,
+            "the container folder " + (temp / "missing").string() + " does not exist");
   EXPECT_FALSE(fs::exists(temp / "missing"));
   EXPECT_TRUE(folderEntries(temp.path()).empty());
 }
@@ -72,7 +74,7 @@ TEST(RecordPinToggleFailureTest, AFileThatCannotBeReadIsLeftAlone) {
   const foundation::FixedContainer container(temp.path());
   const std::string large = R"({"togglePin":[")" + std::string(17u << 20, 'x') + R"("]})";
   writeFile(temp / "widget-actions.json", large);
-  recordPinToggle(container, "A");
+  EXPECT_NE(recordPinToggle(container, "A").problem.find("cannot be read (left as it was)"), std::string::npos);
   EXPECT_EQ(readFile(temp / "widget-actions.json"), large);
 
   fs::remove(temp / "widget-actions.json");
@@ -95,11 +97,11 @@ TEST(RecordPinToggleFailureTest, FailuresLeaveThePreviousFileByteForByte) {
   writeFile(file, before);
   {
     const ScopedFileSizeLimit limit(8);
-    recordPinToggle(container, "A");
+    EXPECT_EQ(recordPinToggle(container, "A").problem, "cannot write " + file.string() + ": File too large");
   }
   expectUntouched("file size limit");
 
-  recordPinToggle(container, "\xFF");
+  EXPECT_EQ(recordPinToggle(container, "\xFF").problem, "the id is not valid UTF-8");
   expectUntouched("an id that cannot be encoded");
 
   long callCount = 0;
@@ -121,6 +123,25 @@ TEST(RecordPinToggleFailureTest, FailuresLeaveThePreviousFileByteForByte) {
     EXPECT_TRUE(*now == before || json::parse(*now) == json::parse(after)) << "call " << k << ": " << *now;
     EXPECT_EQ(folderEntries(temp.path()).size(), 2u) << "call " << k;
   }
+}
+
+// The lock protocol where it cannot work: without locks a press goes ahead unlocked; behind a
+// holder that never lets go it is dropped after its patience, the file untouched.
+TEST(RecordPinToggleLockTest, NoLocksProceedAndAStuckHolderDropsThePress) {
+  TempFolder temp;
+  const foundation::FixedContainer container(temp.path());
+  {
+    brellan::testing::ScopedFaults noLocks(3, ENOLCK);  // open, fstat and flock of the lock file
+    EXPECT_TRUE(recordPinToggle(container, "A"));
+  }
+  EXPECT_EQ(json::parse(*readFile(temp / "widget-actions.json")), json({{"togglePin", {"A"}}}));
+
+  const auto holder = lockSharedFiles(container);
+  ASSERT_TRUE(holder.lock.has_value());
+  const FileChange waited = recordPinToggle(container, "B", std::chrono::milliseconds{20});
+  EXPECT_FALSE(waited);
+  EXPECT_NE(waited.problem.find("stayed locked"), std::string::npos) << waited.problem;
+  EXPECT_EQ(json::parse(*readFile(temp / "widget-actions.json")), json({{"togglePin", {"A"}}}));
 }
 
 }  // namespace

@@ -112,6 +112,18 @@ TEST(SaveSnapshotTest, CreatesAPrivateFolderAndAFileThatLoadsBack) {
   EXPECT_EQ(folderEntries(folder), (std::vector<std::string>{"widget-files.lock", "widget-snapshot.json"}));
 }
 
+// "link/../c" is where the kernel takes it, beside the symlink's target, and nowhere else.
+TEST(SaveSnapshotTest, CreatesTheFoldersTheKernelResolvesNotALexicalCopy) {
+  TempFolder temp;
+  fs::create_directories(temp / "real" / "target");
+  fs::create_directory(temp / "lex");
+  fs::create_directory_symlink(temp / "real" / "target", temp / "lex" / "link");
+  const foundation::FixedContainer container(temp / "lex" / "link" / ".." / "c");
+  ASSERT_TRUE(saveSnapshot(container, twoSessions()));
+  EXPECT_TRUE(fs::exists(temp / "real" / "c" / "widget-snapshot.json"));
+  EXPECT_FALSE(fs::exists(temp / "lex" / "c")) << "a stray folder on the lexical path";
+}
+
 TEST(SaveSnapshotTest, AFailedFolderCreationIsIgnoredWhenTheWriteSucceeds) {
   TempFolder temp;
   const foundation::FixedContainer container(temp.path());
@@ -168,14 +180,16 @@ TEST(UpdateSnapshotTest, WritesOnlyAChangedSnapshotOfAnExistingFile) {
     s.sessions[0].pinned = true;
     return true;
   };
-  EXPECT_FALSE(updateSnapshot(container, pinFirst)) << "no folder";
+  EXPECT_NE(updateSnapshot(container, pinFirst).problem.find("does not exist"), std::string::npos) << "no folder";
   fs::create_directory(temp / "c");
-  EXPECT_FALSE(updateSnapshot(container, pinFirst)) << "no file";
+  EXPECT_NE(updateSnapshot(container, pinFirst).problem.find("there is no snapshot file"), std::string::npos);
   EXPECT_EQ(calls, 0);
   EXPECT_FALSE(fs::exists(temp / "c" / "widget-snapshot.json"));
 
   writeFile(temp / "c" / "widget-snapshot.json", validText);
-  EXPECT_FALSE(updateSnapshot(container, [](WidgetSnapshot&) { return false; }));
+  const FileChange unchanged = updateSnapshot(container, [](WidgetSnapshot&) { return false; });
+  EXPECT_FALSE(unchanged);
+  EXPECT_EQ(unchanged.problem, "") << "nothing to change is no problem";
   EXPECT_EQ(readFile(temp / "c" / "widget-snapshot.json"), validText) << "unchanged means not rewritten";
 
   EXPECT_TRUE(updateSnapshot(container, pinFirst));
@@ -183,6 +197,13 @@ TEST(UpdateSnapshotTest, WritesOnlyAChangedSnapshotOfAnExistingFile) {
   ASSERT_TRUE(after.has_value());
   EXPECT_EQ(after->sessions[0].pinned, true);
   EXPECT_EQ(after->sessions[0].extra, nlohmann::json({{"extra", 1}}));
+
+  // A holder that never lets go: the change gives up after its patience and writes nothing.
+  const auto holder = lockSharedFiles(container);
+  ASSERT_TRUE(holder.lock.has_value());
+  const FileChange waited = updateSnapshot(container, pinFirst, std::chrono::milliseconds{20});
+  EXPECT_FALSE(waited);
+  EXPECT_NE(waited.problem.find("stayed locked"), std::string::npos) << waited.problem;
 }
 
 }  // namespace

@@ -8,18 +8,20 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/foundation/file_size_signal.h"
 #include "platform/foundation/shared_container.h"
 #include "store/shared_files.h"
 #include "tests/reliability/scratch_container.h"
 
 int main(int argc, char** argv) {
+  brellan::foundation::ignoreFileSizeSignal();
   if (argc < 2) {
     std::fprintf(stderr, "usage: lock_holder CONTAINER [--mid-write]\n");
     return 2;
   }
   const std::filesystem::path folder = argv[1];
   const auto lock = brellan::lockSharedFiles(brellan::foundation::FixedContainer(folder));
-  if (!lock) return 1;
+  if (!lock.lock) return 1;
   if (argc > 2 && std::strcmp(argv[2], "--mid-write") == 0) {
     brellan::reliability::writeBytes(folder / ".widget-snapshot.json.000000000000000000000000.tmp", R"({"sessions":[)");
   }

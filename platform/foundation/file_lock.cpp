@@ -4,9 +4,12 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 #include "platform/foundation/file_calls.h"
@@ -14,9 +17,46 @@
 namespace brellan::foundation {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 bool fileSystemHasNoLocks(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS; }
+
+// flock has no timeout of its own. The blocking call (which takes its turn among the waiters, as
+// polling would not against a holder that locks again at once) runs on a thread of its own; a
+// caller out of patience leaves it, and the thread closes the descriptor whenever the lock comes.
+struct BlockingFlock {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  bool abandoned = false;
+  int result = -1;
+  int error = 0;
+};
+
+// The flock's result and errno; -1 with ETIMEDOUT when the patience ran out (fd is then closed later).
+std::pair<int, int> flockWithin(const FileCalls& calls, int fd, std::chrono::milliseconds patience) {
+  auto wait = std::make_shared<BlockingFlock>();
+  std::thread([wait, calls, fd] {
+    int result = 0;
+    do {
+      result = calls.flock(fd, LOCK_EX);
+    } while (result != 0 && errno == EINTR);
+    const int error = errno;
+    std::lock_guard lock(wait->mutex);
+    if (wait->abandoned) {
+      calls.close(fd);
+      return;
+    }
+    wait->done = true;
+    wait->result = result;
+    wait->error = error;
+    wait->finished.notify_one();
+  }).detach();
+  std::unique_lock lock(wait->mutex);
+  if (!wait->finished.wait_for(lock, patience, [&wait] { return wait->done; })) {
+    wait->abandoned = true;
+    return {-1, ETIMEDOUT};
+  }
+  return {wait->result, wait->error};
+}
 
 LockAttempt failed(LockFailure failure, int error) { return LockAttempt{std::nullopt, failure, error}; }
 
@@ -36,27 +76,20 @@ LockAttempt ExclusiveFileLock::acquire(const std::filesystem::path& lockFile, st
     calls.close(fd);
     return failed(LockFailure::unusableFile, error);
   }
-  // flock has no timeout of its own, so a busy lock is tried again after growing pauses.
-  const Clock::time_point deadline = Clock::now() + patience;
-  std::chrono::milliseconds pause{1};
-  for (;;) {
-    if (calls.flock(fd, LOCK_EX | LOCK_NB) == 0) return LockAttempt{ExclusiveFileLock(fd), LockFailure::none, 0};
-    const int error = errno;
-    if (error == EINTR) continue;
-    if (error == EWOULDBLOCK) {
-      const Clock::time_point now = Clock::now();
-      if (now >= deadline) {
-        calls.close(fd);
-        return failed(LockFailure::timedOut, error);
-      }
-      std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
-      pause = std::min(pause * 2, std::chrono::milliseconds{10});
-      continue;
-    }
-    calls.close(fd);
-    if (fileSystemHasNoLocks(error)) return LockAttempt{ExclusiveFileLock(-1), LockFailure::none, error};
-    return failed(LockFailure::unusableFile, error);
+  // A free lock is taken here; only a busy one needs the waiting thread.
+  int result = 0;
+  do {
+    result = calls.flock(fd, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  int error = errno;
+  if (result != 0 && error == EWOULDBLOCK) {
+    std::tie(result, error) = flockWithin(calls, fd, patience);
+    if (result != 0 && error == ETIMEDOUT) return failed(LockFailure::timedOut, error);
   }
+  if (result == 0) return LockAttempt{ExclusiveFileLock(fd), LockFailure::none, 0};
+  calls.close(fd);
+  if (fileSystemHasNoLocks(error)) return LockAttempt{ExclusiveFileLock(-1), LockFailure::none, error};
+  return failed(LockFailure::unusableFile, error);
 }
 
 ExclusiveFileLock::ExclusiveFileLock(ExclusiveFileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}

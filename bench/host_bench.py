@@ -3,7 +3,9 @@
 - memory: RssAnon (private anonymous memory, the footprint) and VmRSS of `brellan-widget run` with one
   medium widget and with all four families, once settled, beside a minimal GTK 3 window;
 - idle cost: wake-ups per minute while idle between timeline dates, counted as the context switches
-  of all the process's threads (/proc/PID/task/*/status) over the idle period.
+  of all the process's threads (/proc/PID/task/*/status) over the idle period;
+- a widget whose sessions are a day old, over BRELLAN_AGED_SECONDS (default: the idle period; 3600 for
+  the hourly figure): its frames (each wake-up that drew, from the debug dump) and its context switches.
 
 Run through bench/run, or: dbus-run-session -- /usr/bin/python3 bench/host_bench.py BRELLAN-WIDGET MINIMAL-WINDOW
 """
@@ -19,6 +21,8 @@ import time
 
 REFERENCE_DATE_UNIX = 978307200.0
 IDLE_SECONDS = float(os.environ.get("BRELLAN_IDLE_SECONDS", "60"))
+AGED_SECONDS = float(os.environ.get("BRELLAN_AGED_SECONDS", str(IDLE_SECONDS)))
+DAY_SECONDS = 24 * 3600
 
 
 def status_fields(pid, names):
@@ -94,11 +98,12 @@ def start_xvfb():
     return server, ":" + number.decode().strip()
 
 
-def write_snapshot(container):
+def write_snapshot(container, age=0):
+    """Eight sessions, 30 s apart, the newest `age` seconds old; saved now."""
     now = time.time() - REFERENCE_DATE_UNIX
     sessions = [
         {"id": str(i), "title": "Session %d" % i, "repo": "repo", "status": status, "activity": "Editing files",
-         "done": 1, "total": 4, "updatedAt": now - 30 * i}
+         "done": 1, "total": 4, "updatedAt": now - age - 30 * i}
         for i, status in enumerate(["needsInput", "working", "idle", "working", "idle", "working", "idle", "idle"])
     ]
     with open(os.path.join(container, "widget-snapshot.json"), "w") as stream:
@@ -110,7 +115,8 @@ def main():
     work = tempfile.mkdtemp(prefix="brellan-host-bench-")
     container = os.path.join(work, "container")
     os.mkdir(container)
-    write_snapshot(container)
+    # Sessions that changed minutes ago: no relative time reads in seconds during the idle period.
+    write_snapshot(container, age=600)
     server, display = start_xvfb()
     environment = dict(os.environ, DISPLAY=display, GDK_BACKEND="x11", XDG_CONFIG_HOME=os.path.join(work, "config"))
     figures = {}
@@ -165,6 +171,24 @@ def main():
         measure("brellan-widget run (all four families)", four)
         four.terminate()
         four.wait()
+
+        # A day-old widget: it draws only when the timeline asks (the policy's reloads every 900 s, and
+        # once when the snapshot turns out of date 1500 s after its save), never for a relative time.
+        write_snapshot(container, age=DAY_SECONDS)
+        aged = run_widget(["medium"])
+        dump = os.path.join(work, "dump-1.json")
+        with open(dump) as stream:
+            frames_before = json.load(stream)["frames"]
+        before = context_switches(aged.pid)
+        time.sleep(AGED_SECONDS)
+        after = context_switches(aged.pid)
+        with open(dump) as stream:
+            frames_after = json.load(stream)["frames"]
+        switches = sum(count - before.get(tid, 0) for tid, count in after.items()) + len(set(before) - set(after))
+        print("aged    %-38s %d frames, %d context switches over %.0f s (sessions a day old, saved at start)"
+              % ("brellan-widget run (medium)", frames_after - frames_before, switches, AGED_SECONDS), flush=True)
+        aged.terminate()
+        aged.wait()
 
         floor = figures["minimal GTK 3 window"][0]
         widget = figures["brellan-widget run (medium)"][0]

@@ -47,7 +47,11 @@ void addBarCommand(CLI::App& app) {
   command->add_option("--format", arguments->format, "waybar: a JSON line for a custom module (the default); "
                                                      "i3blocks: text, short text, colour; plain: the text")
       ->type_name("waybar|i3blocks|plain")
-      ->check(CLI::IsMember({"waybar", "i3blocks", "plain"}));
+      ->check(CLI::Validator(
+          [](const std::string& text) -> std::string {
+            return parseBarFormat(text) ? std::string() : "expects waybar, i3blocks or plain, got '" + text + "'";
+          },
+          ""));
   command->add_flag("--follow", arguments->follow,
                     "Keep running and print a new line whenever the summary changes (no polling)");
   describeCommand(*command, "brellan-widget bar --format i3blocks --follow");

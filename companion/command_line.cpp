@@ -1,0 +1,180 @@
+#include "companion/command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "companion/copilot_folder.h"
+#include "companion/pin_state.h"
+#include "companion/session_follower.h"
+#include "companion/snapshot_assembly.h"
+#include "companion/snapshot_publisher.h"
+#include "model/snapshot_json.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/home_folder.h"
+#include "platform/foundation/shared_container.h"
+
+#ifndef BRELLAN_COMPANION_VERSION
+#error "BRELLAN_COMPANION_VERSION must be defined by the build"
+#endif
+
+namespace brellan::companion {
+namespace {
+
+struct Options {
+  std::string copilotHome;
+  std::string container;
+  double now = 0;
+  double recentHours = 24;
+  CLI::Option* copilotHomeOption = nullptr;
+  CLI::Option* containerOption = nullptr;
+  CLI::Option* nowOption = nullptr;
+};
+
+std::string checkNumber(const std::string& text, bool nonNegative) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end || !std::isfinite(value) || (nonNegative && value < 0)) {
+    return std::string("expects a finite ") + (nonNegative ? "non-negative " : "") + "number, got '" + text + "'";
+  }
+  return {};
+}
+
+std::string checkFolder(const std::string& text) { return text.empty() ? "expects a folder, got ''" : ""; }
+
+void addOptions(CLI::App& command, Options& options) {
+  options.copilotHomeOption =
+      command.add_option("--copilot-home", options.copilotHome, "Copilot's folder (default: $COPILOT_HOME, else ~/.copilot)")
+          ->type_name("DIR")
+          ->check(CLI::Validator(checkFolder, "DIR"));
+  options.containerOption =
+      command.add_option("--container", options.container, "Use DIR as the shared container (nothing is resolved)")
+          ->type_name("DIR")
+          ->check(CLI::Validator(checkFolder, "DIR"));
+  options.nowOption = command.add_option("--now", options.now, "Fix the clock, in seconds since 2001-01-01 UTC")
+                          ->type_name("SECONDS")
+                          ->check(CLI::Validator([](const std::string& text) { return checkNumber(text, false); }, "SECONDS"));
+  command.add_option("--recent", options.recentHours, "List closed sessions updated within HOURS (default 24)")
+      ->type_name("HOURS")
+      ->check(CLI::Validator([](const std::string& text) { return checkNumber(text, true); }, "HOURS"));
+}
+
+std::filesystem::path copilotHomeOf(const Options& options) {
+  if (options.copilotHomeOption->count() > 0) return options.copilotHome;
+  if (const char* fromEnvironment = std::getenv("COPILOT_HOME"); fromEnvironment != nullptr && *fromEnvironment != '\0') {
+    return fromEnvironment;
+  }
+  const auto home = foundation::homeFolder();
+  return home ? *home / ".copilot" : std::filesystem::path();
+}
+
+std::shared_ptr<const foundation::SharedContainer> containerOf(const Options& options) {
+  if (options.containerOption->count() > 0) return std::make_shared<foundation::FixedContainer>(options.container);
+  return std::make_shared<foundation::AppGroupContainer>();
+}
+
+std::shared_ptr<const foundation::Clock> clockOf(const Options& options) {
+  if (options.nowOption->count() > 0) return std::make_shared<foundation::FixedClock>(foundation::Date{options.now});
+  return std::make_shared<foundation::SystemClock>();
+}
+
+// What each command needs, made from the options once the whole line has parsed.
+struct Setup {
+  CopilotFolder folder;
+  SnapshotPublisher publisher;
+  std::shared_ptr<const foundation::Clock> clock;
+  double recentSeconds;
+
+  explicit Setup(const Options& options)
+      : folder(copilotHomeOf(options)),
+        publisher(containerOf(options), defaultPinStateFile().value_or(std::filesystem::path())),
+        clock(clockOf(options)),
+        recentSeconds(options.recentHours * 3600) {}
+
+  SnapshotMaker maker() {
+    return [this](const std::set<std::string>& pinned) {
+      return assembleSnapshot(folder.describe(), pinned, ListingRules{clock->now(), recentSeconds}, folder.needsAccess());
+    };
+  }
+};
+
+void runOnce(const Options& options) {
+  Setup setup(options);
+  setup.folder.rescan();
+  if (!setup.publisher.publish(setup.maker())) {
+    std::cerr << "brellan-companion: the snapshot could not be written to the shared container\n";
+    throw CLI::RuntimeError(1);
+  }
+}
+
+void runList(const Options& options) {
+  Setup setup(options);
+  setup.folder.rescan();
+  const auto text = encodeSnapshot(setup.maker()(setup.publisher.pendingPins()));
+  if (!text) throw CLI::RuntimeError(1);
+  std::cout << *text << '\n';
+}
+
+void runFollow(const Options& options) {
+  Setup setup(options);
+  SessionFollower follower(setup.folder, setup.publisher, FollowSettings{setup.clock, setup.recentSeconds});
+  if (const int code = follower.run(); code != 0) {
+    std::cerr << "brellan-companion: cannot follow the sessions (inotify, epoll or signals unavailable)\n";
+    throw CLI::RuntimeError(code);
+  }
+}
+
+// CLI11's own failure message takes two lines; a bad argument gets exactly one.
+int reportBadArgument(const CLI::ParseError& error) {
+  std::string message = error.what();
+  std::replace(message.begin(), message.end(), '\n', ' ');
+  std::cerr << "brellan-companion: " << message << '\n';
+  return 2;
+}
+
+}  // namespace
+
+int runCommandLine(int argc, char** argv) {
+  CLI::App app{"brellan-companion: follows Copilot CLI's sessions and keeps brellan-widget's snapshot current",
+               "brellan-companion"};
+  app.set_version_flag("--version", std::string("brellan-companion ") + BRELLAN_COMPANION_VERSION);
+  app.require_subcommand(0, 1);
+  Options runOptions, onceOptions, listOptions;
+  CLI::App* run = app.add_subcommand("run", "Follow the sessions and keep the snapshot current until stopped");
+  CLI::App* once = app.add_subcommand("once", "Consume the pin presses and write the snapshot once");
+  CLI::App* list = app.add_subcommand("list", "Print the snapshot that would be written, and write nothing");
+  addOptions(*run, runOptions);
+  addOptions(*once, onceOptions);
+  addOptions(*list, listOptions);
+  run->callback([&] { runFollow(runOptions); });
+  once->callback([&] { runOnce(onceOptions); });
+  list->callback([&] { runList(listOptions); });
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::CallForAllHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::CallForVersion& version) {
+    return app.exit(version);
+  } catch (const CLI::RuntimeError& failure) {
+    return failure.get_exit_code();
+  } catch (const CLI::ParseError& error) {
+    if (error.get_exit_code() == 0) return app.exit(error);
+    return reportBadArgument(error);
+  }
+  if (app.get_subcommands().empty()) {
+    std::cerr << "brellan-companion: a subcommand is required: run, once or list (see --help)\n";
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace brellan::companion

@@ -1,0 +1,122 @@
+#include "companion/copilot_folder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <memory>
+#include <set>
+
+#include "companion/session_liveness.h"
+#include "companion/session_mapping.h"
+#include "companion/untrusted_text.h"
+
+namespace brellan::companion {
+namespace {
+
+constexpr std::size_t maxNameBytes = 255;
+
+struct CloseFolder {
+  void operator()(DIR* folder) const { ::closedir(folder); }
+};
+
+bool isDeniedAccess(int error) { return error == EACCES || error == EPERM; }
+
+}  // namespace
+
+unsigned sessionPartOf(std::string_view fileName) {
+  if (fileName == "events.jsonl") return logPart;
+  if (fileName == "workspace.yaml") return workspacePart;
+  if (fileName == "session.db" || fileName == "session.db-wal" || fileName == "session.db-journal") return todosPart;
+  if (lockFilePid(fileName)) return locksPart;
+  return 0;
+}
+
+bool isSessionFolderName(std::string_view name) {
+  if (name.empty() || name.size() > maxNameBytes || name == "." || name == ".." ||
+      name.find('/') != std::string_view::npos) {
+    return false;
+  }
+  // Cleaning changes nothing in a name that is UTF-8 with no control characters or spaces to fold.
+  return cleanText(name, maxNameBytes) == name;
+}
+
+CopilotFolder::CopilotFolder(std::filesystem::path home, LogReadLimits limits)
+    : home_(std::move(home)), limits_(limits) {}
+
+void CopilotFolder::rescan() {
+  needsAccess_ = false;
+  struct stat info {};
+  if (::stat(home_.c_str(), &info) != 0) {
+    needsAccess_ = isDeniedAccess(errno);
+    sessions_.clear();
+    return;
+  }
+  const std::unique_ptr<DIR, CloseFolder> folder(::opendir(sessionState().c_str()));
+  if (!folder) {
+    needsAccess_ = isDeniedAccess(errno);
+    sessions_.clear();
+    return;
+  }
+  std::set<std::string> present;
+  while (const dirent* entry = ::readdir(folder.get())) {
+    const std::string name = entry->d_name;
+    if (!isSessionFolderName(name)) continue;
+    // A symlink would lead out of the folder: only real folders are sessions.
+    struct stat entryInfo {};
+    if (::fstatat(::dirfd(folder.get()), name.c_str(), &entryInfo, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(entryInfo.st_mode)) {
+      continue;
+    }
+    present.insert(name);
+    if (!sessions_.count(name)) refresh(name, allParts);
+  }
+  std::erase_if(sessions_, [&](const auto& item) { return !present.count(item.first); });
+}
+
+void CopilotFolder::refresh(const std::string& id, unsigned parts) {
+  if (!isSessionFolderName(id)) return;
+  auto [item, inserted] = sessions_.try_emplace(id, Tracked{EventLog(limits_), {}, {}, {}});
+  read(item->second, sessionState() / id, inserted ? allParts : parts);
+}
+
+void CopilotFolder::forget(const std::string& id) { sessions_.erase(id); }
+
+void CopilotFolder::read(Tracked& tracked, const std::filesystem::path& folder, unsigned parts) {
+  if (parts & logPart) tracked.log.update(folder / "events.jsonl", decoder_);
+  if (parts & workspacePart) tracked.workspace = readWorkspaceFile(folder / "workspace.yaml");
+  if (parts & todosPart) tracked.todos = countTodos(folder / "session.db");
+  if (parts & locksPart) tracked.lockPids = lockFilePids(folder);
+}
+
+std::vector<std::string> CopilotFolder::folderIDs() const {
+  std::vector<std::string> ids;
+  for (const auto& [id, tracked] : sessions_) ids.push_back(id);
+  return ids;
+}
+
+std::vector<pid_t> CopilotFolder::lockPids(const std::string& id) const {
+  const auto found = sessions_.find(id);
+  return found == sessions_.end() ? std::vector<pid_t>{} : found->second.lockPids;
+}
+
+std::vector<WidgetSnapshot::Session> CopilotFolder::describe() const {
+  std::vector<WidgetSnapshot::Session> rows;
+  for (const auto& [id, tracked] : sessions_) {
+    if (!tracked.log.facts().started) continue;
+    bool alive = false;
+    for (const pid_t pid : tracked.lockPids) alive = alive || isProcessAlive(pid);
+    rows.push_back(describeSession(
+        id, SessionSources{tracked.log.facts(), tracked.log.skippedMiddle(), tracked.workspace, tracked.todos, alive}));
+  }
+  return rows;
+}
+
+std::uint64_t CopilotFolder::logBytesRead() const {
+  std::uint64_t total = 0;
+  for (const auto& [id, tracked] : sessions_) total += tracked.log.bytesRead();
+  return total;
+}
+
+}  // namespace brellan::companion

@@ -1,0 +1,78 @@
+#pragma once
+// The user's Copilot folder as the companion sees it: every session folder of session-state/,
+// each read once and then again only in the parts that changed. Nothing there is ever written,
+// created, locked or renamed.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "companion/event_log.h"
+#include "companion/todo_counts.h"
+#include "companion/workspace_file.h"
+#include "model/widget_snapshot.h"
+
+namespace brellan::companion {
+
+// The parts of a session folder, to say what changed.
+enum SessionPart : unsigned {
+  logPart = 1u << 0,
+  workspacePart = 1u << 1,
+  todosPart = 1u << 2,
+  locksPart = 1u << 3,
+  allParts = logPart | workspacePart | todosPart | locksPart,
+};
+
+// The part of a session folder a file of that name belongs to; 0 for files of no interest.
+unsigned sessionPartOf(std::string_view fileName);
+
+// Whether a name in session-state/ can be a session id: a plain name that stays inside the folder
+// and can be written to the snapshot (UTF-8 without control characters).
+bool isSessionFolderName(std::string_view name);
+
+class CopilotFolder {
+ public:
+  explicit CopilotFolder(std::filesystem::path home, LogReadLimits limits = {});
+
+  const std::filesystem::path& home() const { return home_; }
+  std::filesystem::path sessionState() const { return home_ / "session-state"; }
+
+  // Lists session-state/ again: new folders are read whole, vanished ones are forgotten.
+  void rescan();
+  // Reads the changed parts of one folder again; an unknown id is read as a new folder.
+  void refresh(const std::string& id, unsigned parts);
+  void forget(const std::string& id);
+
+  // The folder or its session-state/ exists but cannot be read.
+  bool needsAccess() const { return needsAccess_; }
+  // The ids of every folder followed, sessions or not yet.
+  std::vector<std::string> folderIDs() const;
+  // The lock-file pids of a folder, alive or not.
+  std::vector<pid_t> lockPids(const std::string& id) const;
+
+  // One row per folder whose log is a session's, liveness judged now; pins left absent.
+  std::vector<WidgetSnapshot::Session> describe() const;
+
+  // Bytes read from logs so far.
+  std::uint64_t logBytesRead() const;
+
+ private:
+  struct Tracked {
+    EventLog log;
+    WorkspaceFacts workspace;
+    TodoCounts todos;
+    std::vector<pid_t> lockPids;
+  };
+  void read(Tracked& tracked, const std::filesystem::path& folder, unsigned parts);
+
+  std::filesystem::path home_;
+  LogReadLimits limits_;
+  bool needsAccess_ = false;
+  std::map<std::string, Tracked> sessions_;
+  EventDecoder decoder_;
+};
+
+}  // namespace brellan::companion

@@ -1,0 +1,41 @@
+#include "companion/pin_presses.h"
+
+#include <algorithm>
+
+namespace brellan::companion {
+namespace {
+
+// The file still holds the list that the drain which saved `state` read and applied, because that
+// drain stopped before clearing it; newer presses may follow. A file cleared by that drain carries its
+// generation.
+bool holdsLastDrain(const PinState& state, const WidgetActions& actions) {
+  if (state.lastDrained.empty()) return false;
+  std::int64_t clearedBy = 0;  // a file never cleared carries no key
+  const auto key = actions.extra.find(drainGenerationKey);
+  if (key != actions.extra.end() && key->is_number_integer()) clearedBy = key->get<std::int64_t>();
+  const auto& list = actions.togglePin;
+  return clearedBy != state.drainGeneration && list.size() >= state.lastDrained.size() &&
+         std::equal(state.lastDrained.begin(), state.lastDrained.end(), list.begin());
+}
+
+}  // namespace
+
+PinState applyPresses(PinState state, const WidgetActions& actions) {
+  const std::size_t skip = holdsLastDrain(state, actions) ? state.lastDrained.size() : 0;
+  for (std::size_t i = skip; i < actions.togglePin.size(); ++i) {
+    const std::string& id = actions.togglePin[i];
+    if (!state.pinned.erase(id)) state.pinned.insert(id);
+  }
+  ++state.drainGeneration;
+  state.lastDrained = actions.togglePin;
+  return state;
+}
+
+WidgetActions clearedActions(WidgetActions actions, const PinState& applied) {
+  actions.togglePin.clear();
+  if (!actions.extra.is_object()) actions.extra = nlohmann::json::object();
+  actions.extra[drainGenerationKey] = applied.drainGeneration;
+  return actions;
+}
+
+}  // namespace brellan::companion

@@ -1,0 +1,38 @@
+#pragma once
+// What a session's event log has told so far, folded one event at a time.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "companion/log_event.h"
+
+namespace brellan::companion {
+
+// A tool call or permission request that waits for its completion.
+struct OpenCall {
+  std::string toolName;  // empty for a permission request
+  std::string text;      // the question of ask_user, what a permission asks for
+  std::uint64_t order = 0;
+};
+
+struct SessionFacts {
+  bool started = false;  // the log's first line is `session.start`
+  std::uint64_t events = 0;  // main-agent events folded, which orders them
+  std::optional<std::string> firstPrompt;
+  std::string repository;  // the latest context's, each kept apart: a context may lack one
+  std::string gitRoot;
+  std::string cwd;
+  std::uint64_t lastTurnBegin = 0;  // order of the last user.message or assistant.turn_start (0: none)
+  std::uint64_t lastTurnEnd = 0;    // order of the last turn_end, abort, task_complete or session.error
+  std::map<std::string, OpenCall> openTools;        // by toolCallId
+  std::map<std::string, OpenCall> openPermissions;  // by requestId
+  std::optional<std::string> currentIntent;  // of the current turn
+  std::optional<foundation::Date> lastTimestamp;
+};
+
+// Folds one line's event in. Sub-agent events are ignored; the first event decides `started`.
+void foldEvent(SessionFacts& facts, const LogEvent& event);
+
+}  // namespace brellan::companion

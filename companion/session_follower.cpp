@@ -1,0 +1,294 @@
+#include "companion/session_follower.h"
+
+#include <signal.h>
+#include <sys/epoll.h>
+#include <sys/inotify.h>
+#include <sys/signalfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "companion/session_liveness.h"
+#include "store/shared_files.h"
+
+namespace brellan::companion {
+namespace {
+
+constexpr std::uint32_t folderListMask =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR;
+constexpr std::uint32_t sessionMask = IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                                      IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr std::uint32_t containerMask = IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+void closeIfOpen(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+bool addToEpoll(int epoll, int fd) {
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.fd = fd;
+  return ::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event) == 0;
+}
+
+}  // namespace
+
+SessionFollower::SessionFollower(CopilotFolder& folder, SnapshotPublisher& publisher, FollowSettings settings)
+    : folder_(folder), publisher_(publisher), settings_(std::move(settings)) {}
+
+SessionFollower::~SessionFollower() {
+  for (auto& [pid, handle] : processHandles_) ::close(handle);
+  closeIfOpen(rewriteTimer_);
+  closeIfOpen(signals_);
+  closeIfOpen(notify_);
+  closeIfOpen(epoll_);
+}
+
+bool SessionFollower::setUp() {
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  if (::sigprocmask(SIG_BLOCK, &stopSignals, nullptr) != 0) return false;
+  signals_ = ::signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
+  epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+  notify_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  rewriteTimer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+  if (signals_ < 0 || epoll_ < 0 || notify_ < 0 || rewriteTimer_ < 0) return false;
+  const double seconds = std::max(1.0, settings_.rewriteSeconds);
+  itimerspec every{};
+  every.it_interval.tv_sec = static_cast<time_t>(seconds);
+  every.it_interval.tv_nsec = static_cast<long>((seconds - std::floor(seconds)) * 1e9);
+  every.it_value = every.it_interval;
+  if (::timerfd_settime(rewriteTimer_, 0, &every, nullptr) != 0) return false;
+  return addToEpoll(epoll_, signals_) && addToEpoll(epoll_, notify_) && addToEpoll(epoll_, rewriteTimer_);
+}
+
+int SessionFollower::run() {
+  if (!setUp()) return 1;
+  watchFolders();
+  folder_.rescan();
+  reconcileSessionWatches();
+  followProcesses();
+  publish(true);
+  watchContainer();
+
+  std::array<epoll_event, 64> ready{};
+  for (;;) {
+    const int count = ::epoll_wait(epoll_, ready.data(), static_cast<int>(ready.size()), -1);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return 1;
+    }
+    Pending pending;
+    bool rewriteDue = false;
+    for (int i = 0; i < count; ++i) {
+      const int fd = ready[static_cast<std::size_t>(i)].data.fd;
+      if (fd == signals_) return 0;
+      if (fd == notify_) {
+        readNotifications(pending);
+      } else if (fd == rewriteTimer_) {
+        std::uint64_t expirations = 0;
+        [[maybe_unused]] const auto ignored = ::read(rewriteTimer_, &expirations, sizeof expirations);
+        rewriteDue = true;
+      } else {
+        processEnded(fd);
+        pending.liveness = true;
+      }
+    }
+    if (rewriteDue) {
+      // A slow check of everything, in case an event was missed (a folder made while unwatched).
+      pending.rewatch = pending.rescan = true;
+    }
+    if (pending.any()) apply(pending);
+    if (rewriteDue) publish(true);
+  }
+}
+
+void SessionFollower::addWatch(const std::filesystem::path& folder, std::uint32_t mask, Watch watch) {
+  const int descriptor = ::inotify_add_watch(notify_, folder.c_str(), mask | IN_DONT_FOLLOW);
+  if (descriptor < 0) return;
+  if (watch.kind == WatchKind::session) sessionWatches_[watch.id] = descriptor;
+  watches_[descriptor] = std::move(watch);
+}
+
+void SessionFollower::removeWatches(WatchKind kind) {
+  for (auto item = watches_.begin(); item != watches_.end();) {
+    if (item->second.kind == kind) {
+      ::inotify_rm_watch(notify_, item->first);
+      item = watches_.erase(item);
+    } else {
+      ++item;
+    }
+  }
+}
+
+void SessionFollower::watchFolders() {
+  removeWatches(WatchKind::home);
+  removeWatches(WatchKind::homeParent);
+  removeWatches(WatchKind::sessionState);
+  // Without the Copilot folder, its parent tells when it appears.
+  std::error_code error;
+  if (std::filesystem::is_directory(folder_.home(), error)) {
+    addWatch(folder_.home(), folderListMask, Watch{WatchKind::home, {}});
+    addWatch(folder_.sessionState(), folderListMask, Watch{WatchKind::sessionState, {}});
+  } else {
+    addWatch(folder_.home().parent_path(), folderListMask, Watch{WatchKind::homeParent, {}});
+  }
+}
+
+void SessionFollower::watchContainer() {
+  removeWatches(WatchKind::container);
+  if (const auto container = publisher_.containerFolder()) addWatch(*container, containerMask, Watch{WatchKind::container, {}});
+}
+
+void SessionFollower::reconcileSessionWatches() {
+  const std::vector<std::string> ids = folder_.folderIDs();
+  const std::set<std::string> wanted(ids.begin(), ids.end());
+  for (auto item = sessionWatches_.begin(); item != sessionWatches_.end();) {
+    if (!wanted.count(item->first)) {
+      ::inotify_rm_watch(notify_, item->second);
+      watches_.erase(item->second);
+      item = sessionWatches_.erase(item);
+    } else {
+      ++item;
+    }
+  }
+  for (const std::string& id : ids) {
+    if (!sessionWatches_.count(id)) addWatch(folder_.sessionState() / id, sessionMask, Watch{WatchKind::session, id});
+  }
+}
+
+void SessionFollower::readNotifications(Pending& pending) {
+  alignas(inotify_event) std::array<char, 64 * 1024> buffer{};
+  for (;;) {
+    const ssize_t length = ::read(notify_, buffer.data(), buffer.size());
+    if (length <= 0) return;  // EAGAIN: all read
+    for (ssize_t at = 0; at < length;) {
+      inotify_event event{};
+      std::memcpy(&event, buffer.data() + at, sizeof event);
+      const std::string_view name =
+          event.len > 0 ? std::string_view(buffer.data() + at + sizeof(inotify_event)) : std::string_view();
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
+      if (event.mask & IN_Q_OVERFLOW) {
+        pending.rewatch = pending.rescan = true;
+        continue;
+      }
+      const auto found = watches_.find(event.wd);
+      if (found == watches_.end()) continue;
+      const Watch watch = found->second;
+      if (event.mask & IN_IGNORED) {
+        watches_.erase(found);
+        if (watch.kind == WatchKind::session) sessionWatches_.erase(watch.id);
+      }
+      switch (watch.kind) {
+        case WatchKind::container:
+          if (name == actionsFileName) pending.presses = true;
+          if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) pending.presses = true;
+          break;
+        case WatchKind::home:
+        case WatchKind::homeParent:
+          pending.rewatch = pending.rescan = true;
+          break;
+        case WatchKind::sessionState:
+          pending.rescan = true;
+          if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) pending.rewatch = true;
+          break;
+        case WatchKind::session:
+          noteSessionEvent(watch.id, event.mask, name, pending);
+          break;
+      }
+    }
+  }
+}
+
+void SessionFollower::noteSessionEvent(const std::string& id, std::uint32_t mask, std::string_view name,
+                                       Pending& pending) {
+  if (mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+    pending.rescan = true;
+    return;
+  }
+  // A folder whose own permissions changed may have become readable, or unreadable.
+  if (name.empty()) {
+    if (mask & IN_ATTRIB) pending.parts[id] |= allParts;
+    return;
+  }
+  if (const unsigned part = sessionPartOf(name)) pending.parts[id] |= part;
+}
+
+void SessionFollower::apply(const Pending& pending) {
+  if (pending.rewatch) watchFolders();
+  if (pending.rescan) {
+    folder_.rescan();
+    reconcileSessionWatches();
+  }
+  for (const auto& [id, parts] : pending.parts) {
+    if (sessionWatches_.count(id)) folder_.refresh(id, parts);
+  }
+  if (pending.rescan || !pending.parts.empty()) followProcesses();
+  if (pending.presses) {
+    watchContainer();
+    if (publisher_.hasPendingPresses()) {
+      publish(true);
+      return;
+    }
+  }
+  publish(false);
+}
+
+void SessionFollower::followProcesses() {
+  std::set<pid_t> wanted;
+  for (const std::string& id : folder_.folderIDs()) {
+    for (const pid_t pid : folder_.lockPids(id)) wanted.insert(pid);
+  }
+  for (auto item = processHandles_.begin(); item != processHandles_.end();) {
+    if (!wanted.count(item->first)) {
+      ::close(item->second);
+      item = processHandles_.erase(item);
+    } else {
+      ++item;
+    }
+  }
+  for (const pid_t pid : wanted) {
+    if (processHandles_.count(pid) || !isProcessAlive(pid)) continue;
+    const int handle = openProcessHandle(pid);
+    if (handle < 0) continue;
+    if (!addToEpoll(epoll_, handle)) {
+      ::close(handle);
+      continue;
+    }
+    processHandles_[pid] = handle;
+  }
+}
+
+void SessionFollower::processEnded(int handle) {
+  // The pid stays in its lock file's name, but it now counts as dead and is not followed again.
+  for (auto item = processHandles_.begin(); item != processHandles_.end(); ++item) {
+    if (item->second == handle) {
+      processHandles_.erase(item);
+      break;
+    }
+  }
+  ::close(handle);
+}
+
+void SessionFollower::publish(bool always) {
+  std::vector<WidgetSnapshot::Session> rows = folder_.describe();
+  const bool needsAccess = folder_.needsAccess();
+  if (!always && published_ && rows == lastRows_ && needsAccess == lastNeedsAccess_) return;
+  const ListingRules rules{settings_.clock->now(), settings_.recentSeconds};
+  if (publisher_.publish([&](const std::set<std::string>& pinned) {
+        return assembleSnapshot(rows, pinned, rules, needsAccess);
+      })) {
+    published_ = true;
+    lastRows_ = std::move(rows);
+    lastNeedsAccess_ = needsAccess;
+  }
+}
+
+}  // namespace brellan::companion

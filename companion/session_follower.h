@@ -1,0 +1,82 @@
+#pragma once
+// `brellan-companion run`: keeps the snapshot current, driven by events alone. inotify tells of
+// session folders added and removed, logs appended or replaced, workspace files and databases
+// written, lock files added and removed, and presses in the container; a pidfd per lock-file pid
+// tells of a process that ends. Besides those, it wakes only to rewrite the snapshot every 600 s,
+// so that the widget never takes a running companion for one that stopped.
+
+#include <sys/types.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "companion/copilot_folder.h"
+#include "companion/snapshot_assembly.h"
+#include "companion/snapshot_publisher.h"
+#include "platform/foundation/clock.h"
+
+namespace brellan::companion {
+
+struct FollowSettings {
+  std::shared_ptr<const foundation::Clock> clock;
+  double recentSeconds = 24 * 3600;
+  double rewriteSeconds = 600;
+};
+
+class SessionFollower {
+ public:
+  SessionFollower(CopilotFolder& folder, SnapshotPublisher& publisher, FollowSettings settings);
+  ~SessionFollower();
+  SessionFollower(const SessionFollower&) = delete;
+  SessionFollower& operator=(const SessionFollower&) = delete;
+
+  // Follows until SIGTERM or SIGINT arrives (then returns 0); 1 when it cannot start.
+  int run();
+
+ private:
+  enum class WatchKind { container, home, homeParent, sessionState, session };
+  struct Watch {
+    WatchKind kind;
+    std::string id;  // of a session
+  };
+  struct Pending {
+    bool rewatch = false;
+    bool rescan = false;
+    bool presses = false;
+    bool liveness = false;
+    std::map<std::string, unsigned> parts;
+    bool any() const { return rewatch || rescan || presses || liveness || !parts.empty(); }
+  };
+
+  bool setUp();
+  void watchFolders();
+  void watchContainer();
+  void reconcileSessionWatches();
+  void addWatch(const std::filesystem::path& folder, std::uint32_t mask, Watch watch);
+  void removeWatches(WatchKind kind);
+  void readNotifications(Pending& pending);
+  void noteSessionEvent(const std::string& id, std::uint32_t mask, std::string_view name, Pending& pending);
+  void apply(const Pending& pending);
+  void followProcesses();
+  void processEnded(int handle);
+  void publish(bool always);
+
+  CopilotFolder& folder_;
+  SnapshotPublisher& publisher_;
+  FollowSettings settings_;
+  int epoll_ = -1;
+  int notify_ = -1;
+  int signals_ = -1;
+  int rewriteTimer_ = -1;
+  std::map<int, Watch> watches_;                 // by watch descriptor
+  std::map<std::string, int> sessionWatches_;    // watch descriptor by session id
+  std::map<pid_t, int> processHandles_;          // pidfd by pid
+  std::vector<WidgetSnapshot::Session> lastRows_;
+  bool lastNeedsAccess_ = false;
+  bool published_ = false;
+};
+
+}  // namespace brellan::companion

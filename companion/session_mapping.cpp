@@ -1,0 +1,109 @@
+#include "companion/session_mapping.h"
+
+#include <string_view>
+
+#include "companion/untrusted_text.h"
+
+namespace brellan::companion {
+namespace {
+
+constexpr std::string_view askUser = "ask_user";
+constexpr std::string_view exitPlanMode = "exit_plan_mode";
+constexpr std::size_t maxRepoCharacters = 200;
+
+bool waitsForUser(const OpenCall& call) { return call.toolName == askUser || call.toolName == exitPlanMode; }
+
+// The last part of a "owner/name" or of a folder path, trailing slashes ignored.
+std::string lastPathPart(std::string_view text) {
+  while (!text.empty() && text.back() == '/') text.remove_suffix(1);
+  const auto slash = text.rfind('/');
+  return std::string(slash == std::string_view::npos ? text : text.substr(slash + 1));
+}
+
+std::string repoOf(const SessionSources& sources) {
+  const SessionFacts& log = sources.log;
+  const WorkspaceFacts& workspace = sources.workspace;
+  const bool preferWorkspace = sources.logSkippedMiddle;
+  const auto pick = [&](const std::string& fromLog, const std::string& fromWorkspace) -> const std::string& {
+    if (preferWorkspace && !fromWorkspace.empty()) return fromWorkspace;
+    return fromLog;
+  };
+  for (const std::string* candidate : {&pick(log.repository, workspace.repository), &pick(log.gitRoot, workspace.gitRoot),
+                                       &pick(log.cwd, workspace.cwd)}) {
+    std::string part = cleanText(lastPathPart(*candidate), maxRepoCharacters);
+    if (!part.empty()) return part;
+  }
+  return {};
+}
+
+std::string titleOf(const std::string& id, const SessionSources& sources) {
+  for (const std::string* candidate : {&sources.workspace.name, &sources.workspace.summary}) {
+    std::string title = cleanText(*candidate, maxTitleCharacters);
+    if (!title.empty()) return title;
+  }
+  if (sources.log.firstPrompt) {
+    std::string title = cleanText(*sources.log.firstPrompt, maxTitleCharacters);
+    if (!title.empty()) return title;
+  }
+  return "Session " + cleanText(std::string_view(id).substr(0, 8), 8);
+}
+
+// The question of the call opened last among those that wait for the user, if any waits.
+const OpenCall* waitingCall(const SessionFacts& log, bool& isPermission) {
+  const OpenCall* latest = nullptr;
+  for (const auto& [id, call] : log.openPermissions) {
+    if (latest == nullptr || call.order > latest->order) {
+      latest = &call;
+      isPermission = true;
+    }
+  }
+  for (const auto& [id, call] : log.openTools) {
+    if (waitsForUser(call) && (latest == nullptr || call.order > latest->order)) {
+      latest = &call;
+      isPermission = false;
+    }
+  }
+  return latest;
+}
+
+std::optional<std::string> questionOf(const OpenCall& call, bool isPermission) {
+  if (isPermission) {
+    constexpr std::string_view before = "Allow ", after = "?";
+    return std::string(before) + cleanText(call.text, maxQuestionCharacters - before.size() - after.size()) +
+           std::string(after);
+  }
+  if (call.toolName == exitPlanMode) return "Approve the plan?";
+  std::string question = cleanText(call.text, maxQuestionCharacters);
+  if (question.empty()) return std::nullopt;
+  return question;
+}
+
+}  // namespace
+
+WidgetSnapshot::Session describeSession(const std::string& id, const SessionSources& sources) {
+  const SessionFacts& log = sources.log;
+  WidgetSnapshot::Session session;
+  session.id = id;
+  session.title = titleOf(id, sources);
+  session.repo = repoOf(sources);
+  bool isPermission = false;
+  const OpenCall* waiting = waitingCall(log, isPermission);
+  if (!sources.alive) {
+    session.status = statusClosed;
+  } else if (waiting != nullptr) {
+    session.status = statusNeedsInput;
+    session.question = questionOf(*waiting, isPermission);
+  } else if (log.lastTurnBegin > log.lastTurnEnd || !log.openTools.empty()) {
+    session.status = statusWorking;
+  } else {
+    session.status = statusIdle;
+  }
+  std::string activity = log.currentIntent ? cleanText(*log.currentIntent, maxActivityCharacters) : std::string();
+  session.activity = activity.empty() ? "Working" : activity;
+  session.done = sources.todos.done;
+  session.total = sources.todos.total;
+  session.updatedAt = log.lastTimestamp.value_or(foundation::distantPast);
+  return session;
+}
+
+}  // namespace brellan::companion

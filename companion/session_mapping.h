@@ -1,0 +1,29 @@
+#pragma once
+// From what a session's files tell to the session's row in the snapshot.
+
+#include <string>
+
+#include "companion/session_facts.h"
+#include "companion/todo_counts.h"
+#include "companion/workspace_file.h"
+#include "model/widget_snapshot.h"
+
+namespace brellan::companion {
+
+inline constexpr const char* statusNeedsInput = "needsInput";
+inline constexpr const char* statusWorking = "working";
+inline constexpr const char* statusIdle = "idle";
+inline constexpr const char* statusClosed = "closed";
+
+struct SessionSources {
+  const SessionFacts& log;
+  bool logSkippedMiddle = false;  // the log's context may be older than the workspace file's
+  WorkspaceFacts workspace;
+  TodoCounts todos;
+  bool alive = false;  // a process holding a lock file of the session runs
+};
+
+// The session's row, `pinned` left absent (the pin state is applied when the snapshot is put together).
+WidgetSnapshot::Session describeSession(const std::string& id, const SessionSources& sources);
+
+}  // namespace brellan::companion

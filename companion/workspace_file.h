@@ -1,0 +1,21 @@
+#pragma once
+// The keys of a session's workspace.yaml that the snapshot uses.
+
+#include <filesystem>
+#include <string>
+
+namespace brellan::companion {
+
+struct WorkspaceFacts {
+  std::string name;
+  std::string summary;  // older files have it instead of `name`
+  std::string repository;
+  std::string gitRoot;
+  std::string cwd;
+};
+
+// Empty facts when the file is missing, unreadable, too large, a symlink, or not a YAML mapping;
+// a key whose value is not a scalar counts as absent.
+WorkspaceFacts readWorkspaceFile(const std::filesystem::path& file);
+
+}  // namespace brellan::companion

@@ -45,7 +45,7 @@ bool isSessionFolderName(std::string_view name) {
 CopilotFolder::CopilotFolder(std::filesystem::path home, LogReadLimits limits)
     : home_(std::move(home)), limits_(limits) {}
 
-void CopilotFolder::rescan() {
+void CopilotFolder::rescan(const std::function<void(const std::string&)>& beforeReading) {
   needsAccess_ = false;
   struct stat info {};
   if (::stat(home_.c_str(), &info) != 0) {
@@ -70,7 +70,10 @@ void CopilotFolder::rescan() {
       continue;
     }
     present.insert(name);
-    if (!sessions_.count(name)) refresh(name, allParts);
+    if (!sessions_.count(name)) {
+      if (beforeReading) beforeReading(name);
+      refresh(name, allParts);
+    }
   }
   std::erase_if(sessions_, [&](const auto& item) { return !present.count(item.first); });
 }

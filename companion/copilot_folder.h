@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,7 +42,9 @@ class CopilotFolder {
   std::filesystem::path sessionState() const { return home_ / "session-state"; }
 
   // Lists session-state/ again: new folders are read whole, vanished ones are forgotten.
-  void rescan();
+  // `beforeReading` is called with each new folder's id before it is read, so that a watch set up
+  // there misses no change made during the read.
+  void rescan(const std::function<void(const std::string&)>& beforeReading = {});
   // Reads the changed parts of one folder again; an unknown id is read as a new folder.
   void refresh(const std::string& id, unsigned parts);
   void forget(const std::string& id);

@@ -72,8 +72,7 @@ bool SessionFollower::setUp() {
 int SessionFollower::run() {
   if (!setUp()) return 1;
   watchFolders();
-  folder_.rescan();
-  reconcileSessionWatches();
+  rescan();
   followProcesses();
   publish(true);
   watchContainer();
@@ -147,6 +146,15 @@ void SessionFollower::watchContainer() {
   if (const auto container = publisher_.containerFolder()) addWatch(*container, containerMask, Watch{WatchKind::container, {}});
 }
 
+void SessionFollower::rescan() {
+  folder_.rescan([this](const std::string& id) { watchSession(id); });
+  reconcileSessionWatches();
+}
+
+void SessionFollower::watchSession(const std::string& id) {
+  if (!sessionWatches_.count(id)) addWatch(folder_.sessionState() / id, sessionMask, Watch{WatchKind::session, id});
+}
+
 void SessionFollower::reconcileSessionWatches() {
   const std::vector<std::string> ids = folder_.folderIDs();
   const std::set<std::string> wanted(ids.begin(), ids.end());
@@ -159,9 +167,7 @@ void SessionFollower::reconcileSessionWatches() {
       ++item;
     }
   }
-  for (const std::string& id : ids) {
-    if (!sessionWatches_.count(id)) addWatch(folder_.sessionState() / id, sessionMask, Watch{WatchKind::session, id});
-  }
+  for (const std::string& id : ids) watchSession(id);
 }
 
 void SessionFollower::readNotifications(Pending& pending) {
@@ -223,10 +229,7 @@ void SessionFollower::noteSessionEvent(const std::string& id, std::uint32_t mask
 
 void SessionFollower::apply(const Pending& pending) {
   if (pending.rewatch) watchFolders();
-  if (pending.rescan) {
-    folder_.rescan();
-    reconcileSessionWatches();
-  }
+  if (pending.rescan) rescan();
   for (const auto& [id, parts] : pending.parts) {
     if (sessionWatches_.count(id)) folder_.refresh(id, parts);
   }

@@ -54,6 +54,8 @@ class SessionFollower {
   bool setUp();
   void watchFolders();
   void watchContainer();
+  void rescan();
+  void watchSession(const std::string& id);
   void reconcileSessionWatches();
   void addWatch(const std::filesystem::path& folder, std::uint32_t mask, Watch watch);
   void removeWatches(WatchKind kind);

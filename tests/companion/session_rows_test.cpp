@@ -1,0 +1,247 @@
+// Each rule that turns a session folder into a row of the snapshot, through the real files: the
+// fixture writes a Copilot folder, CopilotFolder reads it.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "companion/copilot_folder.h"
+#include "tests/companion/copilot_fixture.h"
+
+namespace brellan::companion {
+namespace {
+
+using namespace fixture;
+using json = nlohmann::json;
+using Session = WidgetSnapshot::Session;
+
+constexpr const char* sessionID = "0123abcd-0000-4000-8000-000000000001";
+
+std::vector<Session> rowsOf(const CopilotHome& home) {
+  CopilotFolder folder(home.home());
+  folder.rescan();
+  return folder.describe();
+}
+
+std::optional<Session> rowOf(const CopilotHome& home, const std::string& id = sessionID) {
+  for (const Session& row : rowsOf(home)) {
+    if (row.id == id) return row;
+  }
+  return std::nullopt;
+}
+
+struct StatusCase {
+  const char* name;
+  std::vector<std::string> lines;  // after the session.start line
+  const char* status;
+  std::optional<std::string> question;
+  const char* activity = "Working";
+};
+void PrintTo(const StatusCase& row, std::ostream* out) { *out << row.name; }
+
+const json shell{{"kind", "shell"}, {"fullCommandText", "npm test"}, {"intention", "Run the tests"}};
+
+const StatusCase statusCases[] = {
+    {"FreshSessionIsIdle", {}, "idle", std::nullopt},
+    {"PromptWithoutTurnEndIsWorking", {userMessage("go")}, "working", std::nullopt},
+    {"TurnStartWithoutEndIsWorking", {userMessage("go"), turnStart(), turnEnd(), turnStart()}, "working", std::nullopt},
+    {"EndedTurnIsIdle", {userMessage("go"), turnStart(), turnEnd()}, "idle", std::nullopt},
+    {"AbortEndsTheTurn", {userMessage("go"), turnStart(), eventLine("abort", {{"reason", "user"}}, defaultTimestamp)}, "idle", std::nullopt},
+    {"TaskCompleteEndsTheTurn", {userMessage("go"), eventLine("session.task_complete", json::object(), defaultTimestamp)}, "idle", std::nullopt},
+    {"ErrorEndsTheTurn", {userMessage("go"), eventLine("session.error", {{"message", "x"}}, defaultTimestamp)}, "idle", std::nullopt},
+    {"OpenToolCallAfterTurnEndIsWorking", {userMessage("go"), toolStart("c1", "bash", {{"command", "make"}}), turnEnd()}, "working", std::nullopt},
+    {"OpenPermissionNeedsInput", {userMessage("go"), turnStart(), permissionRequested("p1", shell)}, "needsInput", "Allow npm test?"},
+    {"PermissionOfAFile", {userMessage("go"), permissionRequested("p1", {{"kind", "write"}, {"fileName", "src/a.ts"}})}, "needsInput", "Allow src/a.ts?"},
+    {"PermissionOfAPath", {userMessage("go"), permissionRequested("p1", {{"kind", "read"}, {"path", "/etc/hosts"}})}, "needsInput", "Allow /etc/hosts?"},
+    {"PermissionOfAURL", {userMessage("go"), permissionRequested("p1", {{"kind", "url"}, {"url", "https://example.com/x"}})}, "needsInput", "Allow https://example.com/x?"},
+    {"PermissionOfATool", {userMessage("go"), permissionRequested("p1", {{"kind", "mcp"}, {"toolName", "create_issue"}})}, "needsInput", "Allow create_issue?"},
+    {"PermissionResolvedByHookDoesNotWait", {userMessage("go"), permissionRequested("p1", shell, true)}, "working", std::nullopt},
+    {"CompletedPermissionDoesNotWait", {userMessage("go"), permissionRequested("p1", shell), permissionCompleted("p1"), turnEnd()}, "idle", std::nullopt},
+    {"OpenAskUserNeedsInput", {userMessage("go"), toolStart("c1", "ask_user", {{"question", "Which  branch?"}})}, "needsInput", "Which branch?"},
+    {"AnsweredAskUserDoesNotWait", {userMessage("go"), toolStart("c1", "ask_user", {{"question", "Which?"}}), toolComplete("c1"), turnEnd()}, "idle", std::nullopt},
+    {"OpenPlanNeedsInput", {userMessage("go"), toolStart("c1", "exit_plan_mode", {{"summary", "Plan"}})}, "needsInput", "Approve the plan?"},
+    {"LatestWaitingCallAsks", {userMessage("go"), toolStart("c1", "ask_user", {{"question", "First?"}}), permissionRequested("p1", shell)}, "needsInput", "Allow npm test?"},
+    {"IntentOfTheCurrentTurn", {userMessage("go"), toolStart("i1", "report_intent", {{"intent", "Running the tests"}}), toolComplete("i1")}, "working", std::nullopt, "Running the tests"},
+    {"IntentOfAnEarlierTurnIsGone", {userMessage("go"), toolStart("i1", "report_intent", {{"intent", "Old"}}), toolComplete("i1"), turnEnd(), userMessage("again")}, "working", std::nullopt, "Working"},
+    {"SubAgentEventsAreIgnored",
+     {userMessage("go"), turnEnd(), eventLine("assistant.turn_start", {{"turnId", "s"}}, defaultTimestamp, "agent-1"),
+      eventLine("permission.requested", {{"requestId", "p9"}, {"permissionRequest", shell}}, defaultTimestamp, "agent-1"),
+      eventLine("tool.execution_start", {{"toolCallId", "c9"}, {"toolName", "report_intent"}, {"arguments", {{"intent", "Sub"}}}}, defaultTimestamp, "agent-1")},
+     "idle", std::nullopt},
+    {"ResumeForgetsCallsOfTheEndedProcess",
+     {userMessage("go"), toolStart("c1", "ask_user", {{"question", "Which?"}}), eventLine("session.resume", {{"context", {{"cwd", "/src"}}}}, defaultTimestamp)},
+     "working", std::nullopt},
+};
+
+class StatusRule : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(StatusRule, StatusQuestionAndActivityFollowTheLog) {
+  const CopilotHome home;
+  std::vector<std::string> lines{sessionStart()};
+  lines.insert(lines.end(), GetParam().lines.begin(), GetParam().lines.end());
+  home.session(sessionID).writeLog(lines);
+  const auto row = rowOf(home);
+  ASSERT_TRUE(row.has_value());
+  EXPECT_EQ(row->status, GetParam().status);
+  EXPECT_EQ(row->question, GetParam().question);
+  EXPECT_EQ(row->activity, GetParam().activity);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StatusRule, ::testing::ValuesIn(statusCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Liveness, OnlyALiveLockHolderKeepsASessionOpen) {
+  const CopilotHome home;
+  const std::vector<std::string> waiting{sessionStart(), userMessage("go"), permissionRequested("p1", shell)};
+  home.session("no-lock", false).writeLog(waiting);
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  ASSERT_GT(child, 0);
+  const SessionFolder held = home.session("held-by-child", false);
+  held.writeLog(waiting);
+  held.addLock(child);
+
+  const auto before = rowOf(home, "held-by-child");
+  ASSERT_TRUE(before.has_value());
+  EXPECT_EQ(before->status, "needsInput");
+  const auto unlocked = rowOf(home, "no-lock");
+  ASSERT_TRUE(unlocked.has_value());
+  EXPECT_EQ(unlocked->status, "closed") << "whatever its log says";
+  EXPECT_EQ(unlocked->question, std::nullopt);
+
+  // Killed with SIGKILL, the process leaves its lock file behind: the pid decides, not the file.
+  ::kill(child, SIGKILL);
+  const auto exited = rowOf(home, "held-by-child");
+  ::waitpid(child, nullptr, 0);
+  const auto reaped = rowOf(home, "held-by-child");
+  ASSERT_TRUE(exited && reaped);
+  EXPECT_EQ(exited->status, "closed") << "an exited process that is not reaped yet is dead too";
+  EXPECT_EQ(reaped->status, "closed");
+}
+
+struct TextCase {
+  const char* name;
+  std::vector<std::string> lines;
+  std::optional<std::string> workspace;
+  const char* title;
+  const char* repo;
+};
+void PrintTo(const TextCase& row, std::ostream* out) { *out << row.name; }
+
+const TextCase textCases[] = {
+    {"WorkspaceNameFirst", {sessionStart(), userMessage("prompt")}, "name: Redesign onboarding\nsummary: old\n", "Redesign onboarding", "web-app"},
+    {"SummaryOfOlderWorkspaceFiles", {sessionStart(), userMessage("prompt")}, "summary: Old style title\n", "Old style title", "web-app"},
+    {"FirstPromptWithWhiteSpaceFolded", {sessionStart(), userMessage("  Fix   the\n\tlogin bug "), userMessage("later")}, std::nullopt, "Fix the login bug", "web-app"},
+    {"IdWithoutAnyTitle", {sessionStart()}, "cwd: /x\n", "Session 0123abcd", "web-app"},
+    {"LatestContextRepository", {sessionStart(), eventLine("session.context_changed", {{"cwd", "/src/api"}, {"repository", "octo/api"}}, defaultTimestamp)}, std::nullopt, "Session 0123abcd", "api"},
+    {"GitRootWithoutRepository", {sessionStart("", "/src/tools/", "/src/tools/cli")}, std::nullopt, "Session 0123abcd", "tools"},
+    {"CwdAlone", {sessionStart("", "", "/home/u/scratch")}, std::nullopt, "Session 0123abcd", "scratch"},
+    {"NoContext", {eventLine("session.start", {{"sessionId", "s"}}, defaultTimestamp)}, std::nullopt, "Session 0123abcd", ""},
+    {"ControlCharactersRemoved", {sessionStart(), userMessage("Bell\x07 and\x1b[31m escape\x7f")}, std::nullopt, "Bell and[31m escape", "web-app"},
+    {"WorkspaceThatIsNotYAML", {sessionStart(), userMessage("prompt")}, "name: [unclosed\n", "prompt", "web-app"},
+};
+
+class TextRule : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(TextRule, TitleAndRepoComeFromTheFirstSourceThatHasThem) {
+  const CopilotHome home;
+  const SessionFolder session = home.session(sessionID);
+  session.writeLog(GetParam().lines);
+  if (GetParam().workspace) session.writeWorkspace(*GetParam().workspace);
+  const auto row = rowOf(home);
+  ASSERT_TRUE(row.has_value());
+  EXPECT_EQ(row->title, GetParam().title);
+  EXPECT_EQ(row->repo, GetParam().repo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextRule, ::testing::ValuesIn(textCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextBounds, LongTextsAreCutOnACharacterWithAnEllipsis) {
+  const CopilotHome home;
+  std::string longTitle;
+  for (int i = 0; i < 300; ++i) longTitle += "\xc3\xa9";  // é, two bytes each
+  const std::string longQuestion(1000, 'q');
+  home.session(sessionID).writeLog({sessionStart(), userMessage(longTitle),
+                                    toolStart("i", "report_intent", {{"intent", std::string(500, 'i')}}),
+                                    toolStart("c", "ask_user", {{"question", longQuestion}})});
+  const auto row = rowOf(home);
+  ASSERT_TRUE(row.has_value());
+  EXPECT_EQ(row->title, std::string(longTitle, 0, 199 * 2) + "\u2026");
+  EXPECT_EQ(row->activity, std::string(99, 'i') + "\u2026");
+  EXPECT_EQ(row->question, std::string(299, 'q') + "\u2026");
+}
+
+TEST(Progress, TodosCountDoneAndAllRows) {
+  const CopilotHome home;
+  const SessionFolder counted = home.session("counted");
+  counted.writeLog({sessionStart()});
+  counted.writeTodos({"done", "pending", "done", "in_progress", "blocked"});
+  const SessionFolder empty = home.session("no-table");
+  empty.writeLog({sessionStart()});
+  testing::writeFile(empty.path() / "session.db", "not a database at all");
+  home.session("no-db").writeLog({sessionStart()});
+
+  const auto before = testing::folderEntries(counted.path());
+  const auto row = rowOf(home, "counted");
+  ASSERT_TRUE(row.has_value());
+  EXPECT_EQ(row->done, 2);
+  EXPECT_EQ(row->total, 5);
+  EXPECT_EQ(testing::folderEntries(counted.path()), before) << "the read-only connection must leave no file behind";
+  for (const char* id : {"no-table", "no-db"}) {
+    const auto other = rowOf(home, id);
+    ASSERT_TRUE(other.has_value()) << id;
+    EXPECT_EQ(other->done, 0) << id;
+    EXPECT_EQ(other->total, 0) << id;
+  }
+}
+
+TEST(UpdatedAt, IsTheLastEventsTimestampPastBadLines) {
+  const CopilotHome home;
+  home.session(sessionID).writeLog({sessionStart(), userMessage("go", "2026-06-24T10:00:05.250Z"), "this is not json\n",
+                                    eventLine("some.future_event", {{"new", 1}}, "2026-06-24T10:00:07.000Z"),
+                                    std::string(40, '\0') + "\n", "{\"type\":\"user.message\",\"data\":{\"content\":\"cut"});
+  const auto row = rowOf(home);
+  ASSERT_TRUE(row.has_value());
+  EXPECT_DOUBLE_EQ(row->updatedAt.secondsSinceReferenceDate, defaultInstant + 7);
+  EXPECT_EQ(row->status, "working") << "the cut line is not taken for an event";
+}
+
+TEST(Folders, OnlyFoldersWhoseLogStartsASessionAreSessions) {
+  const CopilotHome home;
+  idleSession(home, "real");
+  home.session("no-log");
+  home.session("empty-log").writeLog({});
+  home.session("foreign").writeLog({userMessage("no start line"), sessionStart()});
+  home.session("garbage").writeLog({"\x01\x02 binary\n", sessionStart()});
+  home.session("bad\nname").writeLog({sessionStart()});
+  testing::writeFile(home.sessionState() / "flat-file.jsonl", sessionStart());
+  const auto outside = home.home().parent_path() / "outside";
+  std::filesystem::create_directories(outside);
+  testing::writeFile(outside / "events.jsonl", sessionStart());
+  std::filesystem::create_directory_symlink(outside, home.sessionState() / "link-out");
+
+  const auto rows = rowsOf(home);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].id, "real");
+}
+
+TEST(Folders, MissingCopilotFolderHasNoSessionsAndNeedsNoAccess) {
+  testing::TempFolder temp;
+  CopilotFolder folder(temp / "absent");
+  folder.rescan();
+  EXPECT_TRUE(folder.describe().empty());
+  EXPECT_FALSE(folder.needsAccess());
+}
+
+}  // namespace
+}  // namespace brellan::companion

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Sets up everything on a fresh Debian 12 machine, builds the widget and opens it on the desktop.
-# Until the companion app has written a snapshot, the widget shows the gallery preview (sample sessions).
+# When a Copilot CLI folder exists ($COPILOT_HOME, else ~/.copilot), brellan-companion runs in the
+# background beside it and the widget shows your own sessions; it ends when the widget ends.
+# Without one, the widget shows the gallery preview (sample sessions) until something writes a snapshot.
 # Without a display it renders the preview to PNG files instead and says where they are.
 # Arguments are passed on to `brellan-widget run` (for example --family large --corner bottom-right).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target brellan-widget
+cmake --build --preset default -j "$(nproc)" --target brellan-widget brellan-companion
 program=./build/default/host/brellan-widget
+companion=./build/default/companion/brellan-companion
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   out=build/default/preview
@@ -22,11 +25,24 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exit 0
 fi
 
-# The program's own answer says whether the companion app has written a snapshot: without one the
+copilot_home=${COPILOT_HOME:-$HOME/.copilot}
+if [ -d "$copilot_home" ]; then
+  # The first snapshot is written before the widget starts, so it opens on your sessions.
+  "$companion" once --copilot-home "$copilot_home" || true
+  "$companion" run --copilot-home "$copilot_home" &
+  companion_pid=$!
+  trap 'kill "$companion_pid" 2>/dev/null; wait "$companion_pid" 2>/dev/null || true' EXIT
+  echo "Following your Copilot sessions in $copilot_home (brellan-companion, pid $companion_pid)." >&2
+fi
+
+# The program's own answer says whether a companion has written a snapshot: without one the
 # timeline holds the empty snapshot (no sessions, saved in the distant past).
 preview=()
 if "$program" snapshot | grep -q '"savedAt":-63114076800\(\.0\)\?,"sessions":\[\]'; then
   preview=(--preview)
   echo "No snapshot from the companion app yet: showing the widget with sample sessions." >&2
 fi
-exec "$program" run "${preview[@]}" "$@"
+# Not exec'd: the companion is ended when the widget ends.
+status=0
+"$program" run "${preview[@]}" "$@" || status=$?
+exit "$status"

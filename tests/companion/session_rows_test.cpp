@@ -120,6 +120,8 @@ TEST(Liveness, OnlyALiveLockHolderKeepsASessionOpen) {
 
   // Killed with SIGKILL, the process leaves its lock file behind: the pid decides, not the file.
   ::kill(child, SIGKILL);
+  siginfo_t info{};
+  ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT);  // exited, not reaped
   const auto exited = rowOf(home, "held-by-child");
   ::waitpid(child, nullptr, 0);
   const auto reaped = rowOf(home, "held-by-child");

@@ -10,12 +10,11 @@
 namespace brellan {
 
 // The whole record or nothing, with the same text rules as the snapshot (strict_json.h).
-// "togglePin" is required and must be an array of strings; other keys land in `extra`.
+// "togglePin" is required and must be an array of strings; other keys land in `extra` as their text.
 std::optional<WidgetActions> decodeActions(std::string_view text);
 
 // Compact JSON with "togglePin" and the unknown keys as they were read.
-// Absent when an id is not valid UTF-8, `extra` is not an object, or the text would be longer than
-// the read limit (json_limits.h).
+// Absent when an id is not valid UTF-8 or the text would be longer than the read limit (json_limits.h).
 std::optional<std::string> encodeActions(const WidgetActions& actions);
 
 }  // namespace brellan

@@ -1,5 +1,8 @@
 #include "model/snapshot_json.h"
 
+#include <algorithm>
+#include <array>
+#include <limits>
 #include <utility>
 
 #include "model/json_fields.h"
@@ -10,6 +13,27 @@ namespace {
 
 using json = nlohmann::json;
 using namespace json_fields;
+
+constexpr std::array<std::string_view, 3> snapshotKeys{"sessions", "savedAt", "needsAccess"};
+constexpr std::array<std::string_view, 10> sessionKeys{"id",   "title", "repo",      "status", "activity",
+                                                       "question", "done", "total", "updatedAt", "pinned"};
+
+template <std::size_t n>
+bool isOneOf(const JSONStep& step, const std::array<std::string_view, n>& keys) {
+  return step && std::find(keys.begin(), keys.end(), *step) != keys.end();
+}
+
+// Values are built down to the session fields; everything else (unknown keys at either level, and
+// whatever lies inside a value that cannot be a field) is kept as text.
+bool keepsAsText(std::span<const JSONStep> path) {
+  switch (path.size()) {
+    case 0: return false;
+    case 1: return !isOneOf(path[0], snapshotKeys);
+    case 2: return path[0] != "sessions";
+    case 3: return path[0] != "sessions" || !isOneOf(path[2], sessionKeys);
+    default: return true;
+  }
+}
 
 std::optional<WidgetSnapshot::Session> decodeSession(json& value) {
   if (!value.is_object()) return std::nullopt;
@@ -23,15 +47,14 @@ std::optional<WidgetSnapshot::Session> decodeSession(json& value) {
                      takeDate(object, "updatedAt", session.updatedAt) &&
                      takeOptionalBool(object, "pinned", session.pinned);
   if (!valid) return std::nullopt;
-  session.extra = std::move(value);
+  session.extra = membersKeptAsText(object);
   return session;
 }
 
-std::optional<json> encodeSession(const WidgetSnapshot::Session& session) {
-  if (!session.extra.is_object()) return std::nullopt;
+std::optional<std::string> encodeSession(const WidgetSnapshot::Session& session) {
   const auto updatedAt = dateValue(session.updatedAt);
   if (!updatedAt) return std::nullopt;
-  json object = session.extra;
+  json object = json::object();
   object["id"] = session.id;
   object["title"] = session.title;
   object["repo"] = session.repo;
@@ -42,13 +65,16 @@ std::optional<json> encodeSession(const WidgetSnapshot::Session& session) {
   object["total"] = session.total;
   object["updatedAt"] = *updatedAt;
   if (session.pinned) object["pinned"] = *session.pinned;
-  return object;
+  auto text = writeCompactJSON(object, std::numeric_limits<std::size_t>::max());
+  if (!text) return std::nullopt;
+  return withMembers(std::move(*text), session.extra);
 }
 
 }  // namespace
 
 std::optional<WidgetSnapshot> decodeSnapshot(std::string_view text) {
-  auto parsed = parseStrictJSON(text);
+  static const KeepsAsText keeps = keepsAsText;
+  auto parsed = parseStrictJSON(text, &keeps);
   if (!parsed || !parsed->is_object()) return std::nullopt;
   auto& object = parsed->get_ref<json::object_t&>();
 
@@ -68,27 +94,31 @@ std::optional<WidgetSnapshot> decodeSnapshot(std::string_view text) {
       !takeOptionalBool(object, "needsAccess", snapshot.needsAccess)) {
     return std::nullopt;
   }
-  snapshot.extra = std::move(*parsed);
+  snapshot.extra = membersKeptAsText(object);
   return snapshot;
 }
 
 std::optional<std::string> encodeSnapshot(const WidgetSnapshot& snapshot, std::size_t maxBytes) {
-  if (!snapshot.extra.is_object()) return std::nullopt;
   const auto savedAt = dateValue(snapshot.savedAt);
   if (!savedAt) return std::nullopt;
-  json object = snapshot.extra;
-  json sessions = json::array();
-  auto& elements = sessions.get_ref<json::array_t&>();
-  elements.reserve(snapshot.sessions.size());
-  for (const auto& session : snapshot.sessions) {
-    auto encoded = encodeSession(session);
-    if (!encoded) return std::nullopt;
-    elements.push_back(std::move(*encoded));
+  std::string text = "{\"sessions\":[";
+  for (std::size_t i = 0; i < snapshot.sessions.size(); ++i) {
+    auto session = encodeSession(snapshot.sessions[i]);
+    if (!session) return std::nullopt;
+    if (i > 0) text += ',';
+    text += *session;
+    if (text.size() > maxBytes) return std::nullopt;
   }
-  object["sessions"] = std::move(sessions);
-  object["savedAt"] = *savedAt;
-  if (snapshot.needsAccess) object["needsAccess"] = *snapshot.needsAccess;
-  return writeCompactJSON(object, maxBytes);
+  json rest = json::object();
+  rest["savedAt"] = *savedAt;
+  if (snapshot.needsAccess) rest["needsAccess"] = *snapshot.needsAccess;
+  text += "],";
+  text += rest.dump().substr(1);  // the members and the closing brace
+  text = withMembers(std::move(text), snapshot.extra);
+  // A text can grow when written back ("1e9" as a date becomes "1000000000.0"); one past the read limit
+  // would turn a readable file into one that no longer loads.
+  if (text.size() > maxBytes) return std::nullopt;
+  return text;
 }
 
 }  // namespace brellan

@@ -12,12 +12,11 @@
 namespace brellan {
 
 // The whole record or nothing: see strict_json.h for the text rules and the file format for the keys.
-// Unknown keys, at the top and in each session, land in the records' `extra`.
+// Unknown keys, at the top and in each session, land in the records' `extra` as their text.
 std::optional<WidgetSnapshot> decodeSnapshot(std::string_view text);
 
 // Compact JSON; optional fields only when present, unknown keys written back as they were read.
-// Absent when a string is not valid UTF-8, a date is not finite, an `extra` is not an object, or the
-// text would be longer than maxBytes (by default the read limit of json_limits.h).
+// Absent when a string is not valid UTF-8, a date is not finite, or the text would be longer than maxBytes (by default the read limit of json_limits.h).
 std::optional<std::string> encodeSnapshot(const WidgetSnapshot& snapshot, std::size_t maxBytes = maxJSONDocumentBytes);
 
 }  // namespace brellan

@@ -1,13 +1,12 @@
 #pragma once
 // The record the companion app hands to the widget through the snapshot file.
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "model/unknown_members.h"
 #include "platform/foundation/date.h"
 
 namespace brellan {
@@ -24,9 +23,9 @@ struct WidgetSnapshot {
     std::int64_t total = 0;
     foundation::Date updatedAt;
     std::optional<bool> pinned;
-    // Keys of the session object that the widget does not know, with their values, kept so that a
-    // write-back does not destroy the companion app's data. Always a JSON object.
-    nlohmann::json extra = nlohmann::json::object();
+    // Keys of the session object that the widget does not know, with their values, kept as text so
+    // that a write-back does not destroy the companion app's data.
+    UnknownMembers extra;
 
     // Every known field, in full; the unknown keys take no part.
     friend bool operator==(const Session& a, const Session& b) {
@@ -39,8 +38,8 @@ struct WidgetSnapshot {
   std::vector<Session> sessions;
   foundation::Date savedAt = foundation::distantPast;
   std::optional<bool> needsAccess;
-  // Unknown top-level keys, kept like Session::extra. Always a JSON object.
-  nlohmann::json extra = nlohmann::json::object();
+  // Unknown top-level keys, kept like Session::extra.
+  UnknownMembers extra;
 
   // Every known field, in full; the unknown keys take no part.
   friend bool operator==(const WidgetSnapshot& a, const WidgetSnapshot& b) {

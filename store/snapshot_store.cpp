@@ -1,5 +1,7 @@
 #include "store/snapshot_store.h"
 
+#include <malloc.h>
+
 #include <cerrno>
 
 #include "model/json_limits.h"
@@ -12,10 +14,21 @@
 namespace brellan {
 namespace {
 
+// Past this size the memory a read and decode took is handed back to the system afterwards.
+constexpr std::size_t largeFileBytes = 1u << 20;
+
 std::optional<WidgetSnapshot> readSnapshotFile(const std::filesystem::path& file) {
-  const auto bytes = foundation::readWholeFile(file, maxJSONDocumentBytes);
-  if (!bytes) return std::nullopt;
-  return decodeSnapshot(*bytes);
+  std::size_t size = 0;
+  auto snapshot = [&]() -> std::optional<WidgetSnapshot> {
+    const auto bytes = foundation::readWholeFile(file, maxJSONDocumentBytes);
+    if (!bytes) return std::nullopt;
+    size = bytes->size();
+    return decodeSnapshot(*bytes);
+  }();
+  // The text and its parsed values are gone by now, but the allocator keeps their pages for the
+  // process: a long-running host would stay as large as the largest file it ever read.
+  if (size > largeFileBytes) ::malloc_trim(0);
+  return snapshot;
 }
 
 }  // namespace

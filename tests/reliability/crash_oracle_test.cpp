@@ -135,7 +135,7 @@ TEST(CrashOracle, EveryKillLeavesWholeFilesAndEveryAcknowledgedPress) {
         for (long press = nextPress; press < nextPress + applied; ++press) expected.push_back(idOfPress(press));
         if (actionsNow->togglePin == expected) actionsPresses = applied;
       }
-      whole = snapshotNow->extra == snapshot.extra && actionsNow->extra == nlohmann::json{{"app", {{"kept", true}}}};
+      whole = snapshotNow->extra == snapshot.extra && actionsNow->extra.toObject() == nlohmann::json{{"app", {{"kept", true}}}};
     }
     const bool consistent = whole && snapshotPresses >= 0 && actionsPresses >= 0 && snapshotPresses >= actionsPresses;
     if (!consistent) {

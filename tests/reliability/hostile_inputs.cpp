@@ -93,9 +93,12 @@ std::vector<HostileInput> syntaxRows(const std::string& valid, std::function<std
        },
        V::accepted},
       {"EightMegabyteString", [wrap] { return wrap("\"" + std::string(8u << 20, 'a') + "\""); }, V::accepted},
-      // "1e9" is written back as "1000000000.0": the file grows past the limit on a write-back.
-      {"GrowsPastTheLimitWhenWrittenBack",
-       [wrap] { return wrap("[" + repeat("1e9,", maxJSONDocumentBytes / 12) + "1e9]"); }, V::acceptedNotWritable},
+      // Unknown values are written back as they were read: "1e9" stays "1e9".
+      {"NumbersKeepTheirFormWhenWrittenBack",
+       [wrap] { return wrap("[" + repeat("1e9,", maxJSONDocumentBytes / 12) + "1e9]"); }, V::accepted},
+      // Sixteen mebibytes of "{}" are kept as their text, not as eight million values.
+      {"SixteenMebibytesOfEmptyObjects",
+       [wrap] { return wrap("[" + repeat("{},", maxJSONDocumentBytes / 3 - 100) + "{}]"); }, V::accepted},
       {"FiftyMegabyteString", [wrap] { return wrap("\"" + std::string(fiftyMegabytes, 'a') + "\""); }, V::tooLarge},
       {"FiftyMegabytesOfBrackets", [wrap] { return wrap(std::string(fiftyMegabytes, '[')); }, V::tooLarge},
       {"FiftyMegabytesOfWhitespace", [valid] { return valid + std::string(fiftyMegabytes, ' '); }, V::tooLarge},
@@ -144,6 +147,13 @@ std::vector<HostileInput> hostileSnapshots() {
       {"PinnedAString", text(snapshotWith("", sessionWith(R"(,"pinned":"true")"))), V::rejected},
       {"PinnedNull", text(snapshotWith("", sessionWith(R"(,"pinned":null)"))), V::accepted},
       {"QuestionANumber", text(snapshotWith("", sessionWith(R"(,"question":1)"))), V::rejected},
+      // A date of "1e9" is written back as "1000000000.0": the file grows past the limit on a write-back.
+      {"GrowsPastTheLimitWhenWrittenBack",
+       [] {
+         const std::string session = R"({"id":"a","title":"","repo":"","status":"","activity":"","done":0,"total":0,"updatedAt":1e9})";
+         return snapshotWith("", repeat(session + ",", maxJSONDocumentBytes / (session.size() + 1) - 4) + session);
+       },
+       V::acceptedNotWritable},
       {"UnknownSessionKeyNestedToTheLimit",
        text(snapshotWith("", sessionWith(",\"y\":" + nestedTo(4, maxJSONNestingDepth)))), V::accepted},
       {"UnknownSessionKeyNestedBeyond",

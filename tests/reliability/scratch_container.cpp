@@ -57,7 +57,7 @@ std::string sessionID(int index) {
 WidgetSnapshot pressSnapshot(int count) {
   WidgetSnapshot snapshot;
   snapshot.savedAt = foundation::Date{787000000.5};
-  snapshot.extra = {{"appVersion", "1.4.2"}};
+  snapshot.extra = UnknownMembers::fromObject({{"appVersion", "1.4.2"}});
   for (int i = 0; i < count; ++i) {
     WidgetSnapshot::Session session;
     session.id = sessionID(i);
@@ -69,7 +69,7 @@ WidgetSnapshot pressSnapshot(int count) {
     session.done = i;
     session.total = 20;
     session.updatedAt = foundation::Date{786999000.25 + i};
-    session.extra = {{"branch", "feature/" + std::to_string(i)}};
+    session.extra = UnknownMembers::fromObject({{"branch", "feature/" + std::to_string(i)}});
     snapshot.sessions.push_back(session);
   }
   return snapshot;

@@ -94,7 +94,7 @@ TEST_P(ConcurrencyTest, AnEvenNumberOfTogglesGivesBackEveryStartingPin) {
     WidgetSnapshot::Session session;
     session.id = "s" + std::to_string(i);
     session.pinned = i % 2 == 0;
-    session.extra["companion"] = i;
+    session.extra = UnknownMembers::fromObject({{"companion", i}});
     start.sessions.push_back(session);
   }
   ASSERT_TRUE(saveSnapshot(container, start));

@@ -196,7 +196,7 @@ TEST(UpdateSnapshotTest, WritesOnlyAChangedSnapshotOfAnExistingFile) {
   const auto after = loadSnapshot(container);
   ASSERT_TRUE(after.has_value());
   EXPECT_EQ(after->sessions[0].pinned, true);
-  EXPECT_EQ(after->sessions[0].extra, nlohmann::json({{"extra", 1}}));
+  EXPECT_EQ(after->sessions[0].extra.toObject(), nlohmann::json({{"extra", 1}}));
 
   // A holder that never lets go: the change gives up after its patience and writes nothing.
   const auto holder = lockSharedFiles(container);

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "platform/foundation/clock.h"
-#include "platform/ui/output/image_output.h"
+#include "platform/ui/backend/image_output.h"
 #include "platform/widgetkit/widget_render.h"
 #include "platform/widgetkit/widget_sizes.h"
 #include "timeline/sample_snapshot.h"

@@ -4,10 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/ui/drawing/cairo_renderer.h"
-#include "platform/ui/drawing/display_list.h"
+#include "platform/ui/backend/cairo_renderer.h"
+#include "platform/ui/paint/display_list.h"
 #include "platform/ui/layout/layout.h"
-#include "platform/ui/output/image_output.h"
+#include "platform/ui/backend/image_output.h"
 #include "platform/ui/ui.h"
 
 #include <cairo.h>

@@ -1,7 +1,7 @@
 #include "views/badge.h"
 
-#include "platform/ui/shapes.h"
-#include "platform/ui/text.h"
+#include "platform/ui/view/shapes.h"
+#include "platform/ui/view/text.h"
 #include "views/typography.h"
 
 namespace brellan {

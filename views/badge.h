@@ -2,9 +2,9 @@
 // The small pill-shaped label of the header: a short text in a tint, on a capsule of the same tint at
 // low opacity. It has no logic of its own and reads nothing from its environment.
 
-#include "platform/ui/color.h"
-#include "platform/ui/environment.h"
-#include "platform/ui/view.h"
+#include "platform/ui/view/color.h"
+#include "platform/ui/view/environment.h"
+#include "platform/ui/view/view.h"
 
 #include <string>
 

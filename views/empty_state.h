@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/ui/view.h"
+#include "platform/ui/view/view.h"
 
 namespace brellan {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The row at the top of every state: the logo, the title and the badge slot.
 
-#include "platform/ui/view.h"
+#include "platform/ui/view/view.h"
 #include "views/widget_inputs.h"
 
 namespace brellan {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/ui/view.h"
+#include "platform/ui/view/view.h"
 #include "views/widget_inputs.h"
 
 namespace brellan {

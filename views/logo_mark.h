@@ -3,11 +3,11 @@
 // upper-left quarter and a larger dot at the centre, drawn with vector paths in the foreground style.
 // Everything scales with the width of the drawing area (one unit is a point at 18 points wide).
 
-#include "platform/ui/canvas.h"
-#include "platform/ui/environment.h"
-#include "platform/ui/geometry.h"
-#include "platform/ui/path.h"
-#include "platform/ui/view.h"
+#include "platform/ui/view/canvas.h"
+#include "platform/ui/view/environment.h"
+#include "platform/ui/geometry/geometry.h"
+#include "platform/ui/geometry/path.h"
+#include "platform/ui/view/view.h"
 
 #include <array>
 

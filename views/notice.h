@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/view.h"
+#include "platform/ui/view/view.h"
 #include "views/widget_inputs.h"
 
 namespace brellan {

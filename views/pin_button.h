@@ -2,8 +2,8 @@
 // The control at the end of a row's title line: pins or unpins the row's session.
 
 #include "model/widget_snapshot.h"
-#include "platform/ui/environment.h"
-#include "platform/ui/view.h"
+#include "platform/ui/view/environment.h"
+#include "platform/ui/view/view.h"
 
 namespace brellan {
 

@@ -4,8 +4,8 @@
 
 #include "model/widget_snapshot.h"
 #include "platform/foundation/date.h"
-#include "platform/ui/environment.h"
-#include "platform/ui/view.h"
+#include "platform/ui/view/environment.h"
+#include "platform/ui/view/view.h"
 
 namespace brellan {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/ui/view.h"
+#include "platform/ui/view/view.h"
 #include "views/widget_inputs.h"
 
 namespace brellan {

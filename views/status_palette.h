@@ -4,8 +4,8 @@
 // the empty string included, takes the default.
 
 #include "model/widget_snapshot.h"
-#include "platform/ui/color.h"
-#include "platform/ui/environment_values.h"
+#include "platform/ui/view/color.h"
+#include "platform/ui/view/environment_values.h"
 
 #include <string>
 #include <string_view>

@@ -2,7 +2,7 @@
 // The widget's typeface: Inter in four weights, registered for this process on the first font request.
 
 #include "platform/foundation/resource_bundle.h"
-#include "platform/ui/font.h"
+#include "platform/ui/view/font.h"
 
 #include <array>
 #include <filesystem>

@@ -3,7 +3,7 @@
 // host renders in, and the clock reading the rows measure their times against.
 
 #include "platform/foundation/date.h"
-#include "platform/ui/environment_values.h"
+#include "platform/ui/view/environment_values.h"
 #include "timeline/entry.h"
 
 namespace brellan {

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "platform/foundation/clock.h"
-#include "platform/ui/environment.h"
-#include "platform/ui/view.h"
+#include "platform/ui/view/environment.h"
+#include "platform/ui/view/view.h"
 #include "timeline/entry.h"
 #include "views/widget_inputs.h"
 

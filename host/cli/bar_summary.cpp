@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/ui/color.h"
+#include "platform/ui/view/color.h"
 #include "views/relative_time.h"
 #include "views/session_counts.h"
 #include "views/status_palette.h"

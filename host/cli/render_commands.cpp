@@ -13,7 +13,7 @@
 #include "host/cli/entry_json.h"
 #include "host/cli/help_text.h"
 #include "platform/foundation/whole_file.h"
-#include "platform/ui/output/image_output.h"
+#include "platform/ui/backend/image_output.h"
 #include "platform/widgetkit/widget_render.h"
 #include "timeline/provider.h"
 #include "views/widget_view.h"

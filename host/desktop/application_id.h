@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/environment_values.h"
+#include "platform/ui/view/environment_values.h"
 
 namespace brellan::host {
 

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "host/desktop/rendered_widget.h"
-#include "platform/ui/button_action.h"
-#include "platform/ui/view.h"
+#include "platform/ui/view/button_action.h"
+#include "platform/ui/view/view.h"
 #include "platform/widgetkit/widget_render.h"
 
 namespace brellan::host {

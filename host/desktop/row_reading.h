@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/geometry.h"
+#include "platform/ui/geometry/geometry.h"
 #include "platform/ui/layout/laid_out_node.h"
 
 namespace brellan::host {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/desktop/placement.h"
-#include "platform/ui/environment_values.h"
+#include "platform/ui/view/environment_values.h"
 
 namespace brellan::host {
 

@@ -15,7 +15,7 @@
 
 #include "host/desktop/placement.h"
 #include "host/desktop/run_options.h"
-#include "platform/ui/environment_values.h"
+#include "platform/ui/view/environment_values.h"
 
 namespace brellan::host {
 

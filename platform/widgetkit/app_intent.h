@@ -4,7 +4,7 @@
 
 #include <future>
 
-#include "platform/ui/button_action.h"
+#include "platform/ui/view/button_action.h"
 #include "platform/widgetkit/intent_result.h"
 #include "platform/widgetkit/intent_run_context.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/foundation/date.h"
-#include "platform/ui/environment_values.h"
+#include "platform/ui/view/environment_values.h"
 
 namespace brellan::widgetkit {
 

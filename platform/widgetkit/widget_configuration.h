@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/foundation/date.h"
-#include "platform/ui/environment_values.h"
-#include "platform/ui/view.h"
+#include "platform/ui/view/environment_values.h"
+#include "platform/ui/view/view.h"
 #include "platform/widgetkit/host_services.h"
 #include "platform/widgetkit/timeline.h"
 

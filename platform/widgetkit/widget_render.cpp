@@ -1,11 +1,11 @@
 #include "platform/widgetkit/widget_render.h"
 
-#include "platform/ui/drawing/cairo_renderer.h"
-#include "platform/ui/drawing/continuous_corners.h"
-#include "platform/ui/drawing/display_list.h"
-#include "platform/ui/environment.h"
+#include "platform/ui/backend/cairo_renderer.h"
+#include "platform/ui/geometry/continuous_corners.h"
+#include "platform/ui/paint/display_list.h"
+#include "platform/ui/view/environment.h"
 #include "platform/ui/layout/layout.h"
-#include "platform/ui/output/image_output.h"
+#include "platform/ui/backend/image_output.h"
 #include "platform/ui/output/tree_dump.h"
 #include "platform/widgetkit/widget_sizes.h"
 

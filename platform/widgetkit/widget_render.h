@@ -3,10 +3,10 @@
 // container background the content asks for (painted over the whole widget, never dimmed), clipped to the
 // widget's rounded shape.
 
-#include "platform/ui/environment_values.h"
+#include "platform/ui/view/environment_values.h"
 #include "platform/ui/layout/laid_out_node.h"
 #include "platform/ui/output/button_regions.h"
-#include "platform/ui/view.h"
+#include "platform/ui/view/view.h"
 
 #include <cairo.h>
 #include <nlohmann/json.hpp>

@@ -1,8 +1,8 @@
 #pragma once
 // The host's widget sizes and content margins, in points. The one place these numbers live.
 
-#include "platform/ui/environment_values.h"
-#include "platform/ui/geometry.h"
+#include "platform/ui/view/environment_values.h"
+#include "platform/ui/geometry/geometry.h"
 
 namespace brellan::widgetkit {
 

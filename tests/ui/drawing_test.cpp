@@ -1,9 +1,9 @@
 // Continuous corners, the one Cairo backend (rendering modes, opacity groups) and the file outputs.
-#include "platform/ui/drawing/cairo_renderer.h"
-#include "platform/ui/drawing/continuous_corners.h"
-#include "platform/ui/drawing/display_list.h"
-#include "platform/ui/output/image_output.h"
-#include "platform/ui/output/png_writer.h"
+#include "platform/ui/backend/cairo_renderer.h"
+#include "platform/ui/geometry/continuous_corners.h"
+#include "platform/ui/paint/display_list.h"
+#include "platform/ui/backend/image_output.h"
+#include "platform/ui/backend/png_writer.h"
 #include "platform/ui/output/render_view.h"
 #include "tests/ui/test_support.h"
 

@@ -1,7 +1,7 @@
 // A text is as wide as its font says: the laid-out width is the sum of HarfBuzz's advances for the face,
 // and the glyphs are drawn where those advances put them, at 1× as at 3×. Rounded glyph positions (Pango's
 // default on a 72-dpi context) made "Brellan" in Inter SemiBold 15 measure 51.00 instead of 49.94.
-#include "platform/ui/output/image_output.h"
+#include "platform/ui/backend/image_output.h"
 #include "platform/ui/text/text_layout.h"
 
 #include <fontconfig/fontconfig.h>

@@ -1,6 +1,6 @@
 // The widget renderer: content area inside the margins, the container background over the whole widget
 // (never dimmed), the rounded clip, the tree root and the outputs.
-#include "platform/ui/output/image_output.h"
+#include "platform/ui/backend/image_output.h"
 #include "platform/widgetkit/widget_render.h"
 #include "platform/widgetkit/widget_sizes.h"
 #include "tests/ui/test_support.h"

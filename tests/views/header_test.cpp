@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/color.h"
+#include "platform/ui/view/color.h"
 #include "tests/views/widget_tree.h"
 #include "views/session_counts.h"
 

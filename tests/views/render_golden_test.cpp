@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/foundation/clock.h"
-#include "platform/ui/output/image_output.h"
+#include "platform/ui/backend/image_output.h"
 #include "platform/widgetkit/widget_render.h"
 #include "tests/support/bundled_faces.h"
 #include "tests/support/golden_image.h"

@@ -1,6 +1,6 @@
 #include "platform/ui/symbols/symbol_artwork.h"
 
-#include "platform/ui/output/image_output.h"
+#include "platform/ui/backend/image_output.h"
 
 #include <gtest/gtest.h>
 

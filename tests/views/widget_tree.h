@@ -12,7 +12,7 @@
 
 #include "model/widget_snapshot.h"
 #include "platform/foundation/clock.h"
-#include "platform/ui/environment_values.h"
+#include "platform/ui/view/environment_values.h"
 #include "platform/widgetkit/widget_render.h"
 #include "platform/widgetkit/widget_sizes.h"
 #include "timeline/entry.h"

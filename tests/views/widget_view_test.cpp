@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/color.h"
+#include "platform/ui/view/color.h"
 #include "tests/views/widget_tree.h"
 
 namespace brellan::testing_views {

@@ -3,8 +3,8 @@
 // chooses for a proposal (cached per proposal, since stacks probe their children several times) and places
 // itself, producing a laid-out node.
 
-#include "platform/ui/color.h"
-#include "platform/ui/geometry.h"
+#include "platform/ui/view/color.h"
+#include "platform/ui/geometry/geometry.h"
 #include "platform/ui/layout/laid_out_node.h"
 #include "platform/ui/layout/proposed_size.h"
 

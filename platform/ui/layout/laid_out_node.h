@@ -2,10 +2,10 @@
 // The result of layout: a tree of nodes with frames in widget coordinates. It feeds the display list
 // (what to draw), the JSON tree dump (what was built) and the button regions (what the host hit-tests).
 
-#include "platform/ui/button_action.h"
-#include "platform/ui/color.h"
-#include "platform/ui/drawing/draw_command.h"
-#include "platform/ui/geometry.h"
+#include "platform/ui/view/button_action.h"
+#include "platform/ui/view/color.h"
+#include "platform/ui/paint/draw_command.h"
+#include "platform/ui/geometry/geometry.h"
 
 #include <nlohmann/json.hpp>
 

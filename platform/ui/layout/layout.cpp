@@ -1,7 +1,7 @@
 #include "platform/ui/layout/layout.h"
 
 #include "platform/ui/layout/element.h"
-#include "platform/ui/node.h"
+#include "platform/ui/view/node.h"
 
 namespace brellan::ui {
 

@@ -1,10 +1,10 @@
 #pragma once
 // Entry points of layout: measure a view for a proposal, or lay it out into a rectangle.
 
-#include "platform/ui/environment.h"
+#include "platform/ui/view/environment.h"
 #include "platform/ui/layout/laid_out_node.h"
 #include "platform/ui/layout/proposed_size.h"
-#include "platform/ui/view.h"
+#include "platform/ui/view/view.h"
 
 namespace brellan::ui {
 

@@ -1,10 +1,10 @@
 #pragma once
 // Leaf views and the button (internal): text, symbol images, shapes, canvases.
 
-#include "platform/ui/button_action.h"
-#include "platform/ui/canvas.h"
+#include "platform/ui/view/button_action.h"
+#include "platform/ui/view/canvas.h"
 #include "platform/ui/layout/element.h"
-#include "platform/ui/shapes.h"
+#include "platform/ui/view/shapes.h"
 #include "platform/ui/text/text_layout.h"
 
 #include <memory>

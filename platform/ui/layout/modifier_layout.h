@@ -2,7 +2,7 @@
 // The layout modifiers (internal): padding, fixed and flexible frames, fixedSize, background and overlay.
 
 #include "platform/ui/layout/element.h"
-#include "platform/ui/view.h"
+#include "platform/ui/view/view.h"
 
 namespace brellan::ui {
 

@@ -2,7 +2,7 @@
 // What a parent offers a child: each dimension a length, or unspecified (the child's ideal size).
 // The three named probes are what stacks ask to learn a child's flexibility.
 
-#include "platform/ui/geometry.h"
+#include "platform/ui/geometry/geometry.h"
 
 #include <optional>
 

@@ -5,7 +5,7 @@
 #include "platform/ui/layout/leaf_layout.h"
 #include "platform/ui/layout/modifier_layout.h"
 #include "platform/ui/layout/stack_layout.h"
-#include "platform/ui/node.h"
+#include "platform/ui/view/node.h"
 
 namespace brellan::ui {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The laid-out buttons, for the host's hit-testing and accessibility.
 
-#include "platform/ui/button_action.h"
-#include "platform/ui/geometry.h"
+#include "platform/ui/view/button_action.h"
+#include "platform/ui/geometry/geometry.h"
 #include "platform/ui/layout/laid_out_node.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "platform/ui/output/render_view.h"
 
-#include "platform/ui/drawing/display_list.h"
+#include "platform/ui/paint/display_list.h"
 #include "platform/ui/layout/layout.h"
 
 namespace brellan::ui {

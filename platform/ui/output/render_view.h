@@ -1,11 +1,11 @@
 #pragma once
 // Conveniences: lay out a view in a rectangle of the given size and draw or write it.
 
-#include "platform/ui/drawing/cairo_renderer.h"
-#include "platform/ui/environment.h"
+#include "platform/ui/backend/cairo_renderer.h"
+#include "platform/ui/view/environment.h"
 #include "platform/ui/layout/laid_out_node.h"
-#include "platform/ui/output/image_output.h"
-#include "platform/ui/view.h"
+#include "platform/ui/backend/image_output.h"
+#include "platform/ui/view/view.h"
 
 #include <filesystem>
 

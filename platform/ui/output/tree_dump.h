@@ -2,8 +2,8 @@
 // The laid-out tree as JSON. Every node: "type", "frame" {x,y,width,height}, "opacity" (effective),
 // "children"; plus its type's keys (see docs/toolkit.md).
 
-#include "platform/ui/color.h"
-#include "platform/ui/geometry.h"
+#include "platform/ui/view/color.h"
+#include "platform/ui/geometry/geometry.h"
 #include "platform/ui/layout/laid_out_node.h"
 
 #include <nlohmann/json.hpp>

@@ -2,8 +2,8 @@
 // The artwork of the symbol images ("lock", "moon.zzz", "pin", "pin.fill"): the typography helper owns this
 // module (symbols/*.cpp); the toolkit only calls these two functions. Coordinates are in points.
 
-#include "platform/ui/font.h"
-#include "platform/ui/geometry.h"
+#include "platform/ui/view/font.h"
+#include "platform/ui/geometry/geometry.h"
 
 #include <cairo.h>
 

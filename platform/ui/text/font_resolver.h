@@ -3,7 +3,7 @@
 // fontconfig configuration, which includes the application fonts registered before the first text render;
 // a face that is not found falls back to the system face at the same size.
 
-#include "platform/ui/font.h"
+#include "platform/ui/view/font.h"
 
 #include <pango/pango.h>
 

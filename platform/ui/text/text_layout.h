@@ -2,8 +2,8 @@
 // Text measuring and drawing with Pango on a fontconfig font map, in points (hinting of metrics off, so the
 // same text has the same size at every scale and on every surface).
 
-#include "platform/ui/font.h"
-#include "platform/ui/geometry.h"
+#include "platform/ui/view/font.h"
+#include "platform/ui/geometry/geometry.h"
 
 #include <cairo.h>
 

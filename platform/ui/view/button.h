@@ -1,0 +1,16 @@
+#pragma once
+// A button: its label, laid out and drawn unchanged (plain style), plus an action the host runs.
+
+#include "platform/ui/view/button_action.h"
+#include "platform/ui/view/view.h"
+
+#include <memory>
+
+namespace brellan::ui {
+
+class Button : public View {
+ public:
+  Button(std::shared_ptr<const ButtonAction> action, View label);
+};
+
+}  // namespace brellan::ui

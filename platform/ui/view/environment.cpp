@@ -1,0 +1,18 @@
+#include "platform/ui/view/environment.h"
+
+namespace brellan::ui {
+
+Rgba Environment::resolvedForeground() const {
+  Rgba color = foregroundColor.resolve(colorScheme);
+  color.a *= foregroundLevel.opacityFactor();
+  return color;
+}
+
+Rgba Environment::resolve(const ShapeStyle& style) const {
+  if (const Color* color = style.color()) return color->resolve(colorScheme);
+  Rgba color = foregroundColor.resolve(colorScheme);
+  color.a *= style.hierarchical()->opacityFactor();
+  return color;
+}
+
+}  // namespace brellan::ui

@@ -1,0 +1,30 @@
+#pragma once
+// The environment a view's body is evaluated in. The host sets family, scheme and rendering mode; the
+// style modifiers (font, foregroundStyle, lineLimit, monospacedDigit) change it for their subtree.
+
+#include "platform/ui/view/color.h"
+#include "platform/ui/view/environment_values.h"
+#include "platform/ui/view/font.h"
+
+#include <optional>
+
+namespace brellan::ui {
+
+struct Environment {
+  WidgetFamily widgetFamily = WidgetFamily::systemMedium;
+  ColorScheme colorScheme = ColorScheme::light;
+  WidgetRenderingMode widgetRenderingMode = WidgetRenderingMode::fullColor;
+
+  Font font = Font::system(13);
+  Color foregroundColor = Color::primary();                           // the base of the hierarchical levels
+  HierarchicalShapeStyle foregroundLevel = HierarchicalShapeStyle::primary;
+  std::optional<int> lineLimit;
+  bool monospacedDigit = false;
+
+  // The current foreground: foregroundColor at the opacity of foregroundLevel, resolved for the scheme.
+  Rgba resolvedForeground() const;
+  // A style resolved here: a colour for the scheme, a hierarchical level against foregroundColor.
+  Rgba resolve(const ShapeStyle& style) const;
+};
+
+}  // namespace brellan::ui

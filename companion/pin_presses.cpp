@@ -11,8 +11,9 @@ namespace {
 bool holdsLastDrain(const PinState& state, const WidgetActions& actions) {
   if (state.lastDrained.empty()) return false;
   std::int64_t clearedBy = 0;  // a file never cleared carries no key
-  const auto key = actions.extra.find(drainGenerationKey);
-  if (key != actions.extra.end() && key->is_number_integer()) clearedBy = key->get<std::int64_t>();
+  const nlohmann::json extra = actions.extra.toObject();
+  const auto key = extra.find(drainGenerationKey);
+  if (key != extra.end() && key->is_number_integer()) clearedBy = key->get<std::int64_t>();
   const auto& list = actions.togglePin;
   return clearedBy != state.drainGeneration && list.size() >= state.lastDrained.size() &&
          std::equal(state.lastDrained.begin(), state.lastDrained.end(), list.begin());
@@ -33,8 +34,9 @@ PinState applyPresses(PinState state, const WidgetActions& actions) {
 
 WidgetActions clearedActions(WidgetActions actions, const PinState& applied) {
   actions.togglePin.clear();
-  if (!actions.extra.is_object()) actions.extra = nlohmann::json::object();
-  actions.extra[drainGenerationKey] = applied.drainGeneration;
+  nlohmann::json extra = actions.extra.toObject();
+  extra[drainGenerationKey] = applied.drainGeneration;
+  actions.extra = UnknownMembers::fromObject(extra);
   return actions;
 }
 

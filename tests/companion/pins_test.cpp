@@ -27,7 +27,7 @@ using Pins = std::set<std::string>;
 WidgetActions actionsOf(std::vector<std::string> ids, std::optional<std::int64_t> clearedBy = std::nullopt) {
   WidgetActions actions;
   actions.togglePin = std::move(ids);
-  if (clearedBy) actions.extra[drainGenerationKey] = *clearedBy;
+  if (clearedBy) actions.extra = UnknownMembers::fromObject({{drainGenerationKey, *clearedBy}});
   return actions;
 }
 
@@ -66,7 +66,7 @@ TEST(ApplyPresses, AListAppliedButNotClearedIsNotAppliedAgain) {
   // Cleared by that drain, the same ids are new presses.
   const WidgetActions cleared = clearedActions(actionsOf({"a", "b"}), first);
   EXPECT_TRUE(cleared.togglePin.empty());
-  EXPECT_EQ(applyPresses(first, actionsOf({"a", "b"}, cleared.extra[drainGenerationKey].get<std::int64_t>())).pinned, Pins{});
+  EXPECT_EQ(applyPresses(first, actionsOf({"a", "b"}, cleared.extra.toObject()[drainGenerationKey].get<std::int64_t>())).pinned, Pins{});
 }
 
 struct PublishedFolder {
@@ -108,7 +108,7 @@ TEST(Publisher, DrainsThePressesIntoPinsThatSurviveRestarts) {
   const auto actions = decodeActions(testing::readFile(folder.container / actionsFileName).value());
   ASSERT_TRUE(actions.has_value());
   EXPECT_TRUE(actions->togglePin.empty());
-  EXPECT_EQ(actions->extra["widgetKey"], nlohmann::json({{"kept", true}})) << "other keys are kept";
+  EXPECT_EQ(actions->extra.toObject()["widgetKey"], nlohmann::json({{"kept", true}})) << "other keys are kept";
 
   struct stat info {};
   ASSERT_EQ(::stat(folder.pinFile.c_str(), &info), 0);

@@ -34,7 +34,7 @@ View Row::body(const Environment& environment) const {
                              .frame(3, std::nullopt);
 
   const View titleLine = HStack(VerticalAlignment::center, 4, {
-      Text::verbatim(session.title).font(appFont(14, Font::Weight::semibold)).lineLimit(1),
+      Text::verbatim(isolated(session.title)).font(appFont(14, Font::Weight::semibold)).lineLimit(1),
       Spacer(4),
       Text::verbatim(relativeTimeText(session.updatedAt, now))
           .font(appFont(12, Font::Weight::regular))
@@ -44,12 +44,14 @@ View Row::body(const Environment& environment) const {
   });
 
   // An empty text takes no room: no blank line for an empty question, no gap before the repository
-  // for a working session with an empty activity.
+  // for a working session with an empty activity. Session fields are isolated: a right-to-left title,
+  // activity, repository or question keeps its own direction without turning the row around.
   const std::string label = statusLabel(session);
   const View statusLine = HStack(VerticalAlignment::center, 4, {
-      label.empty() ? View() : Text::verbatim(label).foregroundStyle(statusTextColor(session.status, scheme)),
+      label.empty() ? View()
+                    : Text::verbatim(isolated(label)).foregroundStyle(statusTextColor(session.status, scheme)),
       // Shown as written: a repository name is data, never read as a localization format.
-      Text::verbatim("· " + session.repo).foregroundStyle(HierarchicalShapeStyle::secondary),
+      Text::verbatim("· " + isolated(session.repo)).foregroundStyle(HierarchicalShapeStyle::secondary),
       Spacer(4),
       session.total >= 1 ? Text::localized("%lld/%lld", session.done, session.total)
                                .foregroundStyle(HierarchicalShapeStyle::secondary)
@@ -58,7 +60,7 @@ View Row::body(const Environment& environment) const {
   }).font(appFont(12, Font::Weight::regular)).lineLimit(1);
 
   const View question = showQuestion && session.question && !session.question->empty()
-                            ? Text::verbatim(*session.question)
+                            ? Text::verbatim(isolated(*session.question))
                                   .font(appFont(12, Font::Weight::regular))
                                   .foregroundStyle(HierarchicalShapeStyle::secondary)
                                   .lineLimit(2)

@@ -43,7 +43,7 @@ std::vector<View> smallLayout(const WidgetInputs& inputs) {
       Text::localized(labelKey(inputs))
           .font(appFont(14, Font::Weight::medium))
           .foregroundStyle(HierarchicalShapeStyle::secondary),
-      Text::verbatim(sessions.front().title)
+      Text::verbatim(isolated(sessions.front().title))
           .font(appFont(14, Font::Weight::semibold))
           .lineLimit(2)
           .padding(EdgeSet::top(), 2),

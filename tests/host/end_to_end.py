@@ -134,12 +134,18 @@ def button_names():
     return [button.name for button in push_buttons()]
 
 
+def without_isolates(text):
+    # The widget wraps session fields in first-strong isolates (U+2068 ... U+2069); they reach AT-SPI too.
+    return text.replace("\u2068", "").replace("\u2069", "")
+
+
 def row_names():
     application = widget_application()
     if application is None:
         return []
     rows = pyatspi.findAllDescendants(application, lambda node: node.getRole() == pyatspi.ROLE_LIST_ITEM)
-    return [row.name for row in sorted(rows, key=lambda row: row.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).y)]
+    return [without_isolates(row.name)
+            for row in sorted(rows, key=lambda row: row.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).y)]
 
 
 def focused_button_index():
@@ -229,7 +235,7 @@ def main():
         names = wait_for("two AT-SPI push buttons", lambda: len(button_names()) == 2 and button_names())
         if names != ["Pin", "Pin"]:
             fail("expected two 'Pin' buttons, AT-SPI has %r" % names)
-        descriptions = [button.description for button in push_buttons()]
+        descriptions = [without_isolates(button.description) for button in push_buttons()]
         if descriptions != ["Redesign onboarding flow", "Fix dark mode colours"]:
             fail("each pin should be described by its session's title, AT-SPI has %r" % descriptions)
         rows = wait_for("two AT-SPI rows", lambda: len(row_names()) == 2 and row_names())

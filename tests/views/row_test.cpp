@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ui/view/color.h"
+#include "platform/ui/view/text.h"
 #include "tests/views/widget_tree.h"
 #include "views/row.h"
 
@@ -152,6 +153,19 @@ TEST(RowLines, EmptyTextsTakeNoRoom) {
   const json repo = *textNode(row, "· web-app");
   EXPECT_EQ(texts(row).size(), 3u) << "title, time and repository";
   EXPECT_EQ(repo["frame"]["x"], statusLine["frame"]["x"]) << "no separator gap before the repository";
+}
+
+TEST(RowLines, SessionFieldsAreIsolatedFromTheTextAroundThem) {
+  Session s = session("1", "working", "\xD7\xAA\xD7\x99\xD7\xA7\xD7\x95\xD7\x9F");  // Hebrew
+  s.activity = "Editing";
+  s.repo = "\xD7\x90\xD7\xA4\xD7\x9C\xD7\x99\xD7\xA7\xD7\xA6\xD7\x99\xD7\x94";  // Hebrew
+  s.question = "Keep it?";
+  const json row = rowTree(s, WidgetFamily::systemLarge, true);
+  std::vector<std::string> raw;
+  for (const json& text : nodesOfType(row, "Text")) raw.push_back(text["text"]);
+  // The relative time and the separator are the widget's own texts, in its own direction.
+  EXPECT_EQ(raw, (std::vector<std::string>{ui::isolated(s.title), "1 min. ago", ui::isolated(s.activity),
+                                           "\xC2\xB7 " + ui::isolated(s.repo), ui::isolated(*s.question)}));
 }
 
 TEST(RowLines, LongTitleStaysOnOneLine) {

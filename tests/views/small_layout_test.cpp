@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/view/text.h"
 #include "platform/widgetkit/widget_sizes.h"
 #include "tests/views/widget_tree.h"
 
@@ -59,7 +60,7 @@ TEST_P(SmallSummary, ShowsTheNumberItsColourAndLabel) {
   EXPECT_EQ(shown[1]["text"], c.label);
   EXPECT_EQ(shown[1]["font"]["name"], "Inter-Medium");
   // The first session's title, whatever its status.
-  EXPECT_EQ(shown[2]["text"], "Title 0");
+  EXPECT_EQ(shown[2]["text"], ui::isolated("Title 0"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

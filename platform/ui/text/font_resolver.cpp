@@ -48,6 +48,8 @@ struct ThreadTextState {
       // units of this 72-dpi context otherwise): a text is as wide as the font's advances say, the same at
       // every scale.
       pango_context_set_round_glyph_positions(context, FALSE);
+      // The widget's languages are all written left to right.
+      pango_context_set_base_dir(context, PANGO_DIRECTION_LTR);
       cairo_font_options_t* options = cairo_font_options_create();
       cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
       cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);

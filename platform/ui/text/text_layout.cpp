@@ -27,6 +27,9 @@ struct Style {
 
 LayoutPtr makeLayout(const Style& style, const std::string& text) {
   LayoutPtr layout(pango_layout_new(textContext()));
+  // Each paragraph runs in the context's direction (left to right), not in that of its first letter:
+  // data in another script keeps its own direction inside its isolate (ui::isolated).
+  pango_layout_set_auto_dir(layout.get(), FALSE);
   pango_layout_set_font_description(layout.get(), style.description);
   if (style.monospacedDigit) {
     PangoAttrList* attributes = pango_attr_list_new();

@@ -2,6 +2,12 @@
 
 namespace brellan::ui {
 
+std::string isolated(const std::string& text) {
+  static constexpr const char* firstStrongIsolate = "\xE2\x81\xA8";  // U+2068
+  static constexpr const char* popDirectionalIsolate = "\xE2\x81\xA9";  // U+2069
+  return firstStrongIsolate + text + popDirectionalIsolate;
+}
+
 std::string formatLocalizedKey(const std::string& key, const std::vector<long long>& arguments) {
   std::string result;
   std::size_t next = 0;

@@ -25,6 +25,11 @@ class Text : public View {
   using View::View;
 };
 
+// The text as a first-strong isolate (U+2068 ... U+2069): laid out in the direction of its own first
+// strong letter, without turning the line around it. Every text runs left to right, the direction of the
+// widget's languages, so data in a right-to-left script is wrapped in one wherever it is shown.
+std::string isolated(const std::string& text);
+
 // The literal form of a localizable key: each "%lld" replaced by the next argument ("%%" gives "%").
 std::string formatLocalizedKey(const std::string& key, const std::vector<long long>& arguments);
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "model/json_refusal.h"
 #include "model/strict_json.h"
 
 namespace brellan {
@@ -22,19 +23,31 @@ bool keepsAsText(std::span<const JSONStep> path) {
 
 }  // namespace
 
-std::optional<WidgetActions> decodeActions(std::string_view text) {
+std::optional<WidgetActions> decodeActions(std::string_view text, JSONRefusal* refusal) {
+  auto refuse = [text, refusal](JSONPath path, std::string reason) -> std::optional<WidgetActions> {
+    if (refusal != nullptr) *refusal = refusalAt(text, std::move(path), std::move(reason));
+    return std::nullopt;
+  };
   static const KeepsAsText keeps = keepsAsText;
   auto parsed = parseStrictJSON(text, &keeps);
-  if (!parsed || !parsed->is_object()) return std::nullopt;
+  if (!parsed) {
+    if (refusal != nullptr) *refusal = explainStrictJSONRefusal(text).value_or(JSONRefusal{{}, 0, "refused"});
+    return std::nullopt;
+  }
+  if (!parsed->is_object()) return refuse({}, "expected an object, found " + kindOf(*parsed));
   auto& object = parsed->get_ref<json::object_t&>();
   const auto list = object.find("togglePin");
-  if (list == object.end() || !list->second.is_array()) return std::nullopt;
+  if (list == object.end()) return refuse({{"togglePin"}}, "missing");
+  if (!list->second.is_array()) return refuse({{"togglePin"}}, "expected an array, found " + kindOf(list->second));
 
   WidgetActions actions;
   auto& elements = list->second.get_ref<json::array_t&>();
   actions.togglePin.reserve(elements.size());
-  for (json& element : elements) {
-    if (!element.is_string()) return std::nullopt;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    json& element = elements[i];
+    if (!element.is_string()) {
+      return refuse({{"togglePin"}, {{}, i, true}}, "expected a string, found " + kindOf(element));
+    }
     actions.togglePin.push_back(std::move(element.get_ref<std::string&>()));
   }
   object.erase(list);

@@ -5,13 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include "model/json_refusal.h"
 #include "model/widget_actions.h"
 
 namespace brellan {
 
 // The whole record or nothing, with the same text rules as the snapshot (strict_json.h).
 // "togglePin" is required and must be an array of strings; other keys land in `extra` as their text.
-std::optional<WidgetActions> decodeActions(std::string_view text);
+// On a refusal, `refusal` (when given) receives the first reason, with its path and byte offset.
+std::optional<WidgetActions> decodeActions(std::string_view text, JSONRefusal* refusal = nullptr);
 
 // Compact JSON with "togglePin" and the unknown keys as they were read.
 // Absent when an id is not valid UTF-8 or the text would be longer than the read limit (json_limits.h).

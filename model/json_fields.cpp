@@ -4,6 +4,8 @@
 #include <limits>
 #include <utility>
 
+#include "model/json_refusal.h"
+
 namespace brellan::json_fields {
 namespace {
 
@@ -17,30 +19,38 @@ std::optional<json> take(json::object_t& object, const char* key) {
   return value;
 }
 
+bool refuse(std::string* why, const std::optional<json>& value, const char* expected) {
+  if (why != nullptr) *why = value ? std::string("expected ") + expected + ", found " + kindOf(*value) : "missing";
+  return false;
+}
+
 }  // namespace
 
-bool takeString(json::object_t& object, const char* key, std::string& out) {
+bool takeString(json::object_t& object, const char* key, std::string& out, std::string* why) {
   auto value = take(object, key);
-  if (!value || !value->is_string()) return false;
+  if (!value || !value->is_string()) return refuse(why, value, "a string");
   out = std::move(value->get_ref<std::string&>());
   return true;
 }
 
-bool takeDate(json::object_t& object, const char* key, foundation::Date& out) {
+bool takeDate(json::object_t& object, const char* key, foundation::Date& out, std::string* why) {
   const auto value = take(object, key);
-  if (!value || !value->is_number()) return false;
+  if (!value || !value->is_number()) return refuse(why, value, "a number of seconds");
   const double seconds = value->get<double>();
-  if (!std::isfinite(seconds)) return false;
+  if (!std::isfinite(seconds)) return refuse(why, value, "a finite number of seconds");
   out = foundation::Date{seconds};
   return true;
 }
 
-bool takeInt64(json::object_t& object, const char* key, std::int64_t& out) {
+bool takeInt64(json::object_t& object, const char* key, std::int64_t& out, std::string* why) {
   const auto value = take(object, key);
-  if (!value) return false;
+  if (!value) return refuse(why, value, "an integer");
   if (value->is_number_unsigned()) {
     const auto number = value->get<std::uint64_t>();
-    if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return false;
+    if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      if (why != nullptr) *why = "an integer beyond the signed 64-bit range";
+      return false;
+    }
     out = static_cast<std::int64_t>(number);
     return true;
   }
@@ -48,23 +58,23 @@ bool takeInt64(json::object_t& object, const char* key, std::int64_t& out) {
     out = value->get<std::int64_t>();
     return true;
   }
-  return false;
+  return refuse(why, value, "an integer");
 }
 
-bool takeOptionalString(json::object_t& object, const char* key, std::optional<std::string>& out) {
+bool takeOptionalString(json::object_t& object, const char* key, std::optional<std::string>& out, std::string* why) {
   auto value = take(object, key);
   out.reset();
   if (!value || value->is_null()) return true;
-  if (!value->is_string()) return false;
+  if (!value->is_string()) return refuse(why, value, "a string or null");
   out = std::move(value->get_ref<std::string&>());
   return true;
 }
 
-bool takeOptionalBool(json::object_t& object, const char* key, std::optional<bool>& out) {
+bool takeOptionalBool(json::object_t& object, const char* key, std::optional<bool>& out, std::string* why) {
   const auto value = take(object, key);
   out.reset();
   if (!value || value->is_null()) return true;
-  if (!value->is_boolean()) return false;
+  if (!value->is_boolean()) return refuse(why, value, "true, false or null");
   out = value->get<bool>();
   return true;
 }

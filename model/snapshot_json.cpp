@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "model/json_fields.h"
+#include "model/json_refusal.h"
 #include "model/strict_json.h"
 
 namespace brellan {
@@ -35,20 +36,63 @@ bool keepsAsText(std::span<const JSONStep> path) {
   }
 }
 
-std::optional<WidgetSnapshot::Session> decodeSession(json& value) {
-  if (!value.is_object()) return std::nullopt;
+// Where and why a parsed snapshot is refused: a path below the top and a reason.
+struct Failure {
+  JSONPath path;
+  std::string reason;
+};
+
+std::optional<WidgetSnapshot::Session> decodeSession(json& value, std::size_t index, Failure& failure) {
+  const JSONPathStep at{{}, index, true};
+  if (!value.is_object()) {
+    failure = {{{"sessions"}, at}, "expected an object, found " + kindOf(value)};
+    return std::nullopt;
+  }
   auto& object = value.get_ref<json::object_t&>();
   WidgetSnapshot::Session session;
-  const bool valid = takeString(object, "id", session.id) && takeString(object, "title", session.title) &&
-                     takeString(object, "repo", session.repo) && takeString(object, "status", session.status) &&
-                     takeString(object, "activity", session.activity) &&
-                     takeOptionalString(object, "question", session.question) &&
-                     takeInt64(object, "done", session.done) && takeInt64(object, "total", session.total) &&
-                     takeDate(object, "updatedAt", session.updatedAt) &&
-                     takeOptionalBool(object, "pinned", session.pinned);
-  if (!valid) return std::nullopt;
+  FieldTaker take(object);
+  const bool valid = take.string("id", session.id) && take.string("title", session.title) &&
+                     take.string("repo", session.repo) && take.string("status", session.status) &&
+                     take.string("activity", session.activity) && take.optionalString("question", session.question) &&
+                     take.int64("done", session.done) && take.int64("total", session.total) &&
+                     take.date("updatedAt", session.updatedAt) && take.optionalBool("pinned", session.pinned);
+  if (!valid) {
+    failure = {{{"sessions"}, at, {take.failedKey()}}, take.why()};
+    return std::nullopt;
+  }
   session.extra = membersKeptAsText(object);
   return session;
+}
+
+std::optional<WidgetSnapshot> decodeParsedSnapshot(json& parsed, Failure& failure) {
+  if (!parsed.is_object()) {
+    failure = {{}, "expected an object, found " + kindOf(parsed)};
+    return std::nullopt;
+  }
+  auto& object = parsed.get_ref<json::object_t&>();
+
+  WidgetSnapshot snapshot;
+  const auto sessions = object.find("sessions");
+  if (sessions == object.end() || !sessions->second.is_array()) {
+    failure = {{{"sessions"}}, sessions == object.end() ? "missing" : "expected an array, found " + kindOf(sessions->second)};
+    return std::nullopt;
+  }
+  auto& elements = sessions->second.get_ref<json::array_t&>();
+  snapshot.sessions.reserve(elements.size());
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    auto session = decodeSession(elements[i], i, failure);
+    if (!session) return std::nullopt;
+    snapshot.sessions.push_back(std::move(*session));
+  }
+  object.erase(sessions);
+
+  FieldTaker take(object);
+  if (!take.date("savedAt", snapshot.savedAt) || !take.optionalBool("needsAccess", snapshot.needsAccess)) {
+    failure = {{{take.failedKey()}}, take.why()};
+    return std::nullopt;
+  }
+  snapshot.extra = membersKeptAsText(object);
+  return snapshot;
 }
 
 std::optional<std::string> encodeSession(const WidgetSnapshot::Session& session) {
@@ -72,29 +116,16 @@ std::optional<std::string> encodeSession(const WidgetSnapshot::Session& session)
 
 }  // namespace
 
-std::optional<WidgetSnapshot> decodeSnapshot(std::string_view text) {
+std::optional<WidgetSnapshot> decodeSnapshot(std::string_view text, JSONRefusal* refusal) {
   static const KeepsAsText keeps = keepsAsText;
   auto parsed = parseStrictJSON(text, &keeps);
-  if (!parsed || !parsed->is_object()) return std::nullopt;
-  auto& object = parsed->get_ref<json::object_t&>();
-
-  WidgetSnapshot snapshot;
-  const auto sessions = object.find("sessions");
-  if (sessions == object.end() || !sessions->second.is_array()) return std::nullopt;
-  auto& elements = sessions->second.get_ref<json::array_t&>();
-  snapshot.sessions.reserve(elements.size());
-  for (json& element : elements) {
-    auto session = decodeSession(element);
-    if (!session) return std::nullopt;
-    snapshot.sessions.push_back(std::move(*session));
-  }
-  object.erase(sessions);
-
-  if (!takeDate(object, "savedAt", snapshot.savedAt) ||
-      !takeOptionalBool(object, "needsAccess", snapshot.needsAccess)) {
+  if (!parsed) {
+    if (refusal != nullptr) *refusal = explainStrictJSONRefusal(text).value_or(JSONRefusal{{}, 0, "refused"});
     return std::nullopt;
   }
-  snapshot.extra = membersKeptAsText(object);
+  Failure failure;
+  auto snapshot = decodeParsedSnapshot(*parsed, failure);
+  if (!snapshot && refusal != nullptr) *refusal = refusalAt(text, std::move(failure.path), std::move(failure.reason));
   return snapshot;
 }
 

@@ -7,13 +7,15 @@
 #include <string_view>
 
 #include "model/json_limits.h"
+#include "model/json_refusal.h"
 #include "model/widget_snapshot.h"
 
 namespace brellan {
 
 // The whole record or nothing: see strict_json.h for the text rules and the file format for the keys.
-// Unknown keys, at the top and in each session, land in the records' `extra` as their text.
-std::optional<WidgetSnapshot> decodeSnapshot(std::string_view text);
+// Unknown keys, at the top and in each session, land in the records' `extra` as their text. On a
+// refusal, `refusal` (when given) receives the first reason, with its path and byte offset.
+std::optional<WidgetSnapshot> decodeSnapshot(std::string_view text, JSONRefusal* refusal = nullptr);
 
 // Compact JSON; optional fields only when present, unknown keys written back as they were read.
 // Absent when a string is not valid UTF-8, a date is not finite, or the text would be longer than maxBytes (by default the read limit of json_limits.h).

@@ -70,6 +70,7 @@ int runCommandLine(int argc, char** argv, const widgetkit::WidgetBundleDeclarati
   addTreeCommand(app);
   addBarCommand(app);
   addPinCommand(app);
+  addCheckCommand(app);
   if (bundle != nullptr) addRunCommand(app, *bundle);
 
   if (auto message = misplacedWord(app, argc, argv)) return reportBadArgument(*message);

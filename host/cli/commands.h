@@ -11,6 +11,7 @@ void addPlaceholderCommand(CLI::App& app);
 void addSnapshotCommand(CLI::App& app);
 void addTimelineCommand(CLI::App& app);
 void addPinCommand(CLI::App& app);
+void addCheckCommand(CLI::App& app);
 void addBarCommand(CLI::App& app);
 
 }  // namespace brellan::host

@@ -34,21 +34,35 @@ std::optional<std::string> timelineJSON(const widgetkit::Timeline<Entry>& timeli
   return text;
 }
 
-std::optional<Entry> decodeEntry(const std::string& text) {
+std::optional<Entry> decodeEntry(const std::string& text, JSONRefusal* refusal) {
+  auto refuse = [&text, refusal](JSONPath path, std::string reason) -> std::optional<Entry> {
+    if (refusal != nullptr) *refusal = refusalAt(text, std::move(path), std::move(reason));
+    return std::nullopt;
+  };
   // The files' strict reader: its depth limit keeps a hostile entry from exhausting the stack, here and
   // when the snapshot is written out again below.
   const auto parsed = parseStrictJSON(text);
-  if (!parsed || !parsed->is_object()) return std::nullopt;
-  const nlohmann::json& json = *parsed;
-  const auto date = json.find("date");
-  const auto snapshot = json.find("snapshot");
-  if (date == json.end() || !date->is_number() || snapshot == json.end() || !snapshot->is_object()) {
+  if (!parsed) {
+    if (refusal != nullptr) *refusal = explainStrictJSONRefusal(text).value_or(JSONRefusal{{}, 0, "refused"});
     return std::nullopt;
   }
+  if (!parsed->is_object()) return refuse({}, "expected an object, found " + kindOf(*parsed));
+  const nlohmann::json& json = *parsed;
+  const auto date = json.find("date");
+  if (date == json.end()) return refuse({{"date"}}, "missing");
+  if (!date->is_number()) return refuse({{"date"}}, "expected a number of seconds, found " + kindOf(*date));
+  const auto snapshot = json.find("snapshot");
+  if (snapshot == json.end()) return refuse({{"snapshot"}}, "missing");
+  if (!snapshot->is_object()) return refuse({{"snapshot"}}, "expected an object, found " + kindOf(*snapshot));
   const double seconds = date->get<double>();
-  if (!std::isfinite(seconds)) return std::nullopt;
-  auto decoded = decodeSnapshot(snapshot->dump());
-  if (!decoded) return std::nullopt;
+  if (!std::isfinite(seconds)) return refuse({{"date"}}, "expected a finite number of seconds");
+  JSONRefusal inSnapshot;
+  auto decoded = decodeSnapshot(snapshot->dump(), &inSnapshot);
+  if (!decoded) {
+    // The reason holds for the snapshot's text as written again; the path leads to it in the entry.
+    inSnapshot.path.insert(inSnapshot.path.begin(), JSONPathStep{"snapshot"});
+    return refuse(std::move(inSnapshot.path), std::move(inSnapshot.reason));
+  }
   return Entry{foundation::Date{seconds}, std::move(*decoded)};
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "model/json_refusal.h"
 #include "platform/widgetkit/timeline.h"
 #include "timeline/entry.h"
 
@@ -15,7 +16,8 @@ namespace brellan::host {
 // Absent when the snapshot cannot be encoded.
 std::optional<std::string> entryJSON(const Entry& entry);
 std::optional<std::string> timelineJSON(const widgetkit::Timeline<Entry>& timeline);
-// Reads an entry as entryJSON writes it; absent when it is not one.
-std::optional<Entry> decodeEntry(const std::string& text);
+// Reads an entry as entryJSON writes it; absent when it is not one, and then `refusal` (when
+// given) says why, where.
+std::optional<Entry> decodeEntry(const std::string& text, JSONRefusal* refusal = nullptr);
 
 }  // namespace brellan::host

@@ -87,8 +87,13 @@ std::string readEntryText(const std::string& file) {
 
 Entry chooseEntry(const RenderOptions& options, const foundation::Clock& clock) {
   if (options.entryOption->count() > 0) {
-    auto entry = decodeEntry(readEntryText(options.entryFile));
-    if (!entry) fail("the entry in '" + options.entryFile + "' is not an entry JSON {\"date\",\"snapshot\"}", 2);
+    JSONRefusal refusal;
+    auto entry = decodeEntry(readEntryText(options.entryFile), &refusal);
+    if (!entry) {
+      fail("the entry in '" + options.entryFile + "' is not an entry JSON {\"date\",\"snapshot\"}: " +
+               describeRefusal(refusal),
+           2);
+    }
     return *entry;
   }
   const auto container = makeContainer(options.common);

@@ -289,5 +289,71 @@ INSTANTIATE_TEST_SUITE_P(Commands, OutOfMemory,
                                                                     "TEMP/o.png"}),
                          [](const auto& info) { return info.param[0]; });
 
+// `check` prints "ok" or the first reason the widget refuses a file (path, reason, byte), and exits 0
+// or 1; render and tree give the same reason for a refused entry.
+struct CheckCase {
+  const char* name;
+  const char* file;  // its name in the scratch folder; tells a snapshot from an actions file
+  std::string text;
+  int exitCode;
+  std::string out;
+};
+
+class CheckTest : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckTest, SaysOkOrTheFirstReason) {
+  const CheckCase& row = GetParam();
+  TempFolder temp;
+  writeFile(temp / row.file, row.text);
+  const Outcome check = runProgram({"check", (temp / row.file).string()});
+  EXPECT_EQ(check.exitCode, row.exitCode) << check.err;
+  EXPECT_EQ(check.out, row.out);
+  EXPECT_EQ(check.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheckTest,
+    ::testing::Values(
+        CheckCase{"validSnapshot", "widget-snapshot.json", oneSession, 0, "ok\n"},
+        CheckCase{"doneAString", "widget-snapshot.json",
+                  R"({"sessions":[{"id":"1","title":"T","repo":"r","status":"s","activity":"a","done":"1","total":2,)"
+                  R"("updatedAt":5}],"savedAt":4})",
+                  1, "sessions[0].done: expected an integer, found a string (at byte 81)\n"},
+        CheckCase{"emptyObject", "any-name.json", "{}", 1, "sessions: missing (at byte 0)\n"},
+        CheckCase{"validActions", "widget-actions.json", R"({"togglePin":["a"]})", 0, "ok\n"},
+        CheckCase{"actionsWithANumber", "widget-actions.json", R"({"togglePin":["a",7]})", 1,
+                  "togglePin[1]: expected a string, found an integer (at byte 18)\n"},
+        CheckCase{"movedAsideActions", "widget-actions.json.unreadable-20261218T210512Z",
+                  "\xEF\xBB\xBF{\"togglePin\":[]}", 1, "(top level): starts with a byte-order mark (at byte 0)\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CheckTest, DefaultsToTheContainersFiles) {
+  TempFolder temp;
+  const std::string folder = temp.path().string();
+  const Outcome empty = runProgram({"check", "--container", folder});
+  EXPECT_EQ(empty.exitCode, 1);
+  EXPECT_EQ(empty.out, folder + "/widget-snapshot.json: no such file\n" + folder +
+                           "/widget-actions.json: ok (no file yet: the first press creates it)\n");
+  writeFile(temp / "widget-snapshot.json", oneSession);
+  const Outcome valid = runProgram({"check", "--container", folder});
+  EXPECT_EQ(valid.exitCode, 0) << valid.out;
+}
+
+TEST(CheckTest, RenderAndTreeGiveTheSameReasonForARefusedEntry) {
+  const std::string entry =
+      R"({"date":1,"snapshot":{"sessions":[{"id":"1","title":"T","repo":"r","status":"s","activity":"a",)"
+      R"("done":"1","total":2,"updatedAt":5}],"savedAt":4}})";
+  const std::string reason = "snapshot.sessions[0].done: expected an integer, found a string (at byte " +
+                             std::to_string(entry.find(R"("done":"1")") + 7) + ")";
+  TempFolder temp;
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+           {"tree", "--entry", "-"}, {"render", "--entry", "-", "--out", (temp / "x.png").string()}}) {
+    const Outcome refused = testing::runProgram(BRELLAN_WIDGET_PROGRAM, args, entry);
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find(reason), std::string::npos) << refused.err;
+    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1);
+  }
+}
+
 }  // namespace
 }  // namespace brellan

@@ -267,5 +267,62 @@ TEST(SnapshotWriteBackTest, KeepsUnknownKeysAndChangesOnlyPinned) {
   EXPECT_EQ(json::parse(*written), expected);
 }
 
+// The reason `brellan-widget check` gives: the path of the value at fault, the byte where it starts
+// (where `marker` first occurs; 0 without one) and what is wrong with it.
+struct RefusalCase {
+  const char* name;
+  std::string text;
+  std::string path;
+  std::string reason;
+  std::string marker;
+};
+
+class SnapshotRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(SnapshotRefusalTest, SaysWhereAndWhy) {
+  const RefusalCase& row = GetParam();
+  JSONRefusal refusal;
+  ASSERT_FALSE(decodeSnapshot(row.text, &refusal).has_value());
+  EXPECT_EQ(pathText(refusal.path), row.path);
+  EXPECT_EQ(refusal.reason.substr(0, row.reason.size()), row.reason) << refusal.reason;
+  EXPECT_EQ(refusal.offset, row.marker.empty() ? 0 : row.text.find(row.marker));
+}
+
+const std::string doneAString =
+    R"({"sessions":[{"id":"a","title":"t","repo":"r","status":"s","activity":"x","done":1,"total":2,"updatedAt":5},)"
+    R"({"id":"b","title":"t","repo":"r","status":"s","activity":"x","done":"1","total":2,"updatedAt":5}],"savedAt":0})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SnapshotRefusalTest,
+    ::testing::Values(
+        RefusalCase{"doneAString", doneAString, "sessions[1].done", "expected an integer, found a string", R"("1",)"},
+        RefusalCase{"missingKeyShownAtItsObject", R"({"sessions":[ {"id":"a"}],"savedAt":0})", "sessions[0].title",
+                    "missing", R"({"id")"},
+        RefusalCase{"sessionNotAnObject", R"({"sessions":[1, 2],"savedAt":0})", "sessions[0]",
+                    "expected an object, found an integer", "1"},
+        RefusalCase{"noSavedAt", R"({"sessions":[]})", "savedAt", "missing", ""},
+        RefusalCase{"savedAtNull", R"({"sessions":[],"savedAt": null})", "savedAt",
+                    "expected a number of seconds, found null", "null"},
+        RefusalCase{"pinnedAString", withSessions(sessionWith("pinned", "\"yes\"")), "sessions[0].pinned",
+                    "expected true, false or null, found a string", "\"yes\""},
+        RefusalCase{"topLevelArray", "[]", "(top level)", "expected an object, found an array", ""},
+        RefusalCase{"duplicateKey", R"({"sessions":[],"savedAt":0,"savedAt":1})", "savedAt", "a key that appears twice",
+                    R"("savedAt":1)"},
+        RefusalCase{"trailingComma", R"({"sessions":[],"savedAt":0,})", "savedAt", "not valid JSON", "}"},
+        RefusalCase{"invalidUTF8", "{\"sessions\":[],\"savedAt\":0,\"x\":\"a\xFF\"}", "x", "not valid JSON", "\xFF"},
+        RefusalCase{"numberBeyondADouble", R"({"sessions":[],"savedAt":1e400})", "savedAt",
+                    "a number too large for a double", "1e400"},
+        RefusalCase{"byteOrderMark", "\xEF\xBB\xBF{}", "(top level)", "starts with a byte-order mark", ""},
+        RefusalCase{"nulByte", std::string(R"({"sessions":[],"savedAt":0})") + '\0', "(top level)", "a NUL byte",
+                    std::string(1, '\0')}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SnapshotRefusalTest, DescribesInOneLine) {
+  JSONRefusal refusal;
+  ASSERT_FALSE(decodeSnapshot(doneAString, &refusal).has_value());
+  EXPECT_EQ(describeRefusal(refusal), "sessions[1].done: expected an integer, found a string (at byte " +
+                                          std::to_string(doneAString.find(R"("1",)")) + ")");
+}
+
 }  // namespace
 }  // namespace brellan

@@ -16,7 +16,9 @@
 #include <string>
 
 #include "model/actions_json.h"
+#include "model/json_refusal.h"
 #include "model/snapshot_json.h"
+#include "model/strict_json.h"
 #include "platform/foundation/shared_container.h"
 #include "store/actions_file.h"
 #include "store/shared_files.h"
@@ -55,6 +57,19 @@ bool sameUnknownKeys(const WidgetSnapshot& a, const WidgetSnapshot& b) {
   return true;
 }
 
+// What `brellan-widget check` says of a file: a reason with a place in the text exactly when the
+// reader refuses it, and the strict reader's own explanation exactly when its syntax rules do.
+void expectRefusalExplained(std::string_view text, bool accepted, bool (*decode)(std::string_view, JSONRefusal*)) {
+  JSONRefusal refusal;
+  EXPECT_EQ(decode(text, &refusal), accepted);
+  EXPECT_EQ(explainStrictJSONRefusal(text).has_value(), !parseStrictJSON(text).has_value())
+      << "the explanation and the reader disagree";
+  if (accepted) return;
+  EXPECT_FALSE(refusal.reason.empty());
+  EXPECT_NE(refusal.reason, "refused") << "no reason found for a refusal";
+  EXPECT_LE(refusal.offset, text.size());
+}
+
 class HostileSnapshot : public ::testing::TestWithParam<HostileInput> {};
 
 TEST_P(HostileSnapshot, LoadsCleanlyOrNotAndAPressNeverChangesItsMeaning) {
@@ -67,6 +82,7 @@ TEST_P(HostileSnapshot, LoadsCleanlyOrNotAndAPressNeverChangesItsMeaning) {
   const std::optional<WidgetSnapshot> loaded = loadSnapshot(shared);
   const bool accepted = row.verdict == Verdict::accepted || row.verdict == Verdict::acceptedNotWritable;
   ASSERT_EQ(loaded.has_value(), accepted);
+  expectRefusalExplained(text, accepted, [](std::string_view t, JSONRefusal* r) { return decodeSnapshot(t, r).has_value(); });
 
   pressPin(container.path(), "a");
   const auto after = readBytes(container / snapshotFileName);
@@ -109,6 +125,8 @@ TEST_P(HostileActions, APressAppendsReplacesOrLeavesAloneAsTheFormatSays) {
   writeBytes(container / actionsFileName, text);
   const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
   fs::permissions(container / actionsFileName, mode);
+  expectRefusalExplained(text, row.verdict == Verdict::accepted || row.verdict == Verdict::acceptedNotWritable,
+                         [](std::string_view t, JSONRefusal* r) { return decodeActions(t, r).has_value(); });
 
   EXPECT_EQ(recordPinToggle(foundation::FixedContainer(container.path()), "pressed").done,
             row.verdict == Verdict::rejected || row.verdict == Verdict::accepted);

@@ -17,22 +17,36 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const auto& run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
         cpuTime_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        realTime_[run.benchmark_name()] = run.GetAdjustedRealTime();
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
   // Prints "label: a / b = ratio" when both were measured.
-  void printRatio(const std::string& label, const std::string& numerator, const std::string& denominator) const {
-    const auto a = cpuTime_.find(numerator);
-    const auto b = cpuTime_.find(denominator);
-    if (a == cpuTime_.end() || b == cpuTime_.end() || b->second <= 0) return;
-    std::printf("%-58s %8.2fx   (%s / %s)\n", label.c_str(), a->second / b->second, numerator.c_str(),
-                denominator.c_str());
+  void printRatio(const std::string& label, const std::string& numerator, const std::string& denominator,
+                  int digits = 2) const {
+    printRatioOf(cpuTime_, label, numerator, denominator, digits);
+  }
+
+  // The same with wall-clock time, for what runs in another process or waits on the disk.
+  void printWallRatio(const std::string& label, const std::string& numerator, const std::string& denominator,
+                      int digits = 2) const {
+    printRatioOf(realTime_, label, numerator, denominator, digits);
   }
 
  private:
+  static void printRatioOf(const std::map<std::string, double>& times, const std::string& label,
+                           const std::string& numerator, const std::string& denominator, int digits) {
+    const auto a = times.find(numerator);
+    const auto b = times.find(denominator);
+    if (a == times.end() || b == times.end() || b->second <= 0) return;
+    std::printf("%-58s %8.*fx   (%s / %s)\n", label.c_str(), digits, a->second / b->second, numerator.c_str(),
+                denominator.c_str());
+  }
+
   std::map<std::string, double> cpuTime_;
+  std::map<std::string, double> realTime_;
 };
 
 // Runs the benchmarks the command line selects, then hands the reporter to `printRatios`. Returns the

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "companion/copilot_folder.h"
+#include "companion/folder_snapshot.h"
 #include "companion/pin_state.h"
 #include "companion/session_follower.h"
 #include "companion/snapshot_assembly.h"
@@ -99,7 +100,7 @@ struct Setup {
 
   SnapshotMaker maker() {
     return [this](const std::set<std::string>& pinned) {
-      return assembleSnapshot(folder.describe(), pinned, ListingRules{clock->now(), recentSeconds}, folder.needsAccess());
+      return snapshotOf(folder, pinned, ListingRules{clock->now(), recentSeconds});
     };
   }
 };

@@ -88,9 +88,20 @@ void CopilotFolder::forget(const std::string& id) { sessions_.erase(id); }
 
 void CopilotFolder::read(Tracked& tracked, const std::filesystem::path& folder, unsigned parts) {
   if (parts & logPart) tracked.log.update(folder / "events.jsonl", decoder_);
-  if (parts & workspacePart) tracked.workspace = readWorkspaceFile(folder / "workspace.yaml");
-  if (parts & todosPart) tracked.todos = countTodos(folder / "session.db");
   if (parts & locksPart) tracked.lockPids = lockFilePids(folder);
+  tracked.staleDetails |= parts & (workspacePart | todosPart);
+}
+
+void CopilotFolder::loadDetails(const std::vector<std::string>& ids) {
+  for (const std::string& id : ids) {
+    const auto found = sessions_.find(id);
+    if (found == sessions_.end()) continue;
+    Tracked& tracked = found->second;
+    const std::filesystem::path folder = sessionState() / id;
+    if (tracked.staleDetails & workspacePart) tracked.workspace = readWorkspaceFile(folder / "workspace.yaml");
+    if (tracked.staleDetails & todosPart) tracked.todos = countTodos(folder / "session.db");
+    tracked.staleDetails = 0;
+  }
 }
 
 std::vector<std::string> CopilotFolder::folderIDs() const {
@@ -104,14 +115,28 @@ std::vector<pid_t> CopilotFolder::lockPids(const std::string& id) const {
   return found == sessions_.end() ? std::vector<pid_t>{} : found->second.lockPids;
 }
 
+std::optional<WidgetSnapshot::Session> CopilotFolder::describeOne(const std::string& id, const Tracked& tracked) const {
+  if (!tracked.log.facts().started) return std::nullopt;
+  bool alive = false;
+  for (const pid_t pid : tracked.lockPids) alive = alive || isProcessAlive(pid);
+  return describeSession(
+      id, SessionSources{tracked.log.facts(), tracked.log.skippedMiddle(), tracked.workspace, tracked.todos, alive});
+}
+
 std::vector<WidgetSnapshot::Session> CopilotFolder::describe() const {
   std::vector<WidgetSnapshot::Session> rows;
   for (const auto& [id, tracked] : sessions_) {
-    if (!tracked.log.facts().started) continue;
-    bool alive = false;
-    for (const pid_t pid : tracked.lockPids) alive = alive || isProcessAlive(pid);
-    rows.push_back(describeSession(
-        id, SessionSources{tracked.log.facts(), tracked.log.skippedMiddle(), tracked.workspace, tracked.todos, alive}));
+    if (auto row = describeOne(id, tracked)) rows.push_back(std::move(*row));
+  }
+  return rows;
+}
+
+std::vector<WidgetSnapshot::Session> CopilotFolder::describe(const std::vector<std::string>& ids) const {
+  std::vector<WidgetSnapshot::Session> rows;
+  for (const std::string& id : ids) {
+    const auto found = sessions_.find(id);
+    if (found == sessions_.end()) continue;
+    if (auto row = describeOne(id, found->second)) rows.push_back(std::move(*row));
   }
   return rows;
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,12 @@ class CopilotFolder {
   // `beforeReading` is called with each new folder's id before it is read, so that a watch set up
   // there misses no change made during the read.
   void rescan(const std::function<void(const std::string&)>& beforeReading = {});
-  // Reads the changed parts of one folder again; an unknown id is read as a new folder.
+  // Reads the changed parts of one folder again; an unknown id is read as a new folder. The log and
+  // the lock files are read at once; the workspace file and the to-do list only when loadDetails
+  // asks for them, since only listed sessions need them.
   void refresh(const std::string& id, unsigned parts);
+  // Reads the workspace files and to-do lists of these sessions that changed since last read.
+  void loadDetails(const std::vector<std::string>& ids);
   void forget(const std::string& id);
 
   // The folder or its session-state/ exists but cannot be read.
@@ -56,8 +61,11 @@ class CopilotFolder {
   // The lock-file pids of a folder, alive or not.
   std::vector<pid_t> lockPids(const std::string& id) const;
 
-  // One row per folder whose log is a session's, liveness judged now; pins left absent.
+  // One row per folder whose log is a session's, liveness judged now; pins left absent. Titles and
+  // progress are from details read so far (see loadDetails).
   std::vector<WidgetSnapshot::Session> describe() const;
+  // The rows of those ids alone, in that order (ids that are not sessions are left out).
+  std::vector<WidgetSnapshot::Session> describe(const std::vector<std::string>& ids) const;
 
   // Bytes read from logs so far.
   std::uint64_t logBytesRead() const;
@@ -68,8 +76,10 @@ class CopilotFolder {
     WorkspaceFacts workspace;
     TodoCounts todos;
     std::vector<pid_t> lockPids;
+    unsigned staleDetails = workspacePart | todosPart;  // not read since they last changed
   };
   void read(Tracked& tracked, const std::filesystem::path& folder, unsigned parts);
+  std::optional<WidgetSnapshot::Session> describeOne(const std::string& id, const Tracked& tracked) const;
 
   std::filesystem::path home_;
   LogReadLimits limits_;

@@ -110,37 +110,53 @@ void decodeData(od::object& data, LogEvent& event) {
 
 }  // namespace
 
-std::optional<LogEvent> EventDecoder::decode(std::string_view line) {
-  // The parser reads fields lazily and would take the fields before a cut; a whole object ends in "}".
+namespace {
+
+// The parser reads fields lazily and would take the fields before a cut: a whole object ends in "}".
+bool endsLikeAnObject(std::string_view& line) {
   while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\t')) line.remove_suffix(1);
-  if (line.empty() || line.back() != '}') return std::nullopt;
+  return !line.empty() && line.back() == '}';
+}
+
+}  // namespace
+
+std::optional<LogEvent> EventDecoder::decode(std::string_view line) {
+  if (!endsLikeAnObject(line)) return std::nullopt;
   padded_.assign(line);
   padded_.resize(line.size() + simdjson::SIMDJSON_PADDING, '\0');
-  od::document document;
-  std::optional<LogEvent> result;
-  if (parser_.iterate(padded_.data(), line.size(), padded_.size()).get(document) == simdjson::SUCCESS) {
-    od::object object;
-    std::string_view type;
-    if (document.get_object().get(object) == simdjson::SUCCESS &&
-        object.find_field_unordered("type").get_string().get(type) == simdjson::SUCCESS) {
-      LogEvent event;
-      event.kind = kindOf(type);
-      od::value agent;
-      event.fromSubAgent = object.find_field_unordered("agentId").get(agent) == simdjson::SUCCESS && !agent.is_null();
-      std::string_view timestamp;
-      if (object.find_field_unordered("timestamp").get_string().get(timestamp) == simdjson::SUCCESS) {
-        event.timestamp = parseTimestamp(timestamp);
-      }
-      od::object data;
-      if (event.kind != EventKind::other && !event.fromSubAgent &&
-          object.find_field_unordered("data").get_object().get(data) == simdjson::SUCCESS) {
-        decodeData(data, event);
-      }
-      result = std::move(event);
-    }
-  }
+  auto event = parse(padded_.data(), line.size(), padded_.size());
   if (padded_.capacity() > keptBufferBytes) std::string().swap(padded_);
-  return result;
+  return event;
+}
+
+std::optional<LogEvent> EventDecoder::decodePadded(std::string_view line) {
+  if (!endsLikeAnObject(line)) return std::nullopt;
+  return parse(line.data(), line.size(), line.size() + simdjson::SIMDJSON_PADDING);
+}
+
+std::optional<LogEvent> EventDecoder::parse(const char* bytes, std::size_t length, std::size_t capacity) {
+  od::document document;
+  if (parser_.iterate(bytes, length, capacity).get(document) != simdjson::SUCCESS) return std::nullopt;
+  od::object object;
+  std::string_view type;
+  if (document.get_object().get(object) != simdjson::SUCCESS ||
+      object.find_field_unordered("type").get_string().get(type) != simdjson::SUCCESS) {
+    return std::nullopt;
+  }
+  LogEvent event;
+  event.kind = kindOf(type);
+  od::value agent;
+  event.fromSubAgent = object.find_field_unordered("agentId").get(agent) == simdjson::SUCCESS && !agent.is_null();
+  std::string_view timestamp;
+  if (object.find_field_unordered("timestamp").get_string().get(timestamp) == simdjson::SUCCESS) {
+    event.timestamp = parseTimestamp(timestamp);
+  }
+  od::object data;
+  if (event.kind != EventKind::other && !event.fromSubAgent &&
+      object.find_field_unordered("data").get_object().get(data) == simdjson::SUCCESS) {
+    decodeData(data, event);
+  }
+  return event;
 }
 
 }  // namespace brellan::companion

@@ -93,23 +93,29 @@ bool EventLog::readFirst(int fd, std::uint64_t size, EventDecoder& decoder) {
 
 std::uint64_t EventLog::foldLines(int fd, std::uint64_t from, std::uint64_t to, EventDecoder& decoder,
                                   bool stopAtPrompt) {
-  std::string buffer;  // the bytes from lineStart to readPos
+  std::string buffer;  // the bytes from lineStart to readPos, with room for the parser's padding after them
   std::uint64_t lineStart = from;
   std::uint64_t readPos = from;
   while (readPos < to) {
     const std::size_t old = buffer.size();
-    const std::string chunk = readAt(fd, readPos, std::min(chunkBytes, to - readPos));
-    if (chunk.empty()) break;
-    buffer += chunk;
-    readPos += chunk.size();
-    bytesRead_ += chunk.size();
+    const std::size_t want = static_cast<std::size_t>(std::min(chunkBytes, to - readPos));
+    buffer.reserve(old + want + simdjson::SIMDJSON_PADDING);
+    buffer.resize(old + want);
+    const ssize_t got = ::pread(fd, buffer.data() + old, want, static_cast<off_t>(readPos));
+    if (got <= 0) {
+      buffer.resize(old);
+      break;
+    }
+    buffer.resize(old + static_cast<std::size_t>(got));
+    readPos += static_cast<std::uint64_t>(got);
+    bytesRead_ += static_cast<std::uint64_t>(got);
 
     std::size_t consumed = 0;
     for (std::size_t at = old; at < buffer.size();) {
       const void* found = std::memchr(buffer.data() + at, '\n', buffer.size() - at);
       if (found == nullptr) break;
       const std::size_t newline = static_cast<std::size_t>(static_cast<const char*>(found) - buffer.data());
-      if (!midHugeLine_) foldLine(std::string_view(buffer).substr(consumed, newline - consumed), lineStart, decoder);
+      if (!midHugeLine_) foldLine(std::string_view(buffer).substr(consumed, newline - consumed), lineStart, decoder, true);
       midHugeLine_ = false;
       lineStart += newline + 1 - consumed;
       consumed = newline + 1;
@@ -127,8 +133,8 @@ std::uint64_t EventLog::foldLines(int fd, std::uint64_t from, std::uint64_t to, 
   return lineStart;
 }
 
-void EventLog::foldLine(std::string_view line, std::uint64_t start, EventDecoder& decoder) {
-  const auto event = decoder.decode(line);
+void EventLog::foldLine(std::string_view line, std::uint64_t start, EventDecoder& decoder, bool padded) {
+  const auto event = padded ? decoder.decodePadded(line) : decoder.decode(line);
   if (start == 0 && (!event || event->kind != EventKind::sessionStart || event->fromSubAgent)) {
     // Not a session's log: only a file whose first line is `session.start` is one.
     facts_.started = false;
@@ -171,6 +177,7 @@ std::uint64_t EventLog::findCurrentTurn(int fd, std::uint64_t floor, std::uint64
 }
 
 std::string EventLog::tailMark(int fd, std::uint64_t end) {
+  if (end == 0) return {};
   const std::uint64_t start = end > markBytes ? end - markBytes : 0;
   return readAt(fd, start, end - start);
 }

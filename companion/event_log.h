@@ -40,7 +40,8 @@ class EventLog {
   bool readFirst(int fd, std::uint64_t size, EventDecoder& decoder);
   std::uint64_t foldLines(int fd, std::uint64_t from, std::uint64_t to, EventDecoder& decoder, bool stopAtPrompt);
   std::uint64_t findCurrentTurn(int fd, std::uint64_t floor, std::uint64_t end, EventDecoder& decoder);
-  void foldLine(std::string_view line, std::uint64_t start, EventDecoder& decoder);
+  // `padded`: the parser's padding of readable bytes follows the line in memory.
+  void foldLine(std::string_view line, std::uint64_t start, EventDecoder& decoder, bool padded);
   std::string tailMark(int fd, std::uint64_t end);
 
   LogReadLimits limits_;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "companion/folder_snapshot.h"
 #include "companion/session_liveness.h"
 #include "store/shared_files.h"
 
@@ -281,16 +282,19 @@ void SessionFollower::processEnded(int handle) {
 }
 
 void SessionFollower::publish(bool always) {
-  std::vector<WidgetSnapshot::Session> rows = folder_.describe();
-  const bool needsAccess = folder_.needsAccess();
-  if (!always && published_ && rows == lastRows_ && needsAccess == lastNeedsAccess_) return;
+  // The snapshot with the pins the write would use decides whether anything changed.
   const ListingRules rules{settings_.clock->now(), settings_.recentSeconds};
+  const std::set<std::string> pending = publisher_.pendingPins();
+  WidgetSnapshot candidate = snapshotOf(folder_, pending, rules);
+  if (!always && published_ && candidate.sessions == lastSessions_ && candidate.needsAccess == lastNeedsAccess_) return;
+  WidgetSnapshot written;
   if (publisher_.publish([&](const std::set<std::string>& pinned) {
-        return assembleSnapshot(rows, pinned, rules, needsAccess);
+        written = pinned == pending ? candidate : snapshotOf(folder_, pinned, rules);
+        return written;
       })) {
     published_ = true;
-    lastRows_ = std::move(rows);
-    lastNeedsAccess_ = needsAccess;
+    lastSessions_ = std::move(written.sessions);
+    lastNeedsAccess_ = written.needsAccess;
   }
 }
 

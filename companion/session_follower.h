@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <string>
@@ -76,8 +77,8 @@ class SessionFollower {
   std::map<int, Watch> watches_;                 // by watch descriptor
   std::map<std::string, int> sessionWatches_;    // watch descriptor by session id
   std::map<pid_t, int> processHandles_;          // pidfd by pid
-  std::vector<WidgetSnapshot::Session> lastRows_;
-  bool lastNeedsAccess_ = false;
+  std::vector<WidgetSnapshot::Session> lastSessions_;  // as last written
+  std::optional<bool> lastNeedsAccess_;
   bool published_ = false;
 };
 

@@ -25,6 +25,7 @@ constexpr const char* sessionID = "0123abcd-0000-4000-8000-000000000001";
 std::vector<Session> rowsOf(const CopilotHome& home) {
   CopilotFolder folder(home.home());
   folder.rescan();
+  folder.loadDetails(folder.folderIDs());
   return folder.describe();
 }
 

@@ -1,0 +1,261 @@
+// brellan-companion's two costs that matter, each against the floor it cannot beat:
+//   - the first read of a Copilot folder of 200 sessions, one of whose logs is 500 MB, against
+//     reading the same files whole to nowhere, as `cat ... > /dev/null` does (CPU time; target
+//     0.05x or less: a long log must not be read whole), and the first read of that log alone
+//     against reading it whole;
+//   - an event appended to a listed session until the renamed snapshot, with `brellan-companion run`
+//     following, against the bare fsync'd replace of the same snapshot (wall time; target 2x or less).
+// The folders are made in the working folder (bench/run runs this from build/default/bench); the
+// 500 MB log is kept between runs.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
+#include "companion/copilot_folder.h"
+#include "companion/folder_snapshot.h"
+#include "model/snapshot_json.h"
+#include "platform/foundation/atomic_file.h"
+#include "store/shared_files.h"
+#include "tests/companion/copilot_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace brellan::companion::fixture;
+using json = nlohmann::json;
+
+constexpr int sessionCount = 200;
+constexpr std::uintmax_t longLogBytes = 500ull << 20;
+
+const fs::path benchHome = fs::absolute("companion-bench/.copilot");
+
+// An ordinary short session: a prompt and three finished turns, each an intent and a tool call with output.
+std::vector<std::string> ordinaryLog(int index) {
+  std::vector<std::string> lines{sessionStart("octo/repo-" + std::to_string(index % 7)),
+                                 userMessage("Task " + std::to_string(index) + ": make the tests pass")};
+  for (int call = 0; call < 3; ++call) {
+    lines.push_back(turnStart());
+    lines.push_back(toolStart("i" + std::to_string(call), "report_intent", {{"intent", "Step " + std::to_string(call)}}));
+    lines.push_back(toolComplete("i" + std::to_string(call)));
+    lines.push_back(toolStart("c" + std::to_string(call), "bash", {{"command", "make test"}}));
+    lines.push_back(eventLine("tool.execution_complete",
+                              {{"toolCallId", "c" + std::to_string(call)}, {"result", std::string(1500, 'o')}},
+                              defaultTimestamp));
+    lines.push_back(turnEnd());
+  }
+  return lines;
+}
+
+// 500 MB: a first prompt, then turns of tool calls with 1 MB outputs, and a current turn at the end.
+void writeLongLog(const SessionFolder& session) {
+  std::ofstream out(session.log(), std::ios::binary | std::ios::trunc);
+  out << sessionStart() << userMessage("The first prompt of a long session");
+  const std::string output = eventLine("tool.execution_complete", {{"toolCallId", "big"}, {"result", std::string(1 << 20, 'x')}},
+                                       defaultTimestamp);
+  std::uintmax_t written = 0;
+  for (int turn = 0; written < longLogBytes; ++turn) {
+    const std::string prompt = userMessage("prompt " + std::to_string(turn));
+    out << prompt << toolStart("big", "bash", {{"command", "cat big"}}) << output << turnEnd();
+    written += prompt.size() + output.size();
+  }
+  out << userMessage("the current prompt") << toolStart("q", "ask_user", {{"question", "Go on?"}});
+}
+
+// The 200 sessions, made once per run (the long log once for good), each with a workspace file, a
+// to-do database and a lock file of this process, so that every part of every session is read.
+void makeBenchFolder() {
+  static bool made = false;
+  if (made) return;
+  made = true;
+  for (int i = 0; i < sessionCount; ++i) {
+    const fs::path folder = benchHome / "session-state" / ("session-" + std::to_string(i));
+    fs::create_directories(folder);
+    const SessionFolder session(folder);
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path().filename().string().rfind("inuse.", 0) == 0) fs::remove(entry.path());
+    }
+    session.addLock(::getpid());
+    if (i == 0) {
+      std::error_code error;
+      const auto size = fs::file_size(session.log(), error);
+      if (error || size < longLogBytes) writeLongLog(session);
+    } else {
+      session.writeLog(ordinaryLog(i));
+    }
+    session.writeWorkspace("id: session-" + std::to_string(i) + "\nname: Task " + std::to_string(i) + "\ncwd: /src\n");
+    session.writeTodos({"done", "pending", "in_progress"});
+  }
+}
+
+std::vector<fs::path> benchFiles() {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(benchHome)) {
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  }
+  return files;
+}
+
+void BM_CatTheFolder(benchmark::State& state) {
+  makeBenchFolder();
+  const auto files = benchFiles();
+  std::vector<char> buffer(128 * 1024);  // cat's own buffer size
+  for (auto _ : state) {
+    std::uintmax_t total = 0;
+    for (const fs::path& file : files) {
+      const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+      for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) total += static_cast<std::uintmax_t>(n);
+      ::close(fd);
+    }
+    benchmark::DoNotOptimize(total);
+  }
+}
+BENCHMARK(BM_CatTheFolder)->Unit(benchmark::kMillisecond);
+
+void BM_FirstReadOfTheFolder(benchmark::State& state) {
+  makeBenchFolder();
+  std::uint64_t logBytes = 0;
+  for (auto _ : state) {
+    brellan::companion::CopilotFolder folder(benchHome);
+    folder.rescan();
+    auto snapshot = brellan::companion::snapshotOf(folder, {}, {brellan::foundation::Date{0}, 1e9});
+    benchmark::DoNotOptimize(snapshot);
+    logBytes = folder.logBytesRead();
+  }
+  state.counters["log_MB_read"] = static_cast<double>(logBytes) / (1 << 20);
+}
+BENCHMARK(BM_FirstReadOfTheFolder)->Unit(benchmark::kMillisecond);
+
+// The 500 MB log alone: its first read against reading it whole.
+const fs::path longLog = benchHome / "session-state" / "session-0" / "events.jsonl";
+
+void BM_CatTheLongLog(benchmark::State& state) {
+  makeBenchFolder();
+  std::vector<char> buffer(128 * 1024);
+  for (auto _ : state) {
+    std::uintmax_t total = 0;
+    const int fd = ::open(longLog.c_str(), O_RDONLY | O_CLOEXEC);
+    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) total += static_cast<std::uintmax_t>(n);
+    ::close(fd);
+    benchmark::DoNotOptimize(total);
+  }
+}
+BENCHMARK(BM_CatTheLongLog)->Unit(benchmark::kMillisecond);
+
+void BM_FirstReadOfTheLongLog(benchmark::State& state) {
+  makeBenchFolder();
+  brellan::companion::EventDecoder decoder;
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    brellan::companion::EventLog log;
+    log.update(longLog, decoder);
+    benchmark::DoNotOptimize(log.facts());
+    bytes = log.bytesRead();
+  }
+  state.counters["MB_read"] = static_cast<double>(bytes) / (1 << 20);
+}
+BENCHMARK(BM_FirstReadOfTheLongLog)->Unit(benchmark::kMillisecond);
+
+// `brellan-companion run` on a folder of its own, with a container that this process watches.
+class FollowingCompanion {
+ public:
+  FollowingCompanion() {
+    fs::remove_all(root_);
+    fs::create_directories(container_);
+    for (int i = 0; i < 20; ++i) {
+      const fs::path folder = root_ / ".copilot" / "session-state" / ("s" + std::to_string(i));
+      fs::create_directories(folder);
+      const SessionFolder session(folder);
+      session.writeLog(ordinaryLog(i));
+      session.addLock(::getpid());
+    }
+    ::setenv("XDG_STATE_HOME", (root_ / "state").c_str(), 1);
+    watch_ = ::inotify_init1(IN_CLOEXEC);
+    ::inotify_add_watch(watch_, container_.c_str(), IN_MOVED_TO);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const std::string home = (root_ / ".copilot").string(), container = container_.string();
+      ::execl(BRELLAN_COMPANION_PROGRAM, BRELLAN_COMPANION_PROGRAM, "run", "--copilot-home", home.c_str(), "--container",
+              container.c_str(), "--recent", "1000000", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    waitForSnapshot();
+  }
+  ~FollowingCompanion() {
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+    ::close(watch_);
+  }
+
+  SessionFolder session() const { return SessionFolder(root_ / ".copilot" / "session-state" / "s3"); }
+  const fs::path& container() const { return container_; }
+
+  // Blocks until the snapshot file is renamed into the container.
+  bool waitForSnapshot() const {
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      pollfd ready{watch_, POLLIN, 0};
+      if (::poll(&ready, 1, 10000) <= 0) return false;
+      const ssize_t length = ::read(watch_, buffer, sizeof buffer);
+      for (ssize_t at = 0; at < length;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0 && std::string(event->name) == brellan::snapshotFileName) return true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+
+ private:
+  fs::path root_ = fs::absolute("companion-bench/follow");
+  fs::path container_ = root_ / "container";
+  int watch_ = -1;
+  pid_t pid_ = -1;
+};
+
+void BM_AppendedEventToRenamedSnapshot(benchmark::State& state) {
+  FollowingCompanion companion;
+  const SessionFolder session = companion.session();
+  long events = 0;
+  for (auto _ : state) {
+    // Each event reports a new intent, so each one changes the session's row.
+    ++events;
+    session.appendLog({toolStart("n" + std::to_string(events), "report_intent", {{"intent", "Step " + std::to_string(events)}})});
+    if (!companion.waitForSnapshot()) {
+      state.SkipWithError("the companion wrote no snapshot");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_AppendedEventToRenamedSnapshot)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_BareReplaceOfTheSnapshot(benchmark::State& state) {
+  FollowingCompanion companion;  // the same folder and disk, the companion idle meanwhile
+  const fs::path file = companion.container() / "bare-snapshot.json";
+  const std::string bytes = brellan::testing::readFile(companion.container() / brellan::snapshotFileName).value_or("{}");
+  for (auto _ : state) benchmark::DoNotOptimize(brellan::foundation::replaceFileAtomically(file, bytes));
+}
+BENCHMARK(BM_BareReplaceOfTheSnapshot)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return brellan::bench::runThenPrintRatios(argc, argv, [](const brellan::bench::RatioReporter& reporter) {
+    reporter.printRatio("companion: first read of 200 sessions (500 MB log) / cat", "BM_FirstReadOfTheFolder",
+                        "BM_CatTheFolder", 3);
+    reporter.printRatio("companion: first read of the 500 MB log alone / cat of it", "BM_FirstReadOfTheLongLog",
+                        "BM_CatTheLongLog", 4);
+    reporter.printWallRatio("companion: appended event to renamed snapshot / bare replace",
+                            "BM_AppendedEventToRenamedSnapshot/real_time", "BM_BareReplaceOfTheSnapshot/real_time");
+  });
+}

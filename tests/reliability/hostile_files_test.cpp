@@ -29,9 +29,6 @@
 
 namespace brellan::reliability {
 
-// A row is shown by its name: some texts are 50 MB.
-void PrintTo(const HostileInput& row, std::ostream* out) { *out << row.name; }
-
 namespace {
 
 namespace fs = std::filesystem;

@@ -113,7 +113,15 @@ std::string sessionWith(const std::string& field) {
   return sessionText.substr(0, sessionText.size() - 1) + field + "}";
 }
 
+// A session "a" whose texts are given as they are written in JSON (escapes included).
+std::string textSession(const std::string& title, const std::string& repo, const std::string& question) {
+  return R"({"id":"a","title":")" + title + R"(","repo":")" + repo + R"(","status":"needsInput","activity":"x",)" +
+         R"("question":")" + question + R"(","done":1,"total":2,"updatedAt":5.5})";
+}
+
 }  // namespace
+
+void PrintTo(const HostileInput& row, std::ostream* out) { *out << row.name; }
 
 std::string validSnapshotText() { return snapshotWith(""); }
 std::string validActionsText() { return R"({"togglePin":["a"]})"; }
@@ -154,6 +162,18 @@ std::vector<HostileInput> hostileSnapshots() {
          return snapshotWith("", repeat(session + ",", maxJSONDocumentBytes / (session.size() + 1) - 4) + session);
        },
        V::acceptedNotWritable},
+      // Texts far longer than a row shows: only what can show is laid out, whatever the length.
+      {"MegabyteTitleWithoutABreak",
+       [] { return snapshotWith("", textSession(std::string(1u << 20, 'a'), "r", "q")); }, V::accepted},
+      {"NinetyThousandTabs",
+       [] {
+         const std::string tabs = repeat("\\t", 90000);
+         return snapshotWith("", textSession(tabs, tabs, tabs));
+       },
+       V::accepted},
+      // The bottom of the millionth line lies beyond an int in the text engine's units.
+      {"MillionNewlinesInAQuestion", [] { return snapshotWith("", textSession("t", "r", repeat("\\n", 1000000))); },
+       V::accepted},
       {"UnknownSessionKeyNestedToTheLimit",
        text(snapshotWith("", sessionWith(",\"y\":" + nestedTo(4, maxJSONNestingDepth)))), V::accepted},
       {"UnknownSessionKeyNestedBeyond",

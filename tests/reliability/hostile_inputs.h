@@ -3,6 +3,7 @@
 // 50 MB). Each row says what the widget must make of it.
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct HostileInput {
   std::function<std::string()> text;
   Verdict verdict;
 };
+
+// A row is shown by its name: some texts are 50 MB.
+void PrintTo(const HostileInput& row, std::ostream* out);
 
 // A valid file of each format, with one session "a" (snapshot) or one press "a" (actions).
 std::string validSnapshotText();

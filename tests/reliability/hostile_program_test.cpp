@@ -1,0 +1,106 @@
+// The hostile snapshot files through the real program, as a user and the desktop meet them: the
+// commands that print, lay out and draw the widget end normally, and the desktop host draws its first
+// frame and then obeys SIGTERM. The rows are those of hostile_inputs.h.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include "store/shared_files.h"
+#include "tests/reliability/child_process.h"
+#include "tests/reliability/hostile_inputs.h"
+#include "tests/reliability/scratch_container.h"
+
+namespace brellan::reliability {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Generous: under the sanitizers a 16 MiB file takes seconds to read and lay out.
+constexpr int commandSeconds = 120;
+constexpr auto firstFrameWithin = std::chrono::seconds(120);
+constexpr int exitAfterTermSeconds = 30;
+
+// A private X server for this test process, started on first use and stopped with the process.
+class VirtualScreen {
+ public:
+  static const VirtualScreen& shared() {
+    static const VirtualScreen screen;
+    return screen;
+  }
+  // Empty when Xvfb cannot run here.
+  const std::string& display() const { return display_; }
+  ~VirtualScreen() {
+    if (server_.pid > 0) {
+      ::kill(server_.pid, SIGTERM);
+      (void)finishProgram(server_, 10);
+    }
+  }
+
+ private:
+  VirtualScreen() {
+    if (!fs::exists("/usr/bin/Xvfb")) return;
+    // -displayfd 1: the server picks a free display and writes its number on its stdout.
+    server_ = startProgram({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    if (const auto number = readLine(server_.output)) display_ = ":" + *number;
+  }
+  RunningProgram server_;
+  std::string display_;
+};
+
+std::string nameOf(const ::testing::TestParamInfo<HostileInput>& info) { return info.param.name; }
+
+class HostileSnapshotThroughTheProgram : public ::testing::TestWithParam<HostileInput> {};
+
+TEST_P(HostileSnapshotThroughTheProgram, CommandsEndNormallyAndTheHostDrawsAndStops) {
+  ScratchFolder container;
+  writeBytes(container / snapshotFileName, GetParam().text());
+  const std::string folder = container.path().string();
+
+  const std::string image = (container / "widget.png").string();
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{BRELLAN_WIDGET, "timeline", "--container", folder},
+        std::vector<std::string>{BRELLAN_WIDGET, "render", "--container", folder, "--family", "large", "--out", image}}) {
+    const ChildOutcome outcome = runProgram(command, commandSeconds);
+    EXPECT_TRUE(outcome.exited && outcome.exitCode == 0)
+        << command[1] << ": exit " << outcome.exitCode << ", signal " << outcome.signal
+        << (outcome.timedOut ? ", timed out" : "");
+  }
+
+  const std::string display = VirtualScreen::shared().display();
+  if (display.empty()) GTEST_SKIP() << "no virtual screen (Xvfb) for the host";
+  ::setenv("DISPLAY", display.c_str(), 1);
+  ::setenv("GDK_BACKEND", "x11", 1);
+  const fs::path dump = container / "frames.json";
+  const RunningProgram host = startProgram({BRELLAN_WIDGET, "run", "--container", folder, "--family", "large",
+                                            "--scheme", "light", "--debug-dump", dump.string()});
+  KillGroupOnExit guard(host.pid);
+  const auto deadline = std::chrono::steady_clock::now() + firstFrameWithin;
+  std::error_code error;
+  while (!(fs::exists(dump, error) && fs::file_size(dump, error) > 0) && std::chrono::steady_clock::now() < deadline) {
+    if (::kill(host.pid, 0) != 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(fs::exists(dump, error)) << "no first frame";
+  ::kill(host.pid, SIGTERM);
+  const ChildOutcome ended = finishProgram(host, exitAfterTermSeconds);
+  guard.release();
+  EXPECT_TRUE(ended.exited && ended.exitCode == 0)
+      << "host: exit " << ended.exitCode << ", signal " << ended.signal << (ended.timedOut ? ", ignored SIGTERM" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileSnapshotThroughTheProgram, ::testing::ValuesIn(hostileSnapshots()), nameOf);
+
+}  // namespace
+}  // namespace brellan::reliability

@@ -132,6 +132,21 @@ TEST(RenderingModes, RecolourByAlpha) {
   EXPECT_EQ(pixel[0], pixel[3]);  // premultiplied white
 }
 
+TEST(ColourGlyphs, KeepTheirOwnColoursUnderABlackForeground) {
+  // An emoji from the colour emoji face (fonts-noto-color-emoji): its pixels are not shades of the
+  // foreground, as an outline glyph's would be.
+  const View rocket = Text::verbatim("\xF0\x9F\x9A\x80").font(Font::system(20)).foregroundStyle(Color::sRGB(0, 0, 0));
+  SurfacePtr image = renderViewToImage(rocket, {}, {40, 40}, 2);
+  unsigned mostColourful = 0;
+  for (int y = 0; y < 80; ++y) {
+    for (int x = 0; x < 80; ++x) {
+      const auto [r, g, b, a] = pixelAt(image.get(), x, y);
+      mostColourful = std::max({mostColourful, r > g ? r - g : g - r, g > b ? g - b : b - g});
+    }
+  }
+  EXPECT_GT(mostColourful, 100u) << "the emoji was drawn in the foreground colour, not in its own";
+}
+
 TEST(Opacity, OverlappingChildrenAreCompositedOnceAsAGroup) {
   // Two opaque squares overlap; at opacity 0.5 the overlap must be as transparent as the rest.
   const View view = ZStack({Rectangle().fill(Color::sRGB(0, 0, 1)), Rectangle().fill(Color::sRGB(0, 0, 1))}).opacity(0.5);

@@ -69,7 +69,22 @@ INSTANTIATE_TEST_SUITE_P(
                    sessionOf("\xD7\xAA\xD7\x99\xD7\xA7\xD7\x95\xD7\x9F \xD7\x91\xD7\x90\xD7\x92 42!", "needsInput",
                              "", "\xD7\x90\xD7\xA4\xD7\x9C\xD7\x99\xD7\xA7\xD7\xA6\xD7\x99\xD7\x94",
                              "\xD9\x87\xD9\x84 \xD9\x86\xD8\xA8\xD9\x82\xD9\x8A \xD8\xA7\xD9\x84\xD8\xB2\xD8\xB1\xD8\x9F"),
-                   "row-right-to-left@2x"}),
+                   "row-right-to-left@2x"},
+        // Colour emoji from Noto Color Emoji among the Inter letters.
+        ScriptCase{"Emoji",
+                   sessionOf("\xF0\x9F\x9A\x80 Ship the release \xF0\x9F\x8E\x89", "working",
+                             "Building \xF0\x9F\x93\xA6", "web-app", std::nullopt),
+                   "row-emoji@2x"},
+        // Japanese from Noto Sans CJK, in every text the row shows of the session.
+        ScriptCase{"Japanese",
+                   sessionOf("\xE3\x83\xAD\xE3\x82\xB0\xE3\x82\xA4\xE3\x83\xB3\xE7\x94\xBB\xE9\x9D\xA2"
+                             "\xE3\x82\x92\xE4\xBF\xAE\xE6\xAD\xA3\xE3\x81\x99\xE3\x82\x8B",
+                             "needsInput", "",
+                             "\xE3\x82\xA6\xE3\x82\xA7\xE3\x83\x96\xE3\x82\xA2\xE3\x83\x97\xE3\x83\xAA",
+                             "\xE3\x81\xA9\xE3\x81\xA1\xE3\x82\x89\xE3\x81\xAE\xE3\x83\xAC\xE3\x82\xA4"
+                             "\xE3\x82\xA2\xE3\x82\xA6\xE3\x83\x88\xE3\x82\x92\xE6\xAE\x8B\xE3\x81\x97"
+                             "\xE3\x81\xBE\xE3\x81\x99\xE3\x81\x8B\xEF\xBC\x9F"),
+                   "row-japanese@2x"}),
     [](const testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -61,11 +61,6 @@ cairo_status_t readBytes(void* closure, unsigned char* data, unsigned int length
   return CAIRO_STATUS_SUCCESS;
 }
 
-bool updateRequested() {
-  const char* value = std::getenv("BRELLAN_UPDATE_GOLDENS");
-  return value != nullptr && std::string_view(value) == "1";
-}
-
 std::string describe(const RgbaImage& image) {
   std::ostringstream out;
   out << image.width << "x" << image.height;
@@ -138,6 +133,11 @@ RgbaImage differenceImage(const RgbaImage& actual, const RgbaImage& expected, in
 }
 
 std::filesystem::path goldenDirectory() { return BRELLAN_GOLDEN_DIR; }
+
+bool updateRequested() {
+  const char* value = std::getenv("BRELLAN_UPDATE_GOLDENS");
+  return value != nullptr && std::string_view(value) == "1";
+}
 
 ::testing::AssertionResult matchesGolden(const RgbaImage& actual, std::string_view goldenName, Tolerance tolerance) {
   const auto directory = goldenDirectory();

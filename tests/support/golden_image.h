@@ -53,6 +53,8 @@ ImageDifference compareImages(const RgbaImage& actual, const RgbaImage& expected
 RgbaImage differenceImage(const RgbaImage& actual, const RgbaImage& expected, int maxChannelDifference);
 
 std::filesystem::path goldenDirectory();
+// BRELLAN_UPDATE_GOLDENS=1: goldens are rewritten from what the tests produce.
+bool updateRequested();
 
 // The gtest assertion: EXPECT_TRUE(matchesGolden(png, "logo-18@2x")).
 ::testing::AssertionResult matchesGolden(const RgbaImage& actual, std::string_view goldenName,

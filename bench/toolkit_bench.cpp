@@ -116,7 +116,7 @@ void BM_LayoutAndRenderLargeWidget(benchmark::State& state) {
     const View tree = largeWidgetTree();
     const LaidOutNode root = layout(tree, Environment{}, Rect{16, 16, largeWidget.width - 32, largeWidget.height - 32});
     renderIntoImageSurface(surface.get(), scale,
-                           [&](cairo_t* cr) { drawDisplayList(cr, buildDisplayList(root)); });
+                           [&](cairo_t* cr) { drawDisplayList(cr, paint(root)); });
     benchmark::DoNotOptimize(cairo_image_surface_get_data(surface.get()));
   }
 }

@@ -1,5 +1,7 @@
 #include "host/desktop/row_reading.h"
 
+#include "platform/ui/text/text_layout.h"
+
 namespace brellan::host {
 namespace {
 
@@ -9,12 +11,8 @@ struct ShownText {
 };
 
 void collectTexts(const ui::LaidOutNode& node, std::vector<ShownText>& texts) {
-  if (node.type == "Text") {
-    const auto text = node.attributes.find("text");
-    const auto truncated = node.attributes.find("truncated");
-    if (text != node.attributes.end() && text->is_string() && !text->get<std::string>().empty()) {
-      texts.push_back({text->get<std::string>(), truncated != node.attributes.end() && truncated->is_boolean() && truncated->get<bool>()});
-    }
+  if (const auto* text = node.as<ui::TextPayload>(); text != nullptr && !text->text.empty()) {
+    texts.push_back({text->text, text->layout != nullptr && text->layout->truncated()});
   }
   for (const auto& child : node.children) collectTexts(child, texts);
 }
@@ -41,11 +39,11 @@ RowReading readCard(const ui::LaidOutNode& card) {
 }
 
 void walk(const ui::LaidOutNode& node, const ui::LaidOutNode* card, std::vector<std::optional<RowReading>>& rows) {
-  if (node.type == "Button") {
+  if (node.kind == ui::NodeKind::button) {
     rows.push_back(card != nullptr ? std::optional<RowReading>(readCard(*card)) : std::nullopt);
   }
   // Children are visited as ui::buttonRegions visits them, so the rows come in its order.
-  const ui::LaidOutNode* nearest = node.type == "Background" ? &node : card;
+  const ui::LaidOutNode* nearest = node.kind == ui::NodeKind::background ? &node : card;
   for (const auto& child : node.children) walk(child, nearest, rows);
 }
 

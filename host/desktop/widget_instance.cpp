@@ -19,8 +19,8 @@ constexpr double longestWordingSearchSeconds = 366 * 24 * 3600.0;
 
 // The texts of a laid-out tree in reading (painting) order, one per line.
 void collectTexts(const ui::LaidOutNode& node, std::string& texts) {
-  if (const auto text = node.attributes.find("text"); text != node.attributes.end() && text->is_string()) {
-    texts += text->get<std::string>();
+  if (const auto* text = node.as<ui::TextPayload>()) {
+    texts += text->text;
     texts += '\n';
   }
   for (const auto& child : node.children) collectTexts(child, texts);

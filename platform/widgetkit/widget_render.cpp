@@ -62,7 +62,7 @@ void drawWidget(cairo_t* cr, const WidgetLayout& widget) {
   cairo_paint(cr);
   ui::RenderStyle style;
   style.mode = widget.environment.mode;
-  ui::drawDisplayList(cr, ui::buildDisplayList(widget.root), style);
+  ui::drawDisplayList(cr, ui::paint(widget.root), style);
   cairo_restore(cr);
 }
 
@@ -83,6 +83,6 @@ nlohmann::json widgetTree(const WidgetLayout& widget) {
   };
 }
 
-std::vector<ui::ButtonRegion> widgetButtons(const WidgetLayout& widget) { return ui::buttonRegions(widget.root); }
+std::vector<ui::ButtonRegion> widgetButtons(const WidgetLayout& widget) { return ui::hitRegions(widget.root); }
 
 }  // namespace brellan::widgetkit

@@ -1,5 +1,7 @@
 #include "host/desktop/row_reading.h"
 
+#include "platform/ui/text/text_layout.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,17 +13,27 @@ namespace {
 
 using ui::LaidOutNode;
 
+using ui::NodeKind;
+
+// A text measured on one line, cut to a point's width when it is to be truncated.
 LaidOutNode text(std::string words, bool truncated = false) {
+  ui::TextRequest request;
+  request.text = words;
+  request.lineLimit = 1;
+  if (truncated) request.width = 1;
   LaidOutNode node;
-  node.type = "Text";
-  node.attributes["text"] = std::move(words);
-  node.attributes["truncated"] = truncated;
+  node.kind = NodeKind::text;
+  ui::TextPayload payload;
+  payload.text = std::move(words);
+  payload.layout = ui::TextLayout::make(request);
+  node.payload = std::move(payload);
   return node;
 }
 
-LaidOutNode node(const char* type, std::vector<LaidOutNode> children, ui::Rect frame = {}) {
+LaidOutNode node(NodeKind kind, std::vector<LaidOutNode> children, ui::Rect frame = {}) {
   LaidOutNode made;
-  made.type = type;
+  made.kind = kind;
+  if (kind == NodeKind::button) made.payload = ui::ButtonPayload{};
   made.frame = frame;
   made.children = std::move(children);
   return made;
@@ -29,17 +41,17 @@ LaidOutNode node(const char* type, std::vector<LaidOutNode> children, ui::Rect f
 
 // A row card as the list lays it out: title line (title, time, pin), status line, question.
 LaidOutNode card(const char* title, bool titleCut, const char* question, bool questionCut, double y) {
-  return node("Background",
-              {node("HStack", {node("Capsule", {}),
-                               node("VStack", {node("HStack", {text(title, titleCut), text("1 min. ago"),
-                                                                 node("Button", {node("Image", {})})}),
-                                               node("HStack", {text("Needs you"), text("· web-app"), text("3/5")}),
+  return node(NodeKind::background,
+              {node(NodeKind::hStack, {node(NodeKind::shape, {}),
+                               node(NodeKind::vStack, {node(NodeKind::hStack, {text(title, titleCut), text("1 min. ago"),
+                                                                 node(NodeKind::button, {node(NodeKind::image, {})})}),
+                                               node(NodeKind::hStack, {text("Needs you"), text("· web-app"), text("3/5")}),
                                                text(question, questionCut)})})},
               ui::Rect{16, y, 332, 50});
 }
 
 TEST(RowReading, EachButtonReadsItsCardAndItsCutTexts) {
-  const LaidOutNode root = node("VStack", {node("HStack", {text("Copilot"), text("1 needs you")}),
+  const LaidOutNode root = node(NodeKind::vStack, {node(NodeKind::hStack, {text("Copilot"), text("1 needs you")}),
                                            card("Redesign onboarding flow", false, "Keep the skip button?", false, 50),
                                            card("A title far too long for the row", true, "A question cut at two lines", true, 106)});
   const auto rows = rowsOfButtons(root);
@@ -55,13 +67,13 @@ TEST(RowReading, EachButtonReadsItsCardAndItsCutTexts) {
 }
 
 TEST(RowReading, OnlyTheCutQuestionStillNamesTheTitleFirst) {
-  const auto rows = rowsOfButtons(node("VStack", {card("Short", false, "A long question", true, 0)}));
+  const auto rows = rowsOfButtons(node(NodeKind::vStack, {card("Short", false, "A long question", true, 0)}));
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0]->tooltip, "Short\nA long question");
 }
 
 TEST(RowReading, AButtonOnNoCardHasNoRow) {
-  const auto rows = rowsOfButtons(node("VStack", {text("Alone"), node("Button", {})}));
+  const auto rows = rowsOfButtons(node(NodeKind::vStack, {text("Alone"), node(NodeKind::button, {})}));
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_FALSE(rows[0].has_value());
 }

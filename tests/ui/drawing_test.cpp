@@ -152,19 +152,19 @@ TEST(Opacity, OverlappingChildrenAreCompositedOnceAsAGroup) {
   const View view = ZStack({Rectangle().fill(Color::sRGB(0, 0, 1)), Rectangle().fill(Color::sRGB(0, 0, 1))}).opacity(0.5);
   SurfacePtr image = renderViewToImage(view, {}, {4, 4}, 1);
   EXPECT_NEAR(pixelAt(image.get(), 2, 2)[3], 128, 1);
-  const DisplayList list = buildDisplayList(testing::layoutIn(view, {4, 4}));
+  const DisplayList list = paint(testing::layoutIn(view, {4, 4}));
   ASSERT_EQ(list.size(), 4u);
   EXPECT_TRUE(std::holds_alternative<BeginGroupCommand>(list.front().operation));
   EXPECT_TRUE(std::holds_alternative<EndGroupCommand>(list.back().operation));
   // A lone shape takes the opacity into its colour instead.
-  const DisplayList single = buildDisplayList(testing::layoutIn(Rectangle().opacity(0.5), {4, 4}));
+  const DisplayList single = paint(testing::layoutIn(Rectangle().opacity(0.5), {4, 4}));
   ASSERT_EQ(single.size(), 1u);
   EXPECT_DOUBLE_EQ(std::get<FillCommand>(single[0].operation).color.a, 0.5);
 }
 
 TEST(StrokeBorder, LiesInsideTheEdge) {
   const View view = Rectangle().strokeBorder(Color::sRGB(0, 0, 0), 2);
-  const DisplayList list = buildDisplayList(testing::layoutIn(view, {10, 10}));
+  const DisplayList list = paint(testing::layoutIn(view, {10, 10}));
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(std::get<StrokeCommand>(list[0].operation).path.boundingRect(), (Rect{1, 1, 8, 8}));
   SurfacePtr image = renderViewToImage(view, {}, {10, 10}, 1);
@@ -179,7 +179,7 @@ TEST(Canvas, ForegroundShadingCarriesTheEnclosingStyle) {
                           .frame(18, 18)
                           .foregroundStyle(Color::sRGB(0, 1, 0));
   const LaidOutNode root = testing::layoutIn(canvas, {18, 18});
-  const DisplayList list = buildDisplayList(root);
+  const DisplayList list = paint(root);
   ASSERT_EQ(list.size(), 1u);
   const auto& fill = std::get<FillCommand>(list[0].operation);
   EXPECT_EQ(fill.color, (Rgba{0, 1, 0, 1}));

@@ -32,7 +32,7 @@ TEST_P(LayoutTable, FramesAreExact) {
   const LaidOutNode root = layoutIn(layoutCase.view(), layoutCase.proposal);
   for (const ExpectedFrame& expected : layoutCase.frames) {
     const LaidOutNode& node = at(root, expected.path);
-    SCOPED_TRACE(node.type);
+    SCOPED_TRACE(node.typeName());
     EXPECT_DOUBLE_EQ(node.frame.x, expected.frame.x);
     EXPECT_DOUBLE_EQ(node.frame.y, expected.frame.y);
     EXPECT_DOUBLE_EQ(node.frame.width, expected.frame.width);
@@ -187,9 +187,9 @@ TEST_P(FittingStack, ShowsTheBoxesThatFitWhollyAndTheOverflowWhenItFits) {
   const View view = c.height ? stack : stack.fixedSize();
   const LaidOutNode root = layoutIn(view, {40, c.height.value_or(10)});
   const LaidOutNode& fitting = c.height ? root : at(root, {0});
-  ASSERT_EQ(fitting.type, "FittingVStack");
+  ASSERT_EQ(fitting.kind, NodeKind::fittingVStack);
   const std::size_t hidden = 4 - c.boxesShown;
-  EXPECT_EQ(fitting.attributes["hidden"], hidden);
+  EXPECT_EQ(fitting.as<StackPayload>()->hidden, static_cast<int>(hidden));
   ASSERT_EQ(fitting.children.size(), c.boxesShown + (c.overflowShown ? 1 : 0));
   if (c.overflowShown) {
     EXPECT_DOUBLE_EQ(fitting.children.back().frame.width, 20);

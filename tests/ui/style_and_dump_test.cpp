@@ -55,10 +55,10 @@ TEST(Styles, HierarchicalSecondaryIsTheCurrentForegroundDimmedAndDiffersFromSeco
   for (ColorScheme colorScheme : {ColorScheme::light, ColorScheme::dark}) {
     const LaidOutNode root = layoutIn(view, {200, 100}, scheme(colorScheme));
     const double level = HierarchicalShapeStyle::secondary.opacityFactor();
-    EXPECT_EQ(root.children[0].attributes["foreground"], toJson(Rgba{0.89, 0.43, 0.2, level}));
-    EXPECT_EQ(root.children[1].attributes["foreground"], toJson(Color::secondary().resolve(colorScheme)));
-    EXPECT_EQ(root.children[2].attributes["foreground"], toJson(Rgba{0.89, 0.43, 0.2, 1}));
-    EXPECT_NE(root.children[0].attributes["foreground"], root.children[1].attributes["foreground"]);
+    EXPECT_EQ(dumpTree(root.children[0])["foreground"], toJson(Rgba{0.89, 0.43, 0.2, level}));
+    EXPECT_EQ(dumpTree(root.children[1])["foreground"], toJson(Color::secondary().resolve(colorScheme)));
+    EXPECT_EQ(dumpTree(root.children[2])["foreground"], toJson(Rgba{0.89, 0.43, 0.2, 1}));
+    EXPECT_NE(dumpTree(root.children[0])["foreground"], dumpTree(root.children[1])["foreground"]);
   }
 }
 
@@ -68,10 +68,10 @@ TEST(Styles, FontAndLineLimitSetOnAStackReachEveryText) {
                         .font(testing::dejaVu(12))
                         .lineLimit(1);
   const LaidOutNode root = layoutIn(view, {200, 100});
-  EXPECT_EQ(root.children[0].attributes["font"]["size"], 12);
-  EXPECT_EQ(root.children[1].attributes["font"]["size"], 20);
-  EXPECT_EQ(root.children[0].attributes["lineLimit"], 1);
-  EXPECT_EQ(root.children[1].attributes["lineLimit"], 1);
+  EXPECT_EQ(dumpTree(root.children[0])["font"]["size"], 12);
+  EXPECT_EQ(dumpTree(root.children[1])["font"]["size"], 20);
+  EXPECT_EQ(dumpTree(root.children[0])["lineLimit"], 1);
+  EXPECT_EQ(dumpTree(root.children[1])["lineLimit"], 1);
 }
 
 TEST(Opacity, MultipliesDownTheTree) {
@@ -161,7 +161,7 @@ TEST(ButtonRegions, CarryFrameActionAndLabel) {
                           {Rectangle().frame(50, 20),
                            Button(std::make_shared<PinAction>("a"), Rectangle().frame(12, 12)).accessibilityLabel("Unpin"),
                            Button(std::make_shared<PinAction>("b"), Rectangle().frame(12, 12))});
-  const auto regions = buttonRegions(layoutIn(row, {74, 20}));
+  const auto regions = hitRegions(layoutIn(row, {74, 20}));
   ASSERT_EQ(regions.size(), 2u);
   EXPECT_EQ(regions[0].frame, (Rect{50, 4, 12, 12}));
   EXPECT_EQ(regions[0].action->actionValues()["sessionID"], "a");

@@ -24,7 +24,7 @@ inline const LaidOutNode& at(const LaidOutNode& root, const std::vector<std::siz
   const LaidOutNode* node = &root;
   for (std::size_t index : path) {
     if (index >= node->children.size()) {
-      ADD_FAILURE() << "no child " << index << " in " << node->type;
+      ADD_FAILURE() << "no child " << index << " in " << node->typeName();
       return root;
     }
     node = &node->children[index];
@@ -34,7 +34,7 @@ inline const LaidOutNode& at(const LaidOutNode& root, const std::vector<std::siz
 
 // The first node of a type in painting order, or null.
 inline const LaidOutNode* find(const LaidOutNode& root, const std::string& type) {
-  if (root.type == type) return &root;
+  if (root.typeName() == type) return &root;
   for (const LaidOutNode& child : root.children) {
     if (const LaidOutNode* found = find(child, type)) return found;
   }

@@ -141,14 +141,14 @@ TEST(TextLayout, MonospacedDigitsGiveEqualWidths) {
 TEST(TextView, LaysOutAsMeasuredAndDumpsWhatIsShown) {
   const View text = Text::verbatim(sentence).font(dejaVu(12)).lineLimit(1);
   const LaidOutNode node = testing::layoutIn(text, {120, 100});
-  EXPECT_EQ(node.type, "Text");
+  EXPECT_EQ(node.kind, NodeKind::text);
   EXPECT_LE(node.frame.width, 120);
-  EXPECT_EQ(node.attributes["text"], sentence);
-  const std::string displayed = node.attributes["displayed"];
+  const TextPayload& shown = *node.as<TextPayload>();
+  EXPECT_EQ(shown.text, sentence);
+  const std::string displayed = shown.layout->displayed();
   EXPECT_TRUE(endsWith(displayed, ellipsis)) << displayed;
-  EXPECT_EQ(node.attributes["lineLimit"], 1);
-  EXPECT_EQ(node.attributes["font"]["name"], "DejaVuSans");
-  EXPECT_EQ(node.attributes["font"]["size"], 12);
+  EXPECT_EQ(shown.lineLimit, 1);
+  EXPECT_EQ(shown.font, dejaVu(12));
 }
 
 TEST(TextView, LocalizedKeysShowTheirLiteralWithIntegers) {
@@ -168,8 +168,8 @@ TEST(TextView, LocalizedKeysShowTheirLiteralWithIntegers) {
     EXPECT_EQ(formatLocalizedKey(c.key, c.arguments), c.literal) << c.key;
   }
   const LaidOutNode node = testing::layoutIn(Text::localized("%lld/%lld", 7, 5), {100, 100});
-  EXPECT_EQ(node.attributes["text"], "7/5");
-  EXPECT_EQ(node.attributes["key"], "%lld/%lld");
+  EXPECT_EQ(node.as<TextPayload>()->text, "7/5");
+  EXPECT_EQ(node.as<TextPayload>()->key, "%lld/%lld");
 }
 
 }  // namespace
@@ -224,8 +224,8 @@ TEST(TextView, NulAndInvalidBytesAreReplacedSoTheTextStaysWholeAndDumpable) {
   };
   for (const Case& c : cases) {
     const LaidOutNode node = testing::layoutIn(Text::verbatim(c.given).font(testing::dejaVu(12)), {300, 50});
-    EXPECT_EQ(node.attributes["displayed"], c.shown);
-    EXPECT_EQ(node.attributes["text"], c.shown);
+    EXPECT_EQ(node.as<TextPayload>()->layout->displayed(), c.shown);
+    EXPECT_EQ(node.as<TextPayload>()->text, c.shown);
     EXPECT_NO_THROW((void)dumpTree(node).dump());
   }
 }

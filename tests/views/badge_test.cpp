@@ -12,7 +12,7 @@ namespace brellan {
 namespace {
 
 const ui::LaidOutNode* findNode(const ui::LaidOutNode& node, std::string_view type) {
-  if (node.type == type) return &node;
+  if (node.typeName() == type) return &node;
   for (const auto& child : node.children) {
     if (const auto* found = findNode(child, type)) return found;
   }
@@ -44,20 +44,20 @@ TEST(Badge, IsItsTextPlusNineByThreeOnACapsuleOfTheTintAtFourteenPercent) {
 
     const auto* label = findNode(root, "Text");
     ASSERT_NE(label, nullptr) << ui::dumpTree(root).dump(2);
-    EXPECT_EQ(label->attributes["text"], c.text);
-    EXPECT_EQ(label->attributes["displayed"], c.text);  // verbatim, never a translation key
-    EXPECT_EQ(label->attributes["font"]["name"], "Inter-SemiBold");
-    EXPECT_EQ(label->attributes["font"]["size"], 12);
-    EXPECT_EQ(label->attributes["foreground"], ui::toJson(tint)) << c.text;
+    EXPECT_EQ(ui::dumpTree(*label)["text"], c.text);
+    EXPECT_EQ(ui::dumpTree(*label)["displayed"], c.text);  // verbatim, never a translation key
+    EXPECT_EQ(ui::dumpTree(*label)["font"]["name"], "Inter-SemiBold");
+    EXPECT_EQ(ui::dumpTree(*label)["font"]["size"], 12);
+    EXPECT_EQ(ui::dumpTree(*label)["foreground"], ui::toJson(tint)) << c.text;
     EXPECT_DOUBLE_EQ(label->frame.x, root.frame.x + 9) << c.text;
     EXPECT_DOUBLE_EQ(label->frame.y, root.frame.y + 3) << c.text;
 
     const auto* capsule = findNode(root, "Capsule");
     ASSERT_NE(capsule, nullptr) << ui::dumpTree(root).dump(2);
     EXPECT_EQ(capsule->frame, root.frame) << c.text;
-    EXPECT_EQ(capsule->attributes["fill"], ui::toJson(ui::Rgba{tint.r, tint.g, tint.b, tint.a * 0.14})) << c.text;
-    EXPECT_EQ(capsule->attributes["cornerStyle"], "continuous");
-    EXPECT_DOUBLE_EQ(capsule->attributes["cornerRadius"].get<double>(), root.frame.height / 2) << c.text;
+    EXPECT_EQ(ui::dumpTree(*capsule)["fill"], ui::toJson(ui::Rgba{tint.r, tint.g, tint.b, tint.a * 0.14})) << c.text;
+    EXPECT_EQ(ui::dumpTree(*capsule)["cornerStyle"], "continuous");
+    EXPECT_DOUBLE_EQ(ui::dumpTree(*capsule)["cornerRadius"].get<double>(), root.frame.height / 2) << c.text;
   }
 }
 

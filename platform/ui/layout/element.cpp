@@ -1,7 +1,5 @@
 #include "platform/ui/layout/element.h"
 
-#include "platform/ui/output/tree_dump.h"
-
 namespace brellan::ui {
 
 Size Element::sizeThatFits(ProposedSize proposal) {
@@ -20,15 +18,13 @@ LaidOutNode Element::place(Point origin, ProposedSize proposal, const PlaceConte
   node.ownOpacity = opacity;
   node.opacity = parent.opacity * opacity;
   node.accentable = accentable.value_or(parent.accentable);
+  node.widgetAccentable = accentable;
   node.accessibilityLabel = accessibilityLabel;
   node.containerBackground = containerBackground;
+  node.layoutPriority = layoutPriority;
+  node.id = id;
   const PlaceContext context{node.opacity, node.accentable};
   build(node, proposal, context);
-  if (id) node.attributes["id"] = *id;
-  if (accessibilityLabel) node.attributes["accessibilityLabel"] = *accessibilityLabel;
-  if (accentable) node.attributes["widgetAccentable"] = *accentable;
-  if (containerBackground) node.attributes["containerBackground"] = toJson(*containerBackground);
-  if (layoutPriority != 0) node.attributes["layoutPriority"] = layoutPriority;
   return node;
 }
 
@@ -45,35 +41,6 @@ Point alignedOrigin(Alignment alignment, Point containerOrigin, Size container, 
     case VerticalAlignment::bottom: point.y += container.height - child.height; break;
   }
   return point;
-}
-
-const char* name(HorizontalAlignment alignment) {
-  switch (alignment) {
-    case HorizontalAlignment::leading: return "leading";
-    case HorizontalAlignment::center: return "center";
-    case HorizontalAlignment::trailing: return "trailing";
-  }
-  return "center";
-}
-
-const char* name(VerticalAlignment alignment) {
-  switch (alignment) {
-    case VerticalAlignment::top: return "top";
-    case VerticalAlignment::center: return "center";
-    case VerticalAlignment::bottom: return "bottom";
-  }
-  return "center";
-}
-
-std::string name(Alignment alignment) {
-  const bool centerX = alignment.horizontal == HorizontalAlignment::center;
-  const bool centerY = alignment.vertical == VerticalAlignment::center;
-  if (centerX && centerY) return "center";
-  if (centerY) return name(alignment.horizontal);
-  if (centerX) return name(alignment.vertical);
-  std::string horizontal = name(alignment.horizontal);
-  horizontal[0] = static_cast<char>(horizontal[0] - 'a' + 'A');
-  return std::string(name(alignment.vertical)) + horizontal;
 }
 
 }  // namespace brellan::ui

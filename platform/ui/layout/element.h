@@ -44,7 +44,7 @@ class Element {
 
  protected:
   virtual Size measure(ProposedSize proposal) = 0;
-  // Fills in the node's type, attributes, own drawing and placed children; node.frame is already set.
+  // Fills in the node's kind, payload and placed children; node.frame is already set.
   virtual void build(LaidOutNode& node, ProposedSize proposal, const PlaceContext& context) = 0;
 
  private:
@@ -55,9 +55,5 @@ using ElementPtr = std::unique_ptr<Element>;
 
 // Where a child of this size sits in a container at origin with this size.
 Point alignedOrigin(Alignment alignment, Point containerOrigin, Size container, Size child);
-
-const char* name(HorizontalAlignment alignment);
-const char* name(VerticalAlignment alignment);
-std::string name(Alignment alignment);
 
 }  // namespace brellan::ui

@@ -70,11 +70,9 @@ FittingVStackElement::Arrangement FittingVStackElement::arrange(ProposedSize pro
 Size FittingVStackElement::measure(ProposedSize proposal) { return arrange(proposal).total; }
 
 void FittingVStackElement::build(LaidOutNode& node, ProposedSize proposal, const PlaceContext& context) {
-  node.type = "FittingVStack";
-  node.attributes["alignment"] = name(alignment_);
-  node.attributes["spacing"] = spacing_;
   const Arrangement arrangement = arrange(proposal);
-  node.attributes["hidden"] = arrangement.hidden;
+  node.kind = NodeKind::fittingVStack;
+  node.payload = StackPayload{Alignment{alignment_, VerticalAlignment::top}, spacing_, arrangement.hidden};
 
   std::vector<Element*> shown;
   for (std::size_t i = 0; i < arrangement.shown; ++i) shown.push_back(children_[i].get());

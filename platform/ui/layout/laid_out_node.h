@@ -1,34 +1,155 @@
 #pragma once
-// The result of layout: a tree of nodes with frames in widget coordinates. It feeds the display list
-// (what to draw), the JSON tree dump (what was built) and the button regions (what the host hit-tests).
+// The result of layout: a tree of nodes with frames in widget coordinates, each with its kind and the typed
+// data of that kind. Layout only computes it; paint (paint/display_list.h) turns it into drawing commands,
+// the tree dump (output/tree_dump.h) into JSON, and hit regions (output/button_regions.h) into the buttons
+// the host hit-tests.
 
+#include "platform/ui/geometry/geometry.h"
+#include "platform/ui/geometry/path.h"
+#include "platform/ui/layout/proposed_size.h"
 #include "platform/ui/view/button_action.h"
 #include "platform/ui/view/color.h"
-#include "platform/ui/paint/draw_command.h"
-#include "platform/ui/geometry/geometry.h"
-
-#include <nlohmann/json.hpp>
+#include "platform/ui/view/font.h"
+#include "platform/ui/view/shapes.h"
+#include "platform/ui/view/view.h"
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace brellan::ui {
 
+class TextLayout;
+
+enum class NodeKind {
+  emptyView,
+  vStack,
+  hStack,
+  zStack,
+  fittingVStack,
+  forEach,
+  spacer,
+  text,
+  image,
+  shape,  // the shape's geometry tells which
+  canvas,
+  button,
+  padding,
+  frame,
+  flexibleFrame,
+  fixedSize,
+  background,
+  overlay,
+};
+
+struct NoPayload {};
+
+struct StackPayload {  // VStack, HStack, FittingVStack
+  Alignment alignment;  // across the axis: horizontal for the vertical stacks, vertical for HStack
+  double spacing = 0;
+  int hidden = 0;  // FittingVStack: the children left out
+};
+
+struct AlignmentPayload {  // ZStack, Background, Overlay
+  Alignment alignment;
+};
+
+struct SpacerPayload {
+  double minLength = 0;
+};
+
+struct TextPayload {
+  std::string text;
+  std::optional<std::string> key;
+  std::shared_ptr<const TextLayout> layout;  // the measured lines, what is displayed
+  Font font = Font::system(13);
+  Rgba foreground;
+  std::optional<int> lineLimit;
+  bool monospacedDigit = false;
+};
+
+struct ImagePayload {
+  std::string systemName;
+  Font font = Font::system(13);
+  Rgba foreground;
+};
+
+struct ShapePayload {
+  enum class Paint { fill, strokeBorder };
+  ShapeGeometry geometry;
+  Paint paint = Paint::fill;
+  Rgba color;
+  StrokeStyle stroke;  // strokeBorder only
+};
+
+struct CanvasPayload {
+  // A recorded operation with its colour resolved, in the canvas's own coordinates.
+  struct Operation {
+    enum class Kind { fill, stroke };
+    Kind kind;
+    Path path;
+    Rgba color;
+    FillStyle fill;
+    StrokeStyle stroke;
+  };
+  Rgba foreground;
+  bool opaque = false;
+  std::vector<Operation> operations;
+};
+
+struct ButtonPayload {
+  std::shared_ptr<const ButtonAction> action;
+  bool plainStyle = false;
+};
+
+struct PaddingPayload {
+  EdgeInsets insets;
+};
+
+struct FramePayload {
+  std::optional<double> width;
+  std::optional<double> height;
+  Alignment alignment;
+};
+
+struct FlexibleFramePayload {
+  FlexibleFrame bounds;
+};
+
+struct FixedSizePayload {
+  bool horizontal = true;
+  bool vertical = true;
+};
+
+using NodePayload = std::variant<NoPayload, StackPayload, AlignmentPayload, SpacerPayload, TextPayload, ImagePayload,
+                                 ShapePayload, CanvasPayload, ButtonPayload, PaddingPayload, FramePayload,
+                                 FlexibleFramePayload, FixedSizePayload>;
+
 struct LaidOutNode {
-  std::string type;           // "VStack", "Text", "Padding", ...
+  NodeKind kind = NodeKind::emptyView;
+  NodePayload payload;
   Rect frame;                 // in widget coordinates
   double opacity = 1;         // effective: the product of the opacities from the root down
   double ownOpacity = 1;      // set on this node by opacity()
   bool accentable = false;    // inside a widgetAccentable(true) subtree
-  nlohmann::json attributes = nlohmann::json::object();  // the type's dump keys ("text", "fill", ...)
-  std::vector<LaidOutNode> children;                     // in painting order, back to front
-  std::vector<DrawCommand> drawing;  // what this node itself paints before its children, at full opacity
+  std::vector<LaidOutNode> children;  // in painting order, back to front
 
-  std::shared_ptr<const ButtonAction> action;       // Button only
+  // Set on this node by the property modifiers.
+  std::optional<bool> widgetAccentable;
   std::optional<std::string> accessibilityLabel;
-  std::optional<Rgba> containerBackground;         // containerBackground(_, .widget) set on this node
+  std::optional<Rgba> containerBackground;  // containerBackground(_, .widget)
+  double layoutPriority = 0;
+  std::optional<std::string> id;
+
+  // The dump's "type": "VStack", "Text", "Capsule", ...
+  const char* typeName() const;
+
+  template <class Payload>
+  const Payload* as() const {
+    return std::get_if<Payload>(&payload);
+  }
 };
 
 }  // namespace brellan::ui

@@ -1,6 +1,5 @@
 #include "platform/ui/layout/leaf_layout.h"
 
-#include "platform/ui/output/tree_dump.h"
 #include "platform/ui/symbols/symbol_artwork.h"
 
 #include <algorithm>
@@ -15,12 +14,6 @@ constexpr double idealFlexibleLength = 10;
 
 Size fillProposal(ProposedSize proposal) {
   return proposal.replacingUnspecified({idealFlexibleLength, idealFlexibleLength});
-}
-
-nlohmann::json fontJson(const Font& font) {
-  nlohmann::json json{{"name", font.displayName()}, {"size", font.size()}};
-  if (!font.isCustom()) json["weight"] = name(font.weight());
-  return json;
 }
 
 }  // namespace
@@ -71,18 +64,9 @@ Size TextElement::measure(ProposedSize proposal) {
 }
 
 void TextElement::build(LaidOutNode& node, ProposedSize proposal, const PlaceContext&) {
-  const auto layout = layoutFor(proposal);
-  node.type = "Text";
-  node.attributes["text"] = request_.text;
-  if (key_) node.attributes["key"] = *key_;
-  node.attributes["displayed"] = layout->displayed();
-  node.attributes["font"] = fontJson(request_.font);
-  node.attributes["resolvedFamily"] = layout->resolvedFamily();
-  node.attributes["foreground"] = toJson(foreground_);
-  node.attributes["lineLimit"] = request_.lineLimit ? nlohmann::json(*request_.lineLimit) : nlohmann::json(nullptr);
-  if (request_.monospacedDigit) node.attributes["monospacedDigit"] = true;
-  node.attributes["truncated"] = layout->truncated();
-  node.drawing.push_back({TextCommand{layout, node.frame.origin(), foreground_}, node.accentable});
+  node.kind = NodeKind::text;
+  node.payload = TextPayload{request_.text,       key_,         layoutFor(proposal), request_.font, foreground_,
+                             request_.lineLimit, request_.monospacedDigit};
 }
 
 ImageElement::ImageElement(std::string systemName, const Environment& environment)
@@ -91,35 +75,15 @@ ImageElement::ImageElement(std::string systemName, const Environment& environmen
 Size ImageElement::measure(ProposedSize) { return symbols::symbolSize(systemName_, font_).value_or(Size{}); }
 
 void ImageElement::build(LaidOutNode& node, ProposedSize, const PlaceContext&) {
-  node.type = "Image";
-  node.attributes["systemName"] = systemName_;
-  node.attributes["foreground"] = toJson(foreground_);
-  node.attributes["font"] = fontJson(font_);
-  node.drawing.push_back({SymbolCommand{systemName_, font_, node.frame, foreground_}, node.accentable});
+  node.kind = NodeKind::image;
+  node.payload = ImagePayload{systemName_, font_, foreground_};
 }
 
 Size ShapeElement::measure(ProposedSize proposal) { return fillProposal(proposal); }
 
 void ShapeElement::build(LaidOutNode& node, ProposedSize, const PlaceContext&) {
-  node.type = geometry_.typeName();
-  if (geometry_.kind == ShapeGeometry::Kind::roundedRectangle || geometry_.kind == ShapeGeometry::Kind::capsule) {
-    node.attributes["cornerRadius"] = geometry_.cornerRadius(node.frame.size());
-    node.attributes["cornerStyle"] = geometry_.style == RoundedCornerStyle::continuous ? "continuous" : "circular";
-  }
-  if (paint_ == Paint::fill) {
-    node.attributes["fill"] = toJson(color_);
-    node.drawing.push_back({FillCommand{geometry_.path(node.frame), color_, {}}, node.accentable});
-    return;
-  }
-  node.attributes["stroke"] = {{"color", toJson(color_)}, {"lineWidth", stroke_.lineWidth}};
-  // strokeBorder: the shape inset by half the line width, so the stroke lies wholly inside the edge.
-  const double inset = stroke_.lineWidth / 2;
-  const Rect inner{node.frame.x + inset, node.frame.y + inset, std::max(0.0, node.frame.width - 2 * inset),
-                   std::max(0.0, node.frame.height - 2 * inset)};
-  ShapeGeometry insetGeometry = geometry_;
-  insetGeometry.cornerSize = {std::max(0.0, geometry_.cornerSize.width - inset),
-                              std::max(0.0, geometry_.cornerSize.height - inset)};
-  node.drawing.push_back({StrokeCommand{insetGeometry.path(inner), color_, stroke_}, node.accentable});
+  node.kind = NodeKind::shape;
+  node.payload = ShapePayload{geometry_, paint_, color_, stroke_};
 }
 
 CanvasElement::CanvasElement(CanvasRenderer renderer, const Environment& environment, bool opaque)
@@ -131,35 +95,23 @@ CanvasElement::CanvasElement(CanvasRenderer renderer, const Environment& environ
 Size CanvasElement::measure(ProposedSize proposal) { return fillProposal(proposal); }
 
 void CanvasElement::build(LaidOutNode& node, ProposedSize, const PlaceContext&) {
-  node.type = "Canvas";
-  node.attributes["foreground"] = toJson(foreground_);
-  node.attributes["opaque"] = opaque_;
+  node.kind = NodeKind::canvas;
+  CanvasPayload canvas{foreground_, opaque_, {}};
   GraphicsContext context(node.frame.size());
   if (renderer_) renderer_(context, node.frame.size());
-  node.attributes["operations"] = context.operations().size();
   for (const GraphicsContext::Operation& operation : context.operations()) {
     const Rgba color =
         operation.shading.isForeground() ? foreground_ : operation.shading.colorValue()->resolve(scheme_);
-    Path path = operation.path.offsetBy(node.frame.x, node.frame.y);
-    if (operation.kind == GraphicsContext::Operation::Kind::fill) {
-      node.drawing.push_back({FillCommand{std::move(path), color, operation.fill}, node.accentable});
-    } else {
-      node.drawing.push_back({StrokeCommand{std::move(path), color, operation.stroke}, node.accentable});
-    }
+    const auto kind = operation.kind == GraphicsContext::Operation::Kind::fill ? CanvasPayload::Operation::Kind::fill
+                                                                                : CanvasPayload::Operation::Kind::stroke;
+    canvas.operations.push_back({kind, operation.path, color, operation.fill, operation.stroke});
   }
+  node.payload = std::move(canvas);
 }
 
 void ButtonElement::build(LaidOutNode& node, ProposedSize proposal, const PlaceContext& context) {
-  node.type = "Button";
-  node.action = action_;
-  node.attributes["accessibilityLabel"] =
-      accessibilityLabel ? nlohmann::json(*accessibilityLabel) : nlohmann::json(nullptr);
-  if (action_) {
-    node.attributes["action"] = {{"name", action_->actionName()}, {"values", action_->actionValues()}};
-  } else {
-    node.attributes["action"] = nullptr;
-  }
-  node.attributes["buttonStyle"] = plainButtonStyle ? "plain" : "automatic";
+  node.kind = NodeKind::button;
+  node.payload = ButtonPayload{action_, plainButtonStyle};
   node.children.push_back(label_->place(node.frame.origin(), proposal, context));
 }
 

@@ -45,7 +45,7 @@ class ImageElement final : public Element {
 
 class ShapeElement final : public Element {
  public:
-  enum class Paint { fill, strokeBorder };
+  using Paint = ShapePayload::Paint;
   ShapeElement(ShapeGeometry geometry, Paint paint, Rgba color, StrokeStyle stroke)
       : geometry_(geometry), paint_(paint), color_(color), stroke_(std::move(stroke)) {}
 

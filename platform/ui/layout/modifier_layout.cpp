@@ -11,10 +11,6 @@ std::optional<double> shrink(std::optional<double> length, double by) {
   return std::max(0.0, *length - by);
 }
 
-nlohmann::json optionalNumber(const std::optional<double>& value) {
-  return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
-}
-
 // Flexible frame, one axis. The proposal: an unspecified length becomes the ideal, if any, then it is
 // clamped to [minimum, maximum].
 std::optional<double> clampProposal(std::optional<double> proposed, const std::optional<double>& minimum,
@@ -51,11 +47,8 @@ Size PaddingElement::measure(ProposedSize proposal) {
 }
 
 void PaddingElement::build(LaidOutNode& node, ProposedSize proposal, const PlaceContext& context) {
-  node.type = "Padding";
-  node.attributes["insets"] = {{"top", insets_.top},
-                               {"leading", insets_.leading},
-                               {"bottom", insets_.bottom},
-                               {"trailing", insets_.trailing}};
+  node.kind = NodeKind::padding;
+  node.payload = PaddingPayload{insets_};
   node.children.push_back(child_->place({node.frame.x + insets_.leading, node.frame.y + insets_.top},
                                         childProposal(proposal), context));
 }
@@ -70,10 +63,8 @@ Size FixedFrameElement::measure(ProposedSize proposal) {
 }
 
 void FixedFrameElement::build(LaidOutNode& node, ProposedSize proposal, const PlaceContext& context) {
-  node.type = "Frame";
-  node.attributes["width"] = optionalNumber(width_);
-  node.attributes["height"] = optionalNumber(height_);
-  node.attributes["alignment"] = name(alignment_);
+  node.kind = NodeKind::frame;
+  node.payload = FramePayload{width_, height_, alignment_};
   const ProposedSize inner = childProposal(proposal);
   const Size child = child_->sizeThatFits(inner);
   node.children.push_back(
@@ -93,19 +84,8 @@ Size FlexibleFrameElement::measure(ProposedSize proposal) {
 }
 
 void FlexibleFrameElement::build(LaidOutNode& node, ProposedSize proposal, const PlaceContext& context) {
-  node.type = "FlexibleFrame";
-  auto bound = [](const std::optional<double>& value) {
-    // JSON has no infinity: an infinite bound is written as the string "infinity".
-    if (value && *value == infinity) return nlohmann::json("infinity");
-    return optionalNumber(value);
-  };
-  node.attributes["minWidth"] = bound(bounds_.minWidth);
-  node.attributes["idealWidth"] = bound(bounds_.idealWidth);
-  node.attributes["maxWidth"] = bound(bounds_.maxWidth);
-  node.attributes["minHeight"] = bound(bounds_.minHeight);
-  node.attributes["idealHeight"] = bound(bounds_.idealHeight);
-  node.attributes["maxHeight"] = bound(bounds_.maxHeight);
-  node.attributes["alignment"] = name(bounds_.alignment);
+  node.kind = NodeKind::flexibleFrame;
+  node.payload = FlexibleFramePayload{bounds_};
   const ProposedSize inner = childProposal(proposal);
   const Size child = child_->sizeThatFits(inner);
   node.children.push_back(child_->place(
@@ -119,9 +99,8 @@ ProposedSize FixedSizeElement::childProposal(ProposedSize proposal) const {
 Size FixedSizeElement::measure(ProposedSize proposal) { return child_->sizeThatFits(childProposal(proposal)); }
 
 void FixedSizeElement::build(LaidOutNode& node, ProposedSize proposal, const PlaceContext& context) {
-  node.type = "FixedSize";
-  node.attributes["horizontal"] = horizontal_;
-  node.attributes["vertical"] = vertical_;
+  node.kind = NodeKind::fixedSize;
+  node.payload = FixedSizePayload{horizontal_, vertical_};
   // The child was measured at its ideal size on the fixed axes; it is laid out with that size as the
   // proposal, so flexible children (a bar beside a text column) stretch to the measured extent.
   const ProposedSize placed{horizontal_ ? std::optional<double>(node.frame.width) : proposal.width,
@@ -130,8 +109,8 @@ void FixedSizeElement::build(LaidOutNode& node, ProposedSize proposal, const Pla
 }
 
 void SecondaryElement::build(LaidOutNode& node, ProposedSize proposal, const PlaceContext& context) {
-  node.type = isOverlay_ ? "Overlay" : "Background";
-  node.attributes["alignment"] = name(alignment_);
+  node.kind = isOverlay_ ? NodeKind::overlay : NodeKind::background;
+  node.payload = AlignmentPayload{alignment_};
   LaidOutNode primary = primary_->place(node.frame.origin(), proposal, context);
   const ProposedSize exact = ProposedSize::exactly(node.frame.size());
   const Size secondarySize = secondary_->sizeThatFits(exact);

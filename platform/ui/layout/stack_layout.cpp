@@ -40,8 +40,8 @@ Size SpacerElement::measure(ProposedSize proposal) {
 }
 
 void SpacerElement::build(LaidOutNode& node, ProposedSize, const PlaceContext&) {
-  node.type = "Spacer";
-  node.attributes["minLength"] = minLength_;
+  node.kind = NodeKind::spacer;
+  node.payload = SpacerPayload{minLength_};
 }
 
 StackElement::StackElement(Axis axis, HorizontalAlignment horizontal, VerticalAlignment vertical, double spacing,
@@ -147,11 +147,10 @@ Size StackElement::measure(ProposedSize proposal) { return distribute(proposal).
 
 void StackElement::build(LaidOutNode& node, ProposedSize proposal, const PlaceContext& context) {
   if (isForEach_) {
-    node.type = "ForEach";
+    node.kind = NodeKind::forEach;
   } else {
-    node.type = axis_ == Axis::horizontal ? "HStack" : "VStack";
-    node.attributes["alignment"] = axis_ == Axis::horizontal ? name(vertical_) : name(horizontal_);
-    node.attributes["spacing"] = spacing_;
+    node.kind = axis_ == Axis::horizontal ? NodeKind::hStack : NodeKind::vStack;
+    node.payload = StackPayload{Alignment{horizontal_, vertical_}, spacing_};
   }
   const Distribution distribution = distribute(proposal);
   double cursor = axis_ == Axis::horizontal ? node.frame.x : node.frame.y;
@@ -190,8 +189,8 @@ Size ZStackElement::measure(ProposedSize proposal) {
 }
 
 void ZStackElement::build(LaidOutNode& node, ProposedSize proposal, const PlaceContext& context) {
-  node.type = "ZStack";
-  node.attributes["alignment"] = name(alignment_);
+  node.kind = NodeKind::zStack;
+  node.payload = AlignmentPayload{alignment_};
   for (ElementPtr& child : children_) {
     const Size size = child->sizeThatFits(proposal);
     node.children.push_back(

@@ -11,7 +11,7 @@ class EmptyElement final : public Element {
 
  protected:
   Size measure(ProposedSize) override { return {}; }
-  void build(LaidOutNode& node, ProposedSize, const PlaceContext&) override { node.type = "EmptyView"; }
+  void build(LaidOutNode& node, ProposedSize, const PlaceContext&) override { node.kind = NodeKind::emptyView; }
 };
 
 class SpacerElement final : public Element {

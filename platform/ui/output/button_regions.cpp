@@ -4,14 +4,14 @@ namespace brellan::ui {
 
 namespace {
 void collect(const LaidOutNode& node, std::vector<ButtonRegion>& regions) {
-  if (node.type == "Button") {
-    regions.push_back({node.frame, node.action, node.accessibilityLabel.value_or("")});
+  if (const auto* button = node.as<ButtonPayload>()) {
+    regions.push_back({node.frame, button->action, node.accessibilityLabel.value_or("")});
   }
   for (const LaidOutNode& child : node.children) collect(child, regions);
 }
 }  // namespace
 
-std::vector<ButtonRegion> buttonRegions(const LaidOutNode& root) {
+std::vector<ButtonRegion> hitRegions(const LaidOutNode& root) {
   std::vector<ButtonRegion> regions;
   collect(root, regions);
   return regions;

@@ -1,9 +1,9 @@
 #pragma once
 // The laid-out buttons, for the host's hit-testing and accessibility.
 
-#include "platform/ui/view/button_action.h"
 #include "platform/ui/geometry/geometry.h"
 #include "platform/ui/layout/laid_out_node.h"
+#include "platform/ui/view/button_action.h"
 
 #include <memory>
 #include <string>
@@ -17,7 +17,7 @@ struct ButtonRegion {
   std::string accessibilityLabel;  // empty when none was set
 };
 
-// In painting order (the last one is frontmost).
-std::vector<ButtonRegion> buttonRegions(const LaidOutNode& root);
+// The nodes of kind button, in painting order (the last one is frontmost).
+std::vector<ButtonRegion> hitRegions(const LaidOutNode& root);
 
 }  // namespace brellan::ui

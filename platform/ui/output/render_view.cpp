@@ -8,7 +8,7 @@ namespace brellan::ui {
 void drawTree(cairo_t* cr, const LaidOutNode& root, WidgetRenderingMode mode) {
   RenderStyle style;
   style.mode = mode;
-  drawDisplayList(cr, buildDisplayList(root), style);
+  drawDisplayList(cr, paint(root), style);
 }
 
 SurfacePtr renderViewToImage(const View& view, const Environment& environment, Size size, double scale) {

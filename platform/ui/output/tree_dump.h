@@ -1,10 +1,10 @@
 #pragma once
-// The laid-out tree as JSON. Every node: "type", "frame" {x,y,width,height}, "opacity" (effective),
-// "children"; plus its type's keys (see docs/toolkit.md).
+// The laid-out tree as JSON, the only place the toolkit writes it. Every node: "type", "frame"
+// {x,y,width,height}, "opacity" (effective), "children"; plus its kind's keys (see docs/toolkit.md).
 
-#include "platform/ui/view/color.h"
 #include "platform/ui/geometry/geometry.h"
 #include "platform/ui/layout/laid_out_node.h"
+#include "platform/ui/view/color.h"
 
 #include <nlohmann/json.hpp>
 

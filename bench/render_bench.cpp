@@ -85,7 +85,28 @@ void BM_BareFrame(benchmark::State& state) {
   state.SetLabel(families[static_cast<std::size_t>(state.range(0))].first);
 }
 
+// A large frame (layout and drawing) of the sample whose first title is a text of `state.range(0)`
+// characters without a break point, its question as long: only what the row can show is laid out, so
+// a megabyte costs about what a line does.
+void BM_RenderLongTitle(benchmark::State& state) {
+  brellan::Entry entry{fixedNow, brellan::makeSampleSnapshot(fixedNow, fixedNow)};
+  const std::string text(static_cast<std::size_t>(state.range(0)), 'a');
+  entry.snapshot.sessions[0].title = text;
+  entry.snapshot.sessions[0].question = text;
+  const auto clock = std::make_shared<brellan::foundation::FixedClock>(fixedNow);
+  const brellan::ui::SurfacePtr surface = surfaceFor(WidgetFamily::systemLarge);
+  // Made once, as the host makes an entry's view once and draws it for each frame.
+  const brellan::ui::View view{brellan::WidgetView(entry, clock)};
+  for (auto _ : state) {
+    const auto widget = brellan::widgetkit::layoutWidget(view, {WidgetFamily::systemLarge});
+    brellan::ui::renderIntoImageSurface(surface.get(), scale,
+                                        [&](cairo_t* cr) { brellan::widgetkit::drawWidget(cr, widget); });
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(surface.get()));
+  }
+}
+
 BENCHMARK(BM_RenderWidget)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderLongTitle)->Arg(100)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareFrame)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 // The program next to this benchmark's build folder.
@@ -183,6 +204,8 @@ int main(int argc, char** argv) {
     reporter.printRatio("render " + families[i].first + " at 2x / bare frame", "BM_RenderWidget" + arg,
                         "BM_BareFrame" + arg);
   }
+  reporter.printRatio("large frame: 1 MB title and question / 100 characters", "BM_RenderLongTitle/1048576",
+                      "BM_RenderLongTitle/100");
   reporter.printRatio("process: render --preview / --help", "BM_ProcessRenderPreview/real_time",
                       "BM_ProcessHelp/real_time");
   reporter.printRatio("process: render --preview / /bin/true", "BM_ProcessRenderPreview/real_time",

@@ -8,6 +8,7 @@
 #include "platform/ui/paint/display_list.h"
 #include "platform/ui/layout/layout.h"
 #include "platform/ui/backend/image_output.h"
+#include "platform/ui/text/text_layout.h"
 #include "platform/ui/ui.h"
 
 #include <cairo.h>
@@ -142,6 +143,18 @@ void BM_MemsetFrameBuffer(benchmark::State& state) {
   }
 }
 
+// One title laid out as a row lays it out: one line at 14 points in 250 points, cut with "…". A text of
+// `state.range(0)` characters without a break point: only what the line can show reaches the engine.
+void BM_LayOutTitle(benchmark::State& state) {
+  TextRequest request;
+  request.text = std::string(static_cast<std::size_t>(state.range(0)), 'a');
+  request.font = Font::system(14, Font::Weight::semibold);
+  request.lineLimit = 1;
+  request.width = 250;
+  for (auto _ : state) benchmark::DoNotOptimize(TextLayout::make(request));
+}
+
+BENCHMARK(BM_LayOutTitle)->Arg(100)->Arg(1 << 20)->Unit(benchmark::kMicrosecond)->Repetitions(7);
 BENCHMARK(BM_LayoutAndRenderLargeWidget)->Unit(benchmark::kMicrosecond)->Repetitions(7);
 BENCHMARK(BM_LayoutOnlyLargeWidget)->Unit(benchmark::kMicrosecond)->Repetitions(7);
 BENCHMARK(BM_MemsetFrameBuffer)->Unit(benchmark::kMicrosecond)->Repetitions(7);
@@ -152,7 +165,9 @@ class MedianReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        medians_[run.run_name.function_name] = run.GetAdjustedCPUTime() * 1e3;  // reported in µs
+        const auto& name = run.run_name;
+        medians_[name.function_name + (name.args.empty() ? "" : "/" + name.args)] =
+            run.GetAdjustedCPUTime() * 1e3;  // reported in µs
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -181,6 +196,14 @@ int main(int argc, char** argv) {
     std::printf("  layout only per frame:       %10.1f us\n", layoutOnly / 1e3);
     std::printf("  memset of the same buffer:   %10.1f us\n", bare / 1e3);
     std::printf("  ratio frame / memset:        %10.1fx\n", frame / bare);
+  }
+  const double shortTitle = reporter.median("BM_LayOutTitle/100");
+  const double megabyteTitle = reporter.median("BM_LayOutTitle/1048576");
+  if (shortTitle > 0 && megabyteTitle > 0) {
+    std::printf("\none-line title in 250 points, medians, CPU time:\n");
+    std::printf("  100 characters:              %10.1f us\n", shortTitle / 1e3);
+    std::printf("  1 MB without a break point:  %10.1f us\n", megabyteTitle / 1e3);
+    std::printf("  ratio 1 MB / 100 characters: %10.2fx\n", megabyteTitle / shortTitle);
   }
   benchmark::Shutdown();
   return 0;

@@ -117,9 +117,9 @@ std::string truncatedLine(const Style& style, std::string text, std::optional<do
 // What of a text can ever be shown, so that no more than that reaches the engine: Pango's cost grows
 // with the square of a paragraph it wraps, and a hostile file can hold a title of megabytes.
 //  - At most `lines` paragraphs (the line limit; a text without one gets maxLinesWithoutLimit).
-//  - At most `lines` times the characters a line can show: no glyph of a face is narrower than a tenth of
-//    its size, so a line of width w holds fewer than w / (size / 10) characters, and no line of the widget
-//    is wider than maxLineCharacters of them anyway.
+//  - At most `lines` times the characters a line can show: no glyph that shows is narrower than a fifth
+//    of its font's size (spaces and dots are about a quarter), so a line of width w holds fewer than
+//    w / (size / 5) characters, and no line of the widget is wider than widestLine.
 //  - A one-line text is one paragraph: its newlines become spaces; tabs become spaces in every text (the
 //    widget has no tab stops, and Pango warns for each tab it cannot place).
 // `cut` tells that something was left out, so the last shown line ends in "…".
@@ -129,38 +129,49 @@ struct ShownPart {
 };
 
 constexpr int maxLinesWithoutLimit = 100;
-constexpr std::size_t maxLineCharacters = 512;
+constexpr double widestLine = 800;  // points; the widest family is 768 points wide
+constexpr double narrowestGlyph = 1.0 / 5;  // of the font's size
 
 std::size_t charactersPerLine(const TextRequest& request) {
-  if (!request.width) return maxLineCharacters;
-  const double fitting = std::ceil(std::max(0.0, *request.width) / (request.font.size() / 10.0));
-  return fitting >= static_cast<double>(maxLineCharacters) ? maxLineCharacters
-                                                           : std::max<std::size_t>(1, static_cast<std::size_t>(fitting));
+  const double width = std::clamp(request.width.value_or(widestLine), 0.0, widestLine);
+  const double fitting = std::ceil(width / (std::max(1.0, request.font.size()) * narrowestGlyph));
+  return std::max<std::size_t>(1, static_cast<std::size_t>(fitting));
 }
 
 ShownPart shownPart(const TextRequest& request) {
   const int lines = std::max(1, request.lineLimit.value_or(maxLinesWithoutLimit));
-  const std::size_t maxCharacters = static_cast<std::size_t>(lines) * charactersPerLine(request);
   const bool oneLine = lines == 1;
+  // Unwrapped (no width), a paragraph is one line; wrapped, the lines may all come from one paragraph.
+  const std::size_t perLine = charactersPerLine(request);
+  const std::size_t maxCharacters = request.width ? static_cast<std::size_t>(lines) * perLine : perLine;
   const std::string& text = request.text;
   ShownPart part;
-  std::size_t characters = 0;
+  std::size_t characters = 0;  // in the text (wrapped) or in the paragraph (unwrapped)
   int paragraphs = 1;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     const bool startsCharacter = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     if (startsCharacter && ++characters > maxCharacters) {
       part.cut = true;
-      break;
+      if (request.width || oneLine) break;
+      // Unwrapped: the rest of this paragraph is past any line; the next one starts afresh.
+      i = text.find('\n', i);
+      if (i == std::string::npos) break;
+      --i;
+      characters = 0;
+      continue;
     }
     if (c == '\n' || c == '\r') {
       if (oneLine) {
         part.text += ' ';
         continue;
       }
-      if (c == '\n' && ++paragraphs > lines) {
-        part.cut = true;
-        break;
+      if (c == '\n') {
+        if (++paragraphs > lines) {
+          part.cut = true;
+          break;
+        }
+        if (!request.width) characters = 0;
       }
     }
     part.text += c == '\t' ? ' ' : c;

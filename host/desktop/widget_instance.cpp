@@ -1,5 +1,7 @@
 #include "host/desktop/widget_instance.h"
 
+#include <malloc.h>
+
 #include "host/desktop/debug_dump.h"
 #include "host/desktop/out_of_memory.h"
 #include "platform/widgetkit/widget_sizes.h"
@@ -66,6 +68,9 @@ void WidgetInstance::reloadTimelineOrThrow() {
     timeline_ = std::move(timeline);
     schedule_ = std::move(schedule);
   }
+  // The timeline just replaced may have held a large snapshot: the allocator would keep its pages for
+  // the process, and a long-running host would stay as large as the largest file it ever showed.
+  ::malloc_trim(0);
   render();
 }
 

@@ -79,7 +79,7 @@ void addRunCommand(CLI::App& app, const widgetkit::WidgetBundleDeclaration& bund
   CLI::App* command = app.add_subcommand("run", "Show the widget on the desktop, below the windows");
   addCommonOptions(*command, arguments->common);
   command->add_option("--family", arguments->families, "A widget of this size (small, medium, large, extraLarge); "
-                                                        "repeat for more widgets (default: one medium)")
+                                                        "repeat for more widgets (default: the settings file's families, else one medium)")
       ->type_name("FAMILY")
       ->check(familyOf(widget));
   command->add_option("--corner", arguments->corner, "The corner the widgets sit in (default: top-right)")

@@ -6,7 +6,8 @@
 3. Click it with xdotool, off the drawn symbol but inside its 24-point hit area.
 4. The snapshot's first session is now pinned, the actions file holds its id, and AT-SPI names the
    button "Unpin".
-5. Rewrite the snapshot from outside; the window redraws (the host's debug dump shows a new picture).
+5. Rewrite the snapshot from outside; the window redraws (the host's debug dump shows a new picture),
+   and the row whose title is now cut has a tooltip with the whole title.
 6. The click gave no pin the focus; the first Tab goes to the first pin, the next to the second, and
    Space presses it.
 7. SIGHUP reloads; a second `run` for the same widgets hands its options over (the window moves to the
@@ -266,12 +267,16 @@ def main():
 
         # 5. Another program rewrites the snapshot: the window shows the new content.
         before = dump()
-        changed = snapshot_json("A title written by the companion app")
+        long_title = "A title written by the companion app, far too long for one line of the row"
+        changed = snapshot_json(long_title)
         changed["sessions"][0]["pinned"] = True
         replace_file(snapshot_path, changed)
         wait_for("a redraw after the snapshot changed",
                  lambda: dump()["frames"] > before["frames"]
                  and dump()["windows"][0]["pictureDigest"] != before["windows"][0]["pictureDigest"])
+        tooltips = [row["tooltip"] for row in dump()["windows"][0]["rows"]]
+        if tooltips != [long_title, ""]:
+            fail("the cut title should be whole in its row's tooltip, and only there: %r" % tooltips)
 
         # 6. The keyboard. The click gave no pin the focus, so Space alone presses nothing; the first
         # Tab goes to the first pin, the next to the second, and Space presses the focused one.

@@ -4,6 +4,8 @@
   medium widget and with all four families, once settled, beside a minimal GTK 3 window;
 - idle cost: wake-ups per minute while idle between timeline dates, counted as the context switches
   of all the process's threads (/proc/PID/task/*/status) over the idle period;
+- the cost of a redraw for a relative time: the preview (sample sessions seconds old, redrawn every 15 s)
+  over 61 s, CPU time per frame, the search for the next wording change included;
 - a widget whose sessions are a day old, over BRELLAN_AGED_SECONDS (default: the idle period; 3600 for
   the hourly figure): its frames (each wake-up that drew, from the debug dump) and its context switches.
 
@@ -171,6 +173,31 @@ def main():
         measure("brellan-widget run (all four families)", four)
         four.terminate()
         four.wait()
+
+        # The preview's times read in seconds: a frame every 15 s, each followed by the wording search.
+        def cpu_seconds(pid):
+            with open("/proc/%d/stat" % pid) as stream:
+                fields = stream.read().rsplit(")", 1)[1].split()
+            return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+        for family in ["medium", "extraLarge"]:
+            dump = os.path.join(work, "dump-preview.json")
+            preview = subprocess.Popen([program, "run", "--preview", "--container", os.path.join(work, "none"),
+                                        "--family", family, "--debug-dump", dump], env=environment,
+                                       stderr=subprocess.DEVNULL)
+            wait_for_file(dump)
+            time.sleep(3)
+            with open(dump) as stream:
+                frames_before = json.load(stream)["frames"]
+            cpu_before = cpu_seconds(preview.pid)
+            time.sleep(61)
+            with open(dump) as stream:
+                frames = json.load(stream)["frames"] - frames_before
+            cpu = cpu_seconds(preview.pid) - cpu_before
+            print("redraw  %-38s %d frames in 61 s, %.1f ms CPU per frame with its wording search"
+                  % ("brellan-widget run --preview (%s)" % family, frames, 1000 * cpu / max(1, frames)), flush=True)
+            preview.terminate()
+            preview.wait()
 
         # A day-old widget: it draws only when the timeline asks (the policy's reloads every 900 s, and
         # once when the snapshot turns out of date 1500 s after its save), never for a relative time.

@@ -101,6 +101,7 @@ class DesktopHost {
   }
 
   const RunOptions& options() const { return options_; }
+
   void stop() {
     GdkScreen* screen = gdk_screen_get_default();
     g_signal_handlers_disconnect_by_data(screen, this);

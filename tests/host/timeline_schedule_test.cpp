@@ -67,8 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         WakeCase{"lastEntryShownNoReload", {{1000, 2560}, std::nullopt}, 3000, std::nullopt, WakeReason::reload},
         WakeCase{"entryAtNowIsNotPending", {{1000}, std::nullopt}, 1000, std::nullopt, WakeReason::reload},
         WakeCase{"futureFirstEntry", {{1000, 2560}, std::nullopt}, 500, 1000, WakeReason::nextEntry},
-        // A snapshot saved at 400 turns out of date at 1900.001: a new timeline then, not at the policy's date.
-        WakeCase{"outOfDateBeforeReload", {{1000, 2560}, 1900, 1900.001 - 1}, 1000, 1899.001, WakeReason::reload},
+        // A snapshot saved at 0 turns out of date at 1500.001: a new timeline then, not at the policy's date.
+        WakeCase{"outOfDateBeforeReload", {{1000, 2560}, 1900, 1500.001}, 1000, 1500.001, WakeReason::reload},
         WakeCase{"reloadBeforeOutOfDate", {{1000, 2560}, 1900, 2400}, 1000, 1900, WakeReason::reload},
         WakeCase{"pastOutOfDateIsDueNow", {{1000, 2560}, std::nullopt, 1500}, 2000, 2000, WakeReason::reload}),
     [](const auto& info) { return std::string(info.param.name); });

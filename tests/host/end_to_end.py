@@ -131,6 +131,11 @@ def push_buttons():
     return sorted(found, key=place)
 
 
+def plain(text):
+    """The text without the bidirectional isolates the rows put around session fields."""
+    return text.replace("\u2068", "").replace("\u2069", "")
+
+
 def button_names():
     return [button.name for button in push_buttons()]
 
@@ -274,7 +279,7 @@ def main():
         wait_for("a redraw after the snapshot changed",
                  lambda: dump()["frames"] > before["frames"]
                  and dump()["windows"][0]["pictureDigest"] != before["windows"][0]["pictureDigest"])
-        tooltips = [row["tooltip"] for row in dump()["windows"][0]["rows"]]
+        tooltips = [plain(row["tooltip"]) for row in dump()["windows"][0]["rows"]]
         if tooltips != [long_title, ""]:
             fail("the cut title should be whole in its row's tooltip, and only there: %r" % tooltips)
 

@@ -85,7 +85,8 @@ TEST(CommandLineTest, HelpPrintsUsage) {
 TEST(CommandLineTest, EveryHelpExplainsContainerDatesAndGivesAnExample) {
   for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
            {"--help"}, {"placeholder", "--help"}, {"snapshot", "--help"}, {"timeline", "--help"},
-           {"pin", "--help"}, {"render", "--help"}, {"tree", "--help"}, {"run", "--help"}}) {
+           {"pin", "--help"}, {"render", "--help"}, {"tree", "--help"}, {"run", "--help"},
+           {"check", "--help"}, {"bar", "--help"}}) {
     const Outcome help = runProgram(args);
     SCOPED_TRACE(args.front());
     EXPECT_EQ(help.exitCode, 0);

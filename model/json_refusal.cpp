@@ -33,8 +33,8 @@ class CountingIterator {
     ++*this;
     return before;
   }
+  // C++20 derives != from it.
   friend bool operator==(const CountingIterator& a, const CountingIterator& b) { return a.at_ == b.at_; }
-  friend bool operator!=(const CountingIterator& a, const CountingIterator& b) { return a.at_ != b.at_; }
 
  private:
   const char* at_;

@@ -151,7 +151,7 @@ void BM_LayOutTitle(benchmark::State& state) {
   request.font = Font::system(14, Font::Weight::semibold);
   request.lineLimit = 1;
   request.width = 250;
-  for (auto _ : state) benchmark::DoNotOptimize(TextLayout::make(request));
+  for (auto _ : state) benchmark::DoNotOptimize(PangoTextLayout::make(request));
 }
 
 BENCHMARK(BM_LayOutTitle)->Arg(100)->Arg(1 << 20)->Unit(benchmark::kMicrosecond)->Repetitions(7);

@@ -25,7 +25,7 @@ LaidOutNode text(std::string words, bool truncated = false) {
   node.kind = NodeKind::text;
   ui::TextPayload payload;
   payload.text = std::move(words);
-  payload.layout = ui::TextLayout::make(request);
+  payload.layout = ui::PangoTextLayout::make(request);
   node.payload = std::move(payload);
   return node;
 }

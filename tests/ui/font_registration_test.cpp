@@ -18,20 +18,20 @@ TextRequest semibold() {
 }
 
 TEST(FontRegistration, FacesRegisteredLaterAreUsedFromThenOn) {
-  const auto before = TextLayout::make(semibold());
+  const auto before = PangoTextLayout::make(semibold());
   ASSERT_NE(before->resolvedFamily(), "Inter") << "Inter must not be installed system-wide for this test";
 
   std::string file = BRELLAN_SOURCE_DIR;
   file += "/resources/Inter-SemiBold.ttf";
   ASSERT_TRUE(FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(file.c_str())));
 
-  const auto after = TextLayout::make(semibold());
+  const auto after = PangoTextLayout::make(semibold());
   EXPECT_EQ(after->resolvedFamily(), "Inter");
   EXPECT_NE(after->size().width, before->size().width);
   // Other faces of the family that were not registered still fall back to the system face.
   TextRequest bold = semibold();
   bold.font = Font::custom("Inter-Bold", 15);
-  EXPECT_EQ(TextLayout::make(bold)->resolvedFamily(), before->resolvedFamily());
+  EXPECT_EQ(PangoTextLayout::make(bold)->resolvedFamily(), before->resolvedFamily());
 }
 
 }  // namespace

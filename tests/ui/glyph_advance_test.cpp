@@ -55,7 +55,7 @@ FontAdvances harfBuzzAdvances(const std::string& face, double size, const std::s
 
 // Where the ink ends on the right, in pixels: the rightmost column with ink, plus how much of it is
 // covered (its strongest alpha), so a faint antialiased last column counts for what it is.
-double inkRightInPixels(const TextLayout& layout, double scale) {
+double inkRightInPixels(const PangoTextLayout& layout, double scale) {
   const Size canvas{layout.size().width + 8, layout.size().height};
   const SurfacePtr surface = renderToImageSurface(canvas, scale, [&](cairo_t* cr) {
     cairo_set_source_rgb(cr, 0, 0, 0);
@@ -100,7 +100,7 @@ TEST_P(GlyphAdvances, WidthAndDrawnGlyphsFollowTheFontsAdvancesAtEveryScale) {
   TextRequest request;
   request.text = c.text;
   request.font = Font::custom(c.face, c.size);
-  const auto layout = TextLayout::make(request);
+  const auto layout = PangoTextLayout::make(request);
   ASSERT_EQ(layout->resolvedFamily(), "Inter");
   const FontAdvances font = harfBuzzAdvances(c.face, c.size, c.text);
 

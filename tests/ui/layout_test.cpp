@@ -25,11 +25,14 @@ void PrintTo(const LayoutCase& layoutCase, std::ostream* out) { *out << layoutCa
 
 View box(double width, double height) { return Rectangle().frame(width, height); }
 
+// At 10 points every character is 5 wide and every line 12.5 tall (testing::fixedAdvanceText).
+View text(const char* words) { return Text::verbatim(words).font(Font::system(10)); }
+
 class LayoutTable : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(LayoutTable, FramesAreExact) {
   const LayoutCase& layoutCase = GetParam();
-  const LaidOutNode root = layoutIn(layoutCase.view(), layoutCase.proposal);
+  const LaidOutNode root = layoutIn(layoutCase.view(), layoutCase.proposal, testing::fixedAdvanceText());
   for (const ExpectedFrame& expected : layoutCase.frames) {
     const LaidOutNode& node = at(root, expected.path);
     SCOPED_TRACE(node.typeName());
@@ -153,6 +156,53 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {45, 20},
                    {{{}, {0, 0, 45, 20}}, {{1}, {10, 0, 10, 10}}, {{2}, {25, 0, 20, 20}}}},
+        LayoutCase{"zstack_aligns_every_child",
+                   [] { return View(ZStack(Alignment::bottomTrailing(), {box(40, 30), box(10, 10)})); },
+                   {100, 100},
+                   {{{}, {30, 35, 40, 30}}, {{0}, {30, 35, 40, 30}}, {{1}, {60, 55, 10, 10}}}},
+        LayoutCase{"lone_for_each_is_a_centred_vstack_8_apart",
+                   [] {
+                     const std::vector<int> items{10, 20};
+                     return View(ForEach(items, [](int n) { return std::to_string(n); }, [](int n) { return box(n, n); }));
+                   },
+                   {100, 100},
+                   {{{}, {40, 31, 20, 38}}, {{0}, {45, 31, 10, 10}}, {{1}, {40, 49, 20, 20}}}},
+        // Texts, measured by the fixed-advance measurer.
+        LayoutCase{"text_ideal_is_one_line",
+                   [] { return text("Hello world"); },
+                   {100, 50},
+                   {{{}, {22.5, 18.75, 55, 12.5}}}},
+        LayoutCase{"text_wraps_at_the_proposed_width",
+                   [] { return text("aaa bbb ccc"); },
+                   {40, 100},
+                   {{{}, {2.5, 37.5, 35, 25}}}},
+        LayoutCase{"text_line_limit_keeps_the_longest_start_with_an_ellipsis",
+                   [] { return text("aaa bbb ccc").lineLimit(1); },
+                   {40, 100},
+                   {{{}, {0, 43.75, 40, 12.5}}}},
+        LayoutCase{"text_lines_beyond_the_height_are_cut",
+                   [] { return text("aaa bbb ccc ddd"); },
+                   {40, 20},
+                   {{{}, {0, 3.75, 40, 12.5}}}},
+        // Narrower than its "…": the text reports the offer, so it cannot push its neighbours.
+        LayoutCase{"text_narrower_than_an_ellipsis_takes_the_offer",
+                   [] { return text("abc"); },
+                   {2, 20},
+                   {{{}, {0, 3.75, 2, 12.5}}}},
+        LayoutCase{"hstack_texts_the_shorter_first_the_longer_cut",
+                   [] { return View(HStack(VerticalAlignment::center, 0, {text("abcd"), text("abcdefgh")})); },
+                   {50, 20},
+                   {{{}, {0, 3.75, 50, 12.5}}, {{0}, {0, 3.75, 20, 12.5}}, {{1}, {20, 3.75, 30, 12.5}}}},
+        LayoutCase{"hstack_text_of_higher_priority_is_served_first",
+                   [] {
+                     return View(HStack(VerticalAlignment::center, 0, {text("abcd"), text("abcdefgh").layoutPriority(1)}));
+                   },
+                   {50, 20},
+                   {{{}, {0, 3.75, 50, 12.5}}, {{0}, {0, 3.75, 10, 12.5}}, {{1}, {10, 3.75, 40, 12.5}}}},
+        LayoutCase{"vstack_of_wrapped_text_and_a_box",
+                   [] { return View(VStack(HorizontalAlignment::leading, 4, {text("aaa bbb ccc"), box(10, 10)})); },
+                   {40, 100},
+                   {{{}, {2.5, 30.5, 35, 39}}, {{0}, {2.5, 30.5, 35, 25}}, {{1}, {2.5, 59.5, 10, 10}}}},
         // 30 + 10 + 30 fit in 100, a third box would end at 110; the overflow view ends at 90.
         LayoutCase{"fitting_vstack_stacks_what_fits_then_the_overflow",
                    [] {

@@ -2,6 +2,7 @@
 // Shared helpers of the toolkit tests: lay a view out and find nodes in the result.
 
 #include "platform/ui/layout/layout.h"
+#include "platform/ui/text/fixed_advance_text_measurer.h"
 #include "platform/ui/ui.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,13 @@ namespace brellan::ui::testing {
 
 // DejaVu Sans comes with fonts-dejavu-core; its PostScript name exercises the face lookup.
 inline Font dejaVu(double size) { return Font::custom("DejaVuSans", size); }
+
+// Texts measured at half the font size per character and 1.25 times it per line, exactly.
+inline Environment fixedAdvanceText() {
+  Environment environment;
+  environment.textMeasurer = std::make_shared<FixedAdvanceTextMeasurer>();
+  return environment;
+}
 
 inline LaidOutNode layoutIn(const View& view, Size size, Environment environment = {}) {
   return layout(view, environment, Rect{0, 0, size.width, size.height});

@@ -41,7 +41,7 @@ TextRequest request(std::optional<double> width, std::optional<int> lineLimit = 
 }
 
 TEST(TextLayout, IdealSizeIsOneUnwrappedLine) {
-  const auto ideal = TextLayout::make(request(std::nullopt));
+  const auto ideal = PangoTextLayout::make(request(std::nullopt));
   EXPECT_EQ(ideal->lines().size(), 1u);
   EXPECT_EQ(ideal->displayed(), sentence);
   EXPECT_FALSE(ideal->truncated());
@@ -66,12 +66,12 @@ class TextWrapping : public ::testing::TestWithParam<WrapCase> {};
 
 TEST_P(TextWrapping, LinesWidthAndTruncation) {
   const WrapCase& c = GetParam();
-  const auto ideal = TextLayout::make(request(std::nullopt));
+  const auto ideal = PangoTextLayout::make(request(std::nullopt));
   const double lineHeight = ideal->size().height;
   const double width = ideal->size().width * c.widthFraction;
   std::optional<double> height;
   if (c.heightInLines) height = *c.heightInLines * lineHeight;
-  const auto text = TextLayout::make(request(width, c.lineLimit, height));
+  const auto text = PangoTextLayout::make(request(width, c.lineLimit, height));
 
   const std::vector<std::string> lines = splitLines(text->displayed());
   EXPECT_EQ(lines.size(), c.expectedLines) << text->displayed();
@@ -85,7 +85,7 @@ TEST_P(TextWrapping, LinesWidthAndTruncation) {
   for (const std::string& line : lines) {
     TextRequest one = request(std::nullopt);
     one.text = line;
-    widest = std::max(widest, TextLayout::make(one)->size().width);
+    widest = std::max(widest, PangoTextLayout::make(one)->size().width);
   }
   EXPECT_NEAR(text->size().width, widest, 1e-6);
   // Every visible word comes from the sentence, in order.
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TextLayout, ExplicitNewlinesAreLinesAndCountTowardsTheLimit) {
   TextRequest r = request(std::nullopt, 2);
   r.text = "one\ntwo\nthree";
-  const auto text = TextLayout::make(r);
+  const auto text = PangoTextLayout::make(r);
   EXPECT_EQ(text->displayed(), "one\ntwo" + ellipsis);
   EXPECT_TRUE(text->truncated());
 }
@@ -121,8 +121,8 @@ TEST(TextLayout, MissingFaceFallsBackToTheSystemFaceAtTheSameSize) {
   missing.font = Font::custom("NoSuchFace-Regular", 12);
   TextRequest system = request(std::nullopt);
   system.font = Font::system(12);
-  const auto fallback = TextLayout::make(missing);
-  const auto reference = TextLayout::make(system);
+  const auto fallback = PangoTextLayout::make(missing);
+  const auto reference = PangoTextLayout::make(system);
   EXPECT_EQ(fallback->displayed(), sentence);
   EXPECT_EQ(fallback->resolvedFamily(), reference->resolvedFamily());
   EXPECT_DOUBLE_EQ(fallback->size().width, reference->size().width);
@@ -135,7 +135,7 @@ TEST(TextLayout, MonospacedDigitsGiveEqualWidths) {
   ones.monospacedDigit = true;
   TextRequest eights = ones;
   eights.text = "888";
-  EXPECT_DOUBLE_EQ(TextLayout::make(ones)->size().width, TextLayout::make(eights)->size().width);
+  EXPECT_DOUBLE_EQ(PangoTextLayout::make(ones)->size().width, PangoTextLayout::make(eights)->size().width);
 }
 
 TEST(TextView, LaysOutAsMeasuredAndDumpsWhatIsShown) {
@@ -182,12 +182,12 @@ TEST(TextLayout, TruncationKeepsTheLongestStartThatFits) {
   TextRequest whole;
   whole.text = "Redesign onboarding flow for the new accounts";
   whole.font = testing::dejaVu(14);
-  const double ideal = TextLayout::make(whole)->size().width;
+  const double ideal = PangoTextLayout::make(whole)->size().width;
   for (double fraction : {0.2, 0.35, 0.5, 0.75, 0.95}) {
     TextRequest cut = whole;
     cut.width = ideal * fraction;
     cut.lineLimit = 1;
-    const auto text = TextLayout::make(cut);
+    const auto text = PangoTextLayout::make(cut);
     ASSERT_TRUE(text->truncated()) << fraction;
     const std::string shown = text->displayed();
     const std::string prefix = shown.substr(0, shown.size() - ellipsis.size());
@@ -198,7 +198,7 @@ TEST(TextLayout, TruncationKeepsTheLongestStartThatFits) {
     std::size_t next = prefix.size();
     while (next < whole.text.size() && whole.text[next] == ' ') ++next;
     longer.text = whole.text.substr(0, next + 1) + ellipsis;
-    EXPECT_GT(TextLayout::make(longer)->size().width, *cut.width) << shown;
+    EXPECT_GT(PangoTextLayout::make(longer)->size().width, *cut.width) << shown;
   }
 }
 
@@ -260,7 +260,7 @@ TEST_P(LongTexts, OnlyWhatCanShowIsLaidOutAndTheCutIsMarked) {
   r.lineLimit = c.lineLimit;
   r.width = c.width;
   r.height = c.height;
-  const auto text = TextLayout::make(r);
+  const auto text = PangoTextLayout::make(r);
   EXPECT_LE(text->laidOutBytes(), 100u * 1024u) << "of " << c.text.size();
   EXPECT_GE(text->lines().size(), 1u);
   EXPECT_LE(text->lines().size(), c.maxLines);
@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TextLayout, OneLineTextsShowTabsAndNewlinesAsSpaces) {
   TextRequest r = request(std::nullopt, 1);
   r.text = "one\ttwo\nthree\r\nfour";
-  const auto text = TextLayout::make(r);
+  const auto text = PangoTextLayout::make(r);
   EXPECT_EQ(text->displayed(), "one two three  four");
   EXPECT_FALSE(text->truncated());
   EXPECT_EQ(text->laidOutBytes(), r.text.size());

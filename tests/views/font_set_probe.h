@@ -31,7 +31,7 @@ inline std::shared_ptr<const ui::TextLayout> measureText(std::string text, ui::F
   ui::TextRequest request;
   request.text = std::move(text);
   request.font = std::move(font);
-  return ui::TextLayout::make(request);
+  return ui::PangoTextLayout::make(request);
 }
 
 }  // namespace brellan::testing

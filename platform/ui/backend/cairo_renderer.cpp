@@ -82,9 +82,11 @@ void drawDisplayList(cairo_t* cr, const DisplayList& list, const RenderStyle& st
             setColor(cr, recolor(operation.color, command.accentable, style));
             cairo_stroke(cr);
           } else if constexpr (std::is_same_v<T, TextCommand>) {
-            if (!operation.layout) return;
+            // Only Pango's layouts can be drawn; the other measurers serve layout alone.
+            const auto* layout = dynamic_cast<const PangoTextLayout*>(operation.layout.get());
+            if (layout == nullptr) return;
             setColor(cr, recolor(operation.color, command.accentable, style));
-            operation.layout->draw(cr, operation.origin);
+            layout->draw(cr, operation.origin);
           } else if constexpr (std::is_same_v<T, SymbolCommand>) {
             cairo_new_path(cr);
             setColor(cr, recolor(operation.color, command.accentable, style));

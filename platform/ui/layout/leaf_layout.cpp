@@ -19,7 +19,9 @@ Size fillProposal(ProposedSize proposal) {
 }  // namespace
 
 TextElement::TextElement(std::string text, std::optional<std::string> key, const Environment& environment)
-    : key_(std::move(key)), foreground_(environment.resolvedForeground()) {
+    : measurer_(environment.textMeasurer ? environment.textMeasurer : pangoTextMeasurer()),
+      key_(std::move(key)),
+      foreground_(environment.resolvedForeground()) {
   request_.text = displayableText(std::move(text));
   request_.font = environment.font;
   request_.lineLimit = environment.lineLimit;
@@ -34,7 +36,7 @@ std::shared_ptr<const TextLayout> TextElement::layoutFor(ProposedSize proposal) 
     if (cached == proposal) return layout;
   }
   // Room for the ideal layout gives the ideal layout: no need to measure again.
-  if (!ideal_) ideal_ = TextLayout::make(request_);
+  if (!ideal_) ideal_ = measurer_->measure(request_);
   const Size ideal = ideal_->size();
   if ((!proposal.width || *proposal.width >= ideal.width) && (!proposal.height || *proposal.height >= ideal.height)) {
     layouts_.emplace_back(proposal, ideal_);
@@ -51,7 +53,7 @@ std::shared_ptr<const TextLayout> TextElement::layoutFor(ProposedSize proposal) 
   TextRequest request = request_;
   request.width = proposal.width;
   request.height = proposal.height;
-  auto layout = TextLayout::make(request);
+  auto layout = measurer_->measure(request);
   layouts_.emplace_back(proposal, layout);
   return layout;
 }

@@ -22,6 +22,7 @@ class TextElement final : public Element {
 
  private:
   std::shared_ptr<const TextLayout> layoutFor(ProposedSize proposal);
+  std::shared_ptr<const TextMeasurer> measurer_;
   TextRequest request_;
   std::optional<std::string> key_;
   Rgba foreground_;

@@ -201,7 +201,7 @@ std::string displayableText(std::string text) {
   return result;
 }
 
-struct TextLayout::Impl {
+struct PangoTextLayout::Impl {
   PangoFontDescription* description = nullptr;
   bool monospacedDigit = false;
   LayoutPtr drawn;  // the visible lines, unwrapped, in the context of the thread that measured them
@@ -212,9 +212,9 @@ struct TextLayout::Impl {
   }
 };
 
-TextLayout::~TextLayout() = default;
+PangoTextLayout::~PangoTextLayout() = default;
 
-std::shared_ptr<const TextLayout> TextLayout::make(const TextRequest& unchecked) {
+std::shared_ptr<const PangoTextLayout> PangoTextLayout::make(const TextRequest& unchecked) {
   ShownPart shown = shownPart(unchecked);
   TextRequest request;
   request.text = displayableText(std::move(shown.text));
@@ -223,7 +223,7 @@ std::shared_ptr<const TextLayout> TextLayout::make(const TextRequest& unchecked)
   request.monospacedDigit = unchecked.monospacedDigit;
   request.width = unchecked.width;
   request.height = unchecked.height;
-  std::shared_ptr<TextLayout> result(new TextLayout());
+  std::shared_ptr<PangoTextLayout> result(new PangoTextLayout());
   const ResolvedFont font = resolveFont(request.font);
   result->resolvedFamily_ = font.family;
   auto impl = std::make_unique<Impl>();
@@ -314,16 +314,7 @@ std::shared_ptr<const TextLayout> TextLayout::make(const TextRequest& unchecked)
   return result;
 }
 
-std::string TextLayout::displayed() const {
-  std::string joined;
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    if (i > 0) joined += '\n';
-    joined += lines_[i];
-  }
-  return joined;
-}
-
-void TextLayout::draw(cairo_t* cr, Point origin) const {
+void PangoTextLayout::draw(cairo_t* cr, Point origin) const {
   if (!impl_ || lines_.empty()) return;
   cairo_save(cr);
   cairo_move_to(cr, origin.x, origin.y);
@@ -335,6 +326,15 @@ void TextLayout::draw(cairo_t* cr, Point origin) const {
     pango_cairo_show_layout(cr, layout.get());
   }
   cairo_restore(cr);
+}
+
+std::shared_ptr<const TextLayout> PangoTextMeasurer::measure(const TextRequest& request) const {
+  return PangoTextLayout::make(request);
+}
+
+const std::shared_ptr<const TextMeasurer>& pangoTextMeasurer() {
+  static const std::shared_ptr<const TextMeasurer> measurer = std::make_shared<PangoTextMeasurer>();
+  return measurer;
 }
 
 }  // namespace brellan::ui

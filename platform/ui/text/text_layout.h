@@ -1,9 +1,9 @@
 #pragma once
-// Text measuring and drawing with Pango on a fontconfig font map, in points (hinting of metrics off, so the
-// same text has the same size at every scale and on every surface).
+// The Pango text measurer: measuring and drawing on a fontconfig font map, in points (hinting of metrics
+// off, so the same text has the same size at every scale and on every surface).
 
-#include "platform/ui/view/font.h"
 #include "platform/ui/geometry/geometry.h"
+#include "platform/ui/text/text_measurer.h"
 
 #include <cairo.h>
 
@@ -14,36 +14,15 @@
 
 namespace brellan::ui {
 
-struct TextRequest {
-  std::string text;
-  Font font = Font::system(13);
-  std::optional<int> lineLimit;
-  bool monospacedDigit = false;
-  std::optional<double> width;   // the proposed width; unspecified: one unwrapped line per paragraph
-  std::optional<double> height;  // the proposed height; fewer lines shown when they do not fit (at least one)
-};
-
 // The text as the engine takes it: valid UTF-8, with NUL characters and invalid bytes replaced by U+FFFD
 // (Pango would otherwise stop at a NUL or warn on stderr, and the JSON dump could not be written).
 std::string displayableText(std::string text);
 
-// A measured text: the visible lines after wrapping, the line limit and truncation ("…" at the cut end).
-class TextLayout {
+// A text measured and broken by Pango, drawn by the Cairo backend.
+class PangoTextLayout final : public TextLayout {
  public:
-  static std::shared_ptr<const TextLayout> make(const TextRequest& request);
-  ~TextLayout();
-  TextLayout(const TextLayout&) = delete;
-  TextLayout& operator=(const TextLayout&) = delete;
-
-  // Width of the widest visible line, height of the visible lines.
-  Size size() const { return size_; }
-  const std::vector<std::string>& lines() const { return lines_; }
-  std::string displayed() const;  // the visible lines joined with "\n"
-  bool truncated() const { return truncated_; }
-  // Bytes of the text handed to the engine: no more than its line limit can show, however long the text.
-  std::size_t laidOutBytes() const { return laidOutBytes_; }
-  // The font family fontconfig resolved the request's face to (for the tree dump).
-  const std::string& resolvedFamily() const { return resolvedFamily_; }
+  static std::shared_ptr<const PangoTextLayout> make(const TextRequest& request);
+  ~PangoTextLayout() override;
 
   // Draws the visible lines with their top-left corner at origin, in the current cairo source.
   void draw(cairo_t* cr, Point origin) const;
@@ -51,13 +30,17 @@ class TextLayout {
   struct Impl;
 
  private:
-  TextLayout() = default;
-  Size size_{};
-  std::vector<std::string> lines_;
-  bool truncated_ = false;
-  std::size_t laidOutBytes_ = 0;
-  std::string resolvedFamily_;
+  PangoTextLayout() = default;
   std::unique_ptr<Impl> impl_;
 };
+
+// The programs' measurer.
+class PangoTextMeasurer final : public TextMeasurer {
+ public:
+  std::shared_ptr<const TextLayout> measure(const TextRequest& request) const override;
+};
+
+// The one Pango measurer, used where the environment names none.
+const std::shared_ptr<const TextMeasurer>& pangoTextMeasurer();
 
 }  // namespace brellan::ui

@@ -6,9 +6,12 @@
 #include "platform/ui/view/environment_values.h"
 #include "platform/ui/view/font.h"
 
+#include <memory>
 #include <optional>
 
 namespace brellan::ui {
+
+class TextMeasurer;
 
 struct Environment {
   WidgetFamily widgetFamily = WidgetFamily::systemMedium;
@@ -20,6 +23,8 @@ struct Environment {
   HierarchicalShapeStyle foregroundLevel = HierarchicalShapeStyle::primary;
   std::optional<int> lineLimit;
   bool monospacedDigit = false;
+  // How texts are measured and broken; none: with Pango, as the programs do.
+  std::shared_ptr<const TextMeasurer> textMeasurer;
 
   // The current foreground: foregroundColor at the opacity of foregroundLevel, resolved for the scheme.
   Rgba resolvedForeground() const;

@@ -1,0 +1,57 @@
+#pragma once
+// How layout measures text: one interface that measures and breaks a text under a proposal. The programs
+// use the Pango measurer (text/text_layout.h); layout tests use the fixed-advance one
+// (text/fixed_advance_text_measurer.h), whose answers are exact, so their frame tables can be too.
+
+#include "platform/ui/geometry/geometry.h"
+#include "platform/ui/view/font.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brellan::ui {
+
+struct TextRequest {
+  std::string text;
+  Font font = Font::system(13);
+  std::optional<int> lineLimit;
+  bool monospacedDigit = false;
+  std::optional<double> width;   // the proposed width; unspecified: one unwrapped line per paragraph
+  std::optional<double> height;  // the proposed height; fewer lines shown when they do not fit (at least one)
+};
+
+// A measured text: the visible lines after wrapping, the line limit and truncation ("…" at the cut end).
+class TextLayout {
+ public:
+  virtual ~TextLayout() = default;
+  TextLayout(const TextLayout&) = delete;
+  TextLayout& operator=(const TextLayout&) = delete;
+
+  // Width of the widest visible line, height of the visible lines.
+  Size size() const { return size_; }
+  const std::vector<std::string>& lines() const { return lines_; }
+  std::string displayed() const;  // the visible lines joined with "\n"
+  bool truncated() const { return truncated_; }
+  // Bytes of the text handed to the engine: no more than its line limit can show, however long the text.
+  std::size_t laidOutBytes() const { return laidOutBytes_; }
+  // The font family the request's face resolved to (for the tree dump).
+  const std::string& resolvedFamily() const { return resolvedFamily_; }
+
+ protected:
+  TextLayout() = default;
+  Size size_{};
+  std::vector<std::string> lines_;
+  bool truncated_ = false;
+  std::size_t laidOutBytes_ = 0;
+  std::string resolvedFamily_;
+};
+
+class TextMeasurer {
+ public:
+  virtual ~TextMeasurer() = default;
+  virtual std::shared_ptr<const TextLayout> measure(const TextRequest& request) const = 0;
+};
+
+}  // namespace brellan::ui

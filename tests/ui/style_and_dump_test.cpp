@@ -85,6 +85,22 @@ TEST(Opacity, MultipliesDownTheTree) {
   EXPECT_DOUBLE_EQ(root.children[1].opacity, 0.55);
 }
 
+TEST(Properties, TheInnermostLabelAndAccentChoiceWin) {
+  const LaidOutNode root = layoutIn(Rectangle()
+                                        .accessibilityLabel("inner")
+                                        .widgetAccentable(false)
+                                        .accessibilityLabel("outer")
+                                        .widgetAccentable(true),
+                                    {10, 10});
+  EXPECT_EQ(root.accessibilityLabel, "inner");
+  EXPECT_EQ(root.widgetAccentable, false);
+  EXPECT_FALSE(root.accentable);
+  const auto regions = hitRegions(layoutIn(
+      Button(nullptr, Rectangle()).accessibilityLabel("Pin").accessibilityLabel("Row"), {10, 10}));
+  ASSERT_EQ(regions.size(), 1u);
+  EXPECT_EQ(regions[0].accessibilityLabel, "Pin");
+}
+
 class PinAction : public ButtonAction {
  public:
   explicit PinAction(std::string id) : id_(std::move(id)) {}

@@ -3,10 +3,13 @@
 // deliberate change, and look at every image.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/foundation/clock.h"
+#include "platform/ui/backend/cairo_renderer.h"
 #include "platform/ui/backend/image_output.h"
 #include "platform/widgetkit/widget_render.h"
 #include "tests/support/bundled_faces.h"
@@ -46,6 +49,35 @@ TEST_P(WidgetGoldens, SampleMatchesItsGolden) {
   const auto image = testsupport::imageFromSurface(surface.get());
   ASSERT_TRUE(image.has_value());
   EXPECT_TRUE(testsupport::matchesGolden(*image, c.golden));
+}
+
+// The header marks the logo's frame accentable; the canvas inside inherits it, so in the accented mode
+// the logo is drawn in the accent colour while the rest of the content turns white.
+TEST(AccentedMode, TheLogoInheritsTheAccentFromItsFrame) {
+  const Entry entry{fixedNow, makeSampleSnapshot(fixedNow, fixedNow)};
+  const WidgetView view(entry, std::make_shared<foundation::FixedClock>(fixedNow));
+  const widgetkit::WidgetLayout widget = widgetkit::layoutWidget(
+      ui::View(view), {WidgetFamily::systemMedium, ColorScheme::light, ui::WidgetRenderingMode::accented});
+  std::function<const ui::LaidOutNode*(const ui::LaidOutNode&)> firstCanvas = [&](const ui::LaidOutNode& node) {
+    if (node.kind == ui::NodeKind::canvas) return &node;
+    for (const ui::LaidOutNode& child : node.children) {
+      if (const ui::LaidOutNode* found = firstCanvas(child)) return found;
+    }
+    return static_cast<const ui::LaidOutNode*>(nullptr);
+  };
+  const ui::LaidOutNode* logo = firstCanvas(widget.root);
+  ASSERT_NE(logo, nullptr);
+  const ui::SurfacePtr surface =
+      ui::renderToImageSurface(widget.size, 2, [&](cairo_t* cr) { widgetkit::drawWidget(cr, widget); });
+  const auto image = testsupport::imageFromSurface(surface.get());
+  ASSERT_TRUE(image.has_value());
+  // The centre dot, filled in the foreground, at the middle of the logo's frame.
+  const int x = static_cast<int>((logo->frame.x + logo->frame.width / 2) * 2);
+  const int y = static_cast<int>((logo->frame.y + logo->frame.height / 2) * 2);
+  const auto expected = [](double c) { return static_cast<int>(std::lround(c * 255)); };
+  EXPECT_NEAR(image->channel(x, y, 0), expected(ui::defaultAccentColor.r), 2);
+  EXPECT_NEAR(image->channel(x, y, 1), expected(ui::defaultAccentColor.g), 2);
+  EXPECT_NEAR(image->channel(x, y, 2), expected(ui::defaultAccentColor.b), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sample, WidgetGoldens,

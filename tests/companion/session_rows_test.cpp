@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "companion/copilot_folder.h"
+#include "model/snapshot_json.h"
 #include "tests/companion/copilot_fixture.h"
 
 namespace brellan::companion {
@@ -182,6 +183,38 @@ TEST(TextBounds, LongTextsAreCutOnACharacterWithAnEllipsis) {
   EXPECT_EQ(row->title, std::string(longTitle, 0, 199 * 2) + "\u2026");
   EXPECT_EQ(row->activity, std::string(99, 'i') + "\u2026");
   EXPECT_EQ(row->question, std::string(299, 'q') + "\u2026");
+}
+
+// Whatever the files hold, every row must still encode: one text the encoder refuses would cost the
+// whole snapshot.
+TEST(TextBounds, HostileTextsStillEncode) {
+  const CopilotHome home;
+  const SessionFolder fromYAML = home.session("yaml-bytes");
+  fromYAML.writeLog({sessionStart()});
+  fromYAML.writeWorkspace("name: raw \xff\xfe bytes \x07 and \xe2\x80\xa8 separator\n");
+  const SessionFolder fromLog = home.session("log-escapes");
+  fromLog.writeLog({sessionStart("owner/\x1b[2Jrepo"),
+                    R"({"type":"user.message","data":{"content":"lone \ud800 surrogate \u0000 nul"},"timestamp":"2026-06-24T10:00:00.000Z"})"
+                    "\n",
+                    toolStart("q", "ask_user", {{"question", std::string("\xf0\x9f\x98\x80 emoji cut ") + std::string(400, 'x')}})});
+  const SessionFolder rawBytes = home.session("raw-bytes");
+  rawBytes.writeLog({sessionStart(), std::string("{\"type\":\"user.message\",\"data\":{\"content\":\"raw \xc3\x28 byte\"}}\n")});
+
+  WidgetSnapshot snapshot;
+  snapshot.sessions = rowsOf(home);
+  ASSERT_EQ(snapshot.sessions.size(), 3u);
+  const auto text = encodeSnapshot(snapshot);
+  ASSERT_TRUE(text.has_value());
+  const auto decoded = decodeSnapshot(*text);
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_EQ(decoded->sessions[0].repo, "[2Jrepo") << "the escape character is gone";
+  EXPECT_EQ(decoded->sessions[2].title, "raw bytes and separator");
+  for (const auto& row : decoded->sessions) {
+    for (const std::string* field : {&row.title, &row.repo, &row.activity}) {
+      EXPECT_EQ(field->find('\0'), std::string::npos) << row.id;
+      EXPECT_EQ(field->find('\x07'), std::string::npos) << row.id;
+    }
+  }
 }
 
 TEST(Progress, TodosCountDoneAndAllRows) {

@@ -103,7 +103,7 @@ int SessionFollower::run() {
     }
     if (rewriteDue) {
       // A slow check of everything, in case an event was missed (a folder made while unwatched).
-      pending.rewatch = pending.rescan = true;
+      pending.rewatch = pending.rescan = pending.everything = true;
     }
     if (pending.any()) apply(pending);
     if (rewriteDue) publish(true);
@@ -183,7 +183,7 @@ void SessionFollower::readNotifications(Pending& pending) {
           event.len > 0 ? std::string_view(buffer.data() + at + sizeof(inotify_event)) : std::string_view();
       at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
       if (event.mask & IN_Q_OVERFLOW) {
-        pending.rewatch = pending.rescan = true;
+        pending.rewatch = pending.rescan = pending.everything = true;
         continue;
       }
       const auto found = watches_.find(event.wd);
@@ -231,10 +231,14 @@ void SessionFollower::noteSessionEvent(const std::string& id, std::uint32_t mask
 void SessionFollower::apply(const Pending& pending) {
   if (pending.rewatch) watchFolders();
   if (pending.rescan) rescan();
-  for (const auto& [id, parts] : pending.parts) {
-    if (sessionWatches_.count(id)) folder_.refresh(id, parts);
+  if (pending.everything) {
+    for (const std::string& id : folder_.folderIDs()) folder_.refresh(id, allParts);
+  } else {
+    for (const auto& [id, parts] : pending.parts) {
+      if (sessionWatches_.count(id)) folder_.refresh(id, parts);
+    }
   }
-  if (pending.rescan || !pending.parts.empty()) followProcesses();
+  if (pending.rescan || pending.everything || !pending.parts.empty()) followProcesses();
   if (pending.presses) {
     watchContainer();
     if (publisher_.hasPendingPresses()) {

@@ -48,8 +48,9 @@ class SessionFollower {
     bool rescan = false;
     bool presses = false;
     bool liveness = false;
+    bool everything = false;  // events may have been missed: every part of every session again
     std::map<std::string, unsigned> parts;
-    bool any() const { return rewatch || rescan || presses || liveness || !parts.empty(); }
+    bool any() const { return rewatch || rescan || presses || liveness || everything || !parts.empty(); }
   };
 
   bool setUp();

@@ -238,7 +238,9 @@ TEST(RealCompanionKill9, EveryKillLeavesWholeFilesAndNoPressIsLostOrAppliedTwice
     const auto strays = strayNames(folders.container);
     if (!strays.empty()) ++leftTemporaries;
     for (const std::string& stray : strays) fs::remove(folders.container / stray);
-    for (const auto& entry : fs::directory_iterator(folders.pinFile.parent_path())) {
+    // The pin state's folder appears with the first drain that saves it.
+    std::error_code noFolderYet;
+    for (const auto& entry : fs::directory_iterator(folders.pinFile.parent_path(), noFolderYet)) {
       if (entry.path().filename() != "pins.json") fs::remove(entry.path());
     }
   }

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "extension/widget_kind.h"
+#include "model/widget_kind.h"
 #include "platform/widgetkit/static_configuration.h"
 #include "timeline/entry.h"
 #include "timeline/provider.h"

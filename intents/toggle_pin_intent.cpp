@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "extension/widget_kind.h"
+#include "model/widget_kind.h"
 #include "intents/canonical_match.h"
 #include "platform/widgetkit/background_executor.h"
 #include "platform/widgetkit/widget_center.h"

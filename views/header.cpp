@@ -25,7 +25,7 @@ std::vector<View> badges(const WidgetInputs& inputs) {
 
   std::vector<View> shown;
   if (const int needYou = needsInputCount(inputs.snapshot()); needYou >= 1) {
-    shown.push_back(Badge(std::to_string(needYou) + " need you", statusColor("needsInput", inputs.scheme)));
+    shown.push_back(Badge(std::to_string(needYou) + " need you", statusColor(SessionStatus::needsInput, inputs.scheme)));
   }
   if (const int working = workingCount(inputs.snapshot()); working >= 1) {
     shown.push_back(Badge(std::to_string(working) + " working", Color::secondary()));

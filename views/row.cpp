@@ -18,8 +18,8 @@ Color rowFill(WidgetRenderingMode mode, ColorScheme scheme) {
   return scheme == ColorScheme::dark ? Color::sRGB(0.125, 0.125, 0.14) : Color::white();
 }
 
-Color statusTextColor(const std::string& status, ColorScheme scheme) {
-  return status == "needsInput" ? statusColor(status, scheme) : Color::secondary();
+Color statusTextColor(SessionStatus status, ColorScheme scheme) {
+  return status == SessionStatus::needsInput ? statusColor(status, scheme) : Color::secondary();
 }
 
 }  // namespace
@@ -28,9 +28,10 @@ View Row::body(const Environment& environment) const {
   const ColorScheme scheme = environment.colorScheme;
   const WidgetRenderingMode mode = environment.widgetRenderingMode;
   const WidgetFamily family = environment.widgetFamily;
+  const SessionStatus status = statusOf(session);
 
   const View statusBar = Capsule(RoundedCornerStyle::continuous)
-                             .fill(statusColor(session.status, scheme))
+                             .fill(statusColor(status, scheme))
                              .frame(3, std::nullopt);
 
   const View titleLine = HStack(VerticalAlignment::center, 4, {
@@ -46,10 +47,10 @@ View Row::body(const Environment& environment) const {
   // An empty text takes no room: no blank line for an empty question, no gap before the repository
   // for a working session with an empty activity. Session fields are isolated: a right-to-left title,
   // activity, repository or question keeps its own direction without turning the row around.
-  const std::string label = statusLabel(session);
+  const std::string label = statusLabel(status, session.activity);
   const View statusLine = HStack(VerticalAlignment::center, 4, {
       label.empty() ? View()
-                    : Text::verbatim(isolated(label)).foregroundStyle(statusTextColor(session.status, scheme)),
+                    : Text::verbatim(isolated(label)).foregroundStyle(statusTextColor(status, scheme)),
       // Shown as written: a repository name is data, never read as a localization format.
       Text::verbatim("· " + isolated(session.repo)).foregroundStyle(HierarchicalShapeStyle::secondary),
       Spacer(4),

@@ -1,19 +1,19 @@
 #include "views/session_counts.h"
 
 #include <algorithm>
-#include <string_view>
+#include "views/session_status.h"
 
 namespace brellan {
 namespace {
 
-int countWithStatus(const WidgetSnapshot& snapshot, std::string_view status) {
+int countWithStatus(const WidgetSnapshot& snapshot, SessionStatus status) {
   return static_cast<int>(std::count_if(snapshot.sessions.begin(), snapshot.sessions.end(),
-                                        [status](const WidgetSnapshot::Session& s) { return s.status == status; }));
+                                        [status](const WidgetSnapshot::Session& s) { return statusOf(s) == status; }));
 }
 
 }  // namespace
 
-int needsInputCount(const WidgetSnapshot& snapshot) { return countWithStatus(snapshot, "needsInput"); }
-int workingCount(const WidgetSnapshot& snapshot) { return countWithStatus(snapshot, "working"); }
+int needsInputCount(const WidgetSnapshot& snapshot) { return countWithStatus(snapshot, SessionStatus::needsInput); }
+int workingCount(const WidgetSnapshot& snapshot) { return countWithStatus(snapshot, SessionStatus::working); }
 
 }  // namespace brellan

@@ -18,7 +18,7 @@ View bigNumber(const WidgetInputs& inputs) {
   const Text number = inputs.isStale ? Text::localized("–")
                                      : Text::localized("%lld", needYou > 0 ? needYou : workingCount(inputs.snapshot()));
   // The colour ignores staleness: a stale "–" is orange while any session needs input.
-  const Color color = needYou > 0 ? statusColor("needsInput", inputs.scheme) : Color::primary();
+  const Color color = needYou > 0 ? statusColor(SessionStatus::needsInput, inputs.scheme) : Color::primary();
   return number.font(appFont(46, Font::Weight::bold)).foregroundStyle(color);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // How a session's status looks: its tint for a colour scheme, and the short label that opens a row's
-// second line. Status keywords are compared exactly ("working", "needsInput", "idle"); anything else,
-// the empty string included, takes the default.
+// second line.
 
 #include "model/widget_snapshot.h"
+#include "views/session_status.h"
 #include "platform/ui/view/color.h"
 #include "platform/ui/view/environment_values.h"
 
@@ -14,11 +14,11 @@ namespace brellan {
 
 // The status tint: only the dark scheme takes the dark value. Unknown statuses get Color.secondary,
 // which follows the scheme by itself.
-ui::Color statusColor(std::string_view status, ui::ColorScheme scheme);
+ui::Color statusColor(SessionStatus status, ui::ColorScheme scheme);
 
-// "working" shows the session's activity unchanged; "needsInput" "Needs you"; "idle" "Done";
-// anything else "Closed". Shown verbatim, never looked up for translation.
+// working shows the session's activity unchanged; needsInput "Needs you"; idle "Done"; any other
+// status "Closed". Shown verbatim, never looked up for translation.
 std::string statusLabel(const WidgetSnapshot::Session& session);
-std::string statusLabel(std::string_view status, std::string_view activity);
+std::string statusLabel(SessionStatus status, std::string_view activity);
 
 }  // namespace brellan

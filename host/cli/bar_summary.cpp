@@ -90,7 +90,7 @@ std::string formatBar(const BarSummary& summary, BarFormat format) {
           .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     case BarFormat::i3blocks: {
       // A bar is usually dark: the dark scheme's tint for sessions that need the user.
-      const std::string color = summary.cssClass == "needs-you" ? hexColor(statusColor("needsInput", ui::ColorScheme::dark)) : "";
+      const std::string color = summary.cssClass == "needs-you" ? hexColor(statusColor(SessionStatus::needsInput, ui::ColorScheme::dark)) : "";
       return summary.text + "\n" + summary.text + "\n" + color;
     }
     case BarFormat::plain: return summary.text;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "extension/widget_kind.h"
+#include "model/widget_kind.h"
 #include "model/snapshot_json.h"
 #include "platform/foundation/shared_container.h"
 #include "platform/widgetkit/widget_center.h"

@@ -27,8 +27,8 @@ TEST(Badge, IsItsTextPlusNineByThreeOnACapsuleOfTheTintAtFourteenPercent) {
     ColorScheme scheme;
   };
   const Case cases[] = {
-      {"3", statusColor("needsInput", ColorScheme::light), ColorScheme::light},
-      {"12 working", statusColor("working", ColorScheme::dark), ColorScheme::dark},
+      {"3", statusColor(SessionStatus::needsInput, ColorScheme::light), ColorScheme::light},
+      {"12 working", statusColor(SessionStatus::working, ColorScheme::dark), ColorScheme::dark},
       {"Out of date · open the app", ui::Color::secondary(), ColorScheme::light},  // translucent tint
       {"header.needYou %lld", ui::Color::sRGB(0.2, 0.4, 0.6, 0.5), ColorScheme::dark},
   };

@@ -23,18 +23,18 @@ TEST(StatusColor, FollowsThePaletteTableExactly) {
       {"idle", ColorScheme::light, {0.17254901960784313, 0.5882352941176471, 0.48627450980392156, 1.0}},
   };
   for (const auto& c : cases) {
-    const ui::Rgba got = statusColor(c.status, c.scheme).resolve(c.scheme);
+    const ui::Rgba got = statusColor(sessionStatus(c.status), c.scheme).resolve(c.scheme);
     EXPECT_EQ(got, c.expected) << c.status << " " << ui::name(c.scheme) << ": " << got.r << ", " << got.g << ", "
                                << got.b << ", " << got.a;
   }
-  EXPECT_EQ(statusColor("idle", ColorScheme::dark).resolve(ColorScheme::dark).g, 204.0 / 255.0);
-  EXPECT_EQ(statusColor("idle", ColorScheme::dark).resolve(ColorScheme::dark).b, 170.0 / 255.0);
+  EXPECT_EQ(statusColor(SessionStatus::idle, ColorScheme::dark).resolve(ColorScheme::dark).g, 204.0 / 255.0);
+  EXPECT_EQ(statusColor(SessionStatus::idle, ColorScheme::dark).resolve(ColorScheme::dark).b, 170.0 / 255.0);
 }
 
 TEST(StatusColor, AnyOtherStatusIsTheAdaptiveSecondaryInEveryScheme) {
   for (const char* status : {"", "Working", "IDLE", "needsinput", "closed", "working ", "done"}) {
-    EXPECT_EQ(statusColor(status, ColorScheme::light), ui::Color::secondary()) << '"' << status << '"';
-    EXPECT_EQ(statusColor(status, ColorScheme::dark), ui::Color::secondary()) << '"' << status << '"';
+    EXPECT_EQ(statusColor(sessionStatus(status), ColorScheme::light), ui::Color::secondary()) << '"' << status << '"';
+    EXPECT_EQ(statusColor(sessionStatus(status), ColorScheme::dark), ui::Color::secondary()) << '"' << status << '"';
   }
 }
 

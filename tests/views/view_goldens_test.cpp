@@ -43,15 +43,15 @@ TEST_F(ViewGoldens, LogoMark) {
   EXPECT_TRUE(matches(onBackground(ui::View(LogoMark()).frame(36, 36), ColorScheme::dark), ColorScheme::dark,
                       {44, 44}, 2, "logo-36-dark@2x"));
   // Wider than tall: sized by the width, so it keeps its round shape and overflows nothing but the frame.
-  EXPECT_TRUE(matches(ui::View(LogoMark()).frame(48, 24).foregroundStyle(statusColor("working", ColorScheme::light)),
+  EXPECT_TRUE(matches(ui::View(LogoMark()).frame(48, 24).foregroundStyle(statusColor(SessionStatus::working, ColorScheme::light)),
                       ColorScheme::light, {48, 48}, 2, "logo-wide-tinted@2x"));
 }
 
 TEST_F(ViewGoldens, Badges) {
   for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
     const ui::View badges = ui::VStack(ui::HorizontalAlignment::leading, 6,
-                                       {Badge{"2 need you", statusColor("needsInput", scheme)},
-                                        Badge{"3 working", statusColor("working", scheme)},
+                                       {Badge{"2 need you", statusColor(SessionStatus::needsInput, scheme)},
+                                        Badge{"3 working", statusColor(SessionStatus::working, scheme)},
                                         Badge{"Out of date · open the app", ui::Color::secondary()}});
     const std::string golden = std::string("badges-") + std::string(ui::name(scheme)) + "@2x";
     EXPECT_TRUE(matches(onBackground(badges, scheme), scheme, {200, 80}, 2, golden));
@@ -70,7 +70,7 @@ TEST_F(ViewGoldens, Symbols) {
 
 // A session card made from toolkit primitives: a status bar, a title and a status line on a rounded card.
 ui::View card(ColorScheme scheme) {
-  const ui::Color tint = statusColor("needsInput", scheme);
+  const ui::Color tint = statusColor(SessionStatus::needsInput, scheme);
   const ui::View lines = ui::VStack(
       ui::HorizontalAlignment::leading, 3,
       {ui::Text::verbatim("Fix the flaky login test").font(appFont(13, Weight::semibold)).lineLimit(1),

@@ -89,10 +89,11 @@ void BM_BareFrame(benchmark::State& state) {
 // characters without a break point, its question as long: only what the row can show is laid out, so
 // a megabyte costs about what a line does.
 void BM_RenderLongTitle(benchmark::State& state) {
-  brellan::Entry entry{fixedNow, brellan::makeSampleSnapshot(fixedNow, fixedNow)};
+  brellan::WidgetSnapshot snapshot = brellan::makeSampleSnapshot(fixedNow, fixedNow);
   const std::string text(static_cast<std::size_t>(state.range(0)), 'a');
-  entry.snapshot.sessions[0].title = text;
-  entry.snapshot.sessions[0].question = text;
+  snapshot.sessions[0].title = text;
+  snapshot.sessions[0].question = text;
+  const brellan::Entry entry{fixedNow, std::move(snapshot)};
   const auto clock = std::make_shared<brellan::foundation::FixedClock>(fixedNow);
   const brellan::ui::SurfacePtr surface = surfaceFor(WidgetFamily::systemLarge);
   // Made once, as the host makes an entry's view once and draws it for each frame.

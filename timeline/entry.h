@@ -1,14 +1,14 @@
 #pragma once
 // One dated entry of a timeline: what the host shows from `date` on.
 
-#include "model/widget_snapshot.h"
 #include "platform/foundation/date.h"
+#include "timeline/shared_snapshot.h"
 
 namespace brellan {
 
 struct Entry {
   foundation::Date date;
-  WidgetSnapshot snapshot;
+  SharedSnapshot snapshot;
 
   friend bool operator==(const Entry&, const Entry&) = default;
 };

@@ -21,7 +21,8 @@ void Provider::getSnapshot(const widgetkit::TimelineProviderContext& context,
 
 void Provider::getTimeline(const widgetkit::TimelineProviderContext&,
                            const std::function<void(widgetkit::Timeline<Entry>)>& completion) const {
-  const WidgetSnapshot snapshot = loadSnapshot(container_).value_or(emptySnapshot);
+  // One snapshot for both entries.
+  const SharedSnapshot snapshot = loadSnapshot(container_).value_or(emptySnapshot);
   widgetkit::Timeline<Entry> timeline;
   timeline.entries.reserve(2);
   timeline.entries.push_back(Entry{clock_.now(), snapshot});

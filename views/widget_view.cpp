@@ -44,7 +44,7 @@ Color containerColor(ColorScheme scheme) {
 
 }  // namespace
 
-bool isStale(const Entry& entry) { return entry.date - entry.snapshot.savedAt > staleAfterSeconds; }
+bool isStale(const Entry& entry) { return entry.date - entry.snapshot->savedAt > staleAfterSeconds; }
 
 WidgetView::WidgetView(Entry entry, std::shared_ptr<const foundation::Clock> clock)
     : entry(std::move(entry)), clock(std::move(clock)) {}

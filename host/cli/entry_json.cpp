@@ -24,11 +24,20 @@ std::optional<std::string> entryJSON(const Entry& entry) {
 
 std::optional<std::string> timelineJSON(const widgetkit::Timeline<Entry>& timeline) {
   std::string text = "{\"entries\":[";
+  // The entries share one snapshot: it is encoded once.
+  const SharedSnapshot* encodedFor = nullptr;
+  std::optional<std::string> snapshot;
   for (std::size_t i = 0; i < timeline.entries.size(); ++i) {
-    const auto entry = entryJSON(timeline.entries[i]);
-    if (!entry) return std::nullopt;
+    const Entry& entry = timeline.entries[i];
+    if (encodedFor == nullptr || !encodedFor->isSameAs(entry.snapshot)) {
+      snapshot = encodeSnapshot(entry.snapshot, std::numeric_limits<std::size_t>::max());
+      if (!snapshot) return std::nullopt;
+      encodedFor = &entry.snapshot;
+    }
     if (i > 0) text += ',';
-    text += *entry;
+    text += "{\"date\":" + dateJSON(entry.date) + ",\"snapshot\":";
+    text += *snapshot;
+    text += '}';
   }
   text += "],\"policy\":{\"after\":" + dateJSON(timeline.policy.after) + "}}";
   return text;

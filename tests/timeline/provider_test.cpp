@@ -130,7 +130,7 @@ TEST(PlaceholderTest, ShowsTheSameSampleNowEvenWithAValidFile) {
   EXPECT_EQ(b.date, Date{8600});
   EXPECT_EQ(a.snapshot, b.snapshot) << "the sample's times are not renewed";
   EXPECT_EQ(a.snapshot, sampleSnapshot(first));
-  EXPECT_EQ(a.snapshot.sessions.size(), 3u);
+  EXPECT_EQ(a.snapshot->sessions.size(), 3u);
 }
 
 TEST(SampleSnapshotTest, HoldsTheThreeSampleSessions) {

@@ -39,12 +39,11 @@ inline Session session(std::string id, std::string status, std::string title = "
 
 // An entry dated testNow whose snapshot was saved `age` seconds before it.
 inline Entry entryWith(std::vector<Session> sessions, double age = 0, std::optional<bool> needsAccess = {}) {
-  Entry entry;
-  entry.date = foundation::Date{testNow};
-  entry.snapshot.sessions = std::move(sessions);
-  entry.snapshot.savedAt = foundation::Date{testNow - age};
-  entry.snapshot.needsAccess = needsAccess;
-  return entry;
+  WidgetSnapshot snapshot;
+  snapshot.sessions = std::move(sessions);
+  snapshot.savedAt = foundation::Date{testNow - age};
+  snapshot.needsAccess = needsAccess;
+  return Entry{foundation::Date{testNow}, std::move(snapshot)};
 }
 
 inline widgetkit::WidgetLayout layOut(const ui::View& view, ui::WidgetFamily family,

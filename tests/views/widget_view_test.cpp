@@ -138,7 +138,9 @@ TEST(WidgetView, RowsMeasureTimeAgainstTheClockNotTheEntryDate) {
   // The entry is dated 17 minutes after the clock; the session changed a minute before the clock.
   Entry entry = entryWith({session("1", "working")});
   entry.date = foundation::Date{testNow + 1020};
-  entry.snapshot.savedAt = entry.date;
+  WidgetSnapshot saved = *entry.snapshot;
+  saved.savedAt = entry.date;
+  entry.snapshot = saved;
   const json tree = widgetTree(entry, WidgetFamily::systemMedium);
   EXPECT_TRUE(shows(tree, "1 min. ago")) << ::testing::PrintToString(texts(tree));
 }

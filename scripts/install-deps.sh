@@ -12,6 +12,7 @@ packages=(
   libcairo2-dev libpng-dev libpango1.0-dev libharfbuzz-dev libfreetype-dev libfontconfig-dev
   libicu-dev fonts-dejavu-core
   fonts-noto-color-emoji fonts-noto-cjk
+  gettext
   libgtk-3-dev libgtk-layer-shell-dev
   clang-14 libclang-rt-14-dev
   xvfb xauth xdotool x11-utils dbus dbus-x11 at-spi2-core python3 python3-pyatspi python3-gi gir1.2-atspi-2.0

@@ -16,7 +16,7 @@ View PinButton::body(const Environment& /*environment*/) const {
                          .foregroundStyle(pinned ? Color::primary() : Color::secondary().opacity(0.7));
   return Button(std::make_shared<TogglePinIntent>(session.id), label)
       .buttonStyle(PlainButtonStyle{})
-      .accessibilityLabel(pinned ? "Unpin" : "Pin");
+      .accessibilityLabel(localizedString(pinned ? "Unpin" : "Pin"));
 }
 
 }  // namespace brellan

@@ -51,8 +51,8 @@ View Row::body(const Environment& environment) const {
   const View statusLine = HStack(VerticalAlignment::center, 4, {
       label.empty() ? View()
                     : Text::verbatim(isolated(label)).foregroundStyle(statusTextColor(status, scheme)),
-      // Shown as written: a repository name is data, never read as a localization format.
-      Text::verbatim("· " + isolated(session.repo)).foregroundStyle(HierarchicalShapeStyle::secondary),
+      // The repository is an argument, never read as a format of its own.
+      Text::localized("· %@", isolated(session.repo)).foregroundStyle(HierarchicalShapeStyle::secondary),
       Spacer(4),
       session.total >= 1 ? Text::localized("%lld/%lld", session.done, session.total)
                                .foregroundStyle(HierarchicalShapeStyle::secondary)

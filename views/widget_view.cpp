@@ -7,6 +7,7 @@
 #include "views/list_layout.h"
 #include "views/notice.h"
 #include "views/small_layout.h"
+#include "views/translations.h"
 
 namespace brellan {
 namespace {
@@ -54,6 +55,7 @@ std::shared_ptr<const foundation::Clock> WidgetView::systemClock() {
 }
 
 View WidgetView::body(const Environment& environment) const {
+  registerTranslations();
   const WidgetInputs inputs{entry, environment.widgetFamily, environment.colorScheme, clock->now(), isStale()};
   Content content = selectContent(inputs);
   return VStack(HorizontalAlignment::leading, content.spacing, std::move(content.children))

@@ -12,6 +12,7 @@
 #include "host/cli/help_text.h"
 #include "host/cli/render_commands.h"
 #include "host/cli/run_command.h"
+#include "views/translations.h"
 
 #ifndef BRELLAN_VERSION
 #error "BRELLAN_VERSION must be defined by the build"
@@ -58,6 +59,8 @@ std::optional<std::string> misplacedWord(const CLI::App& app, int argc, char** a
 }  // namespace
 
 int runCommandLine(int argc, char** argv, const widgetkit::WidgetBundleDeclaration* bundle) {
+  // The language of every text and time the program shows, before any thread starts.
+  useEnvironmentLocale();
   CLI::App app{"brellan-widget: a desktop widget showing your coding-agent sessions", "brellan-widget"};
   describeProgram(app);
   app.set_version_flag("--version", "brellan-widget " BRELLAN_VERSION);

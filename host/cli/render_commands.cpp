@@ -16,6 +16,7 @@
 #include "platform/ui/backend/image_output.h"
 #include "platform/widgetkit/widget_render.h"
 #include "timeline/provider.h"
+#include "views/translations.h"
 #include "views/widget_view.h"
 
 namespace brellan::host {
@@ -33,6 +34,7 @@ struct RenderOptions {
   std::string entryFile;
   bool preview = false;
   bool placeholder = false;
+  std::string locale;
   CLI::Option* entryOption = nullptr;
 };
 
@@ -68,6 +70,10 @@ void addRenderOptions(CLI::App& command, RenderOptions& options) {
   auto* placeholder = command.add_flag("--placeholder", options.placeholder, "Render the placeholder entry");
   options.entryOption->excludes(preview)->excludes(placeholder);
   preview->excludes(placeholder);
+  command.add_option("--locale", options.locale,
+                     "Show the widget's texts and times in this locale, for example de_DE or ja_JP "
+                     "(default: from LC_ALL, LC_MESSAGES or LANG)")
+      ->type_name("LOCALE");
 }
 
 std::string readEntryText(const std::string& file) {
@@ -115,6 +121,7 @@ Entry chooseEntry(const RenderOptions& options, const foundation::Clock& clock) 
 }
 
 widgetkit::WidgetLayout layoutChosenEntry(const RenderOptions& options) {
+  if (!options.locale.empty()) useLocale(options.locale);
   const auto clock = makeClock(options.common);
   const WidgetView view(chooseEntry(options, *clock), clock);
   const widgetkit::WidgetEnvironment environment{*ui::parseWidgetFamily(options.family),

@@ -151,18 +151,21 @@ TEST(TextView, LaysOutAsMeasuredAndDumpsWhatIsShown) {
   EXPECT_EQ(shown.font, dejaVu(12));
 }
 
-TEST(TextView, LocalizedKeysShowTheirLiteralWithIntegers) {
+TEST(TextView, LocalizedKeysShowTheirLiteralWithTheirArguments) {
   struct Case {
     std::string key;
-    std::vector<long long> arguments;
+    std::vector<LocalizedArgument> arguments;
     std::string literal;
   };
   const std::vector<Case> cases{
-      {"%lld/%lld", {3, 5}, "3/5"},
-      {"%lld/%lld", {-1, 5}, "-1/5"},
+      {"%lld/%lld", {3LL, 5LL}, "3/5"},
+      {"%lld/%lld", {-1LL, 5LL}, "-1/5"},
       {"%lld", {9000000000LL}, "9000000000"},
       {"No active sessions", {}, "No active sessions"},
       {"100%% done", {}, "100% done"},
+      // A string argument is data: its own "%lld" or "%@" is shown, never read as a format.
+      {"\xC2\xB7 %@", {std::string("50%@ %lld")}, "\xC2\xB7 50%@ %lld"},
+      {"%@ and %lld", {3LL}, "%@ and 3"},  // an argument of the wrong kind leaves the specifier as it is
   };
   for (const Case& c : cases) {
     EXPECT_EQ(formatLocalizedKey(c.key, c.arguments), c.literal) << c.key;

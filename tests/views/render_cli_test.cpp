@@ -142,6 +142,37 @@ TEST(TreeCommand, InputsChooseTheEntry) {
   }
 }
 
+// The small preview's label ("need you" with the sample's one session waiting) in the language chosen by
+// --locale or by the environment, as gettext programs choose it. The test machine has no locales but
+// C.UTF-8 installed, which the choice does not need.
+TEST(TreeCommand, LocaleOptionAndEnvironmentChooseTheLanguage) {
+  struct Case {
+    std::vector<std::string> environment;
+    std::vector<std::string> options;
+    const char* label;
+  };
+  for (const Case& c : {
+           Case{{"LANG=C"}, {"--locale", "de_DE"}, "warten auf dich"},
+           Case{{"LANG=ja_JP.UTF-8"}, {}, "\xE5\xAF\xBE\xE5\xBF\x9C\xE5\xBE\x85\xE3\x81\xA1"},
+           Case{{"LANG=de_DE.UTF-8", "LC_MESSAGES=fr_FR.UTF-8"}, {}, "vous attendent"},
+           Case{{"LANG=de_DE.UTF-8", "LC_ALL=es_ES.UTF-8"}, {}, "te necesitan"},
+           Case{{"LANG=de_DE.UTF-8", "LANGUAGE=es"}, {}, "te necesitan"},  // the user's preference list
+           Case{{"LANG=de_DE.UTF-8", "LANGUAGE=es"}, {"--locale", "fr_FR"}, "vous attendent"},
+           Case{{"LANG=de_DE.UTF-8"}, {"--locale", "sv_SE"}, "need you"},  // no Swedish catalog: the key
+           Case{{"LANG=C.UTF-8"}, {}, "need you"},
+       }) {
+    std::vector<std::string> args{"-u", "LC_ALL", "-u", "LC_MESSAGES", "-u", "LANGUAGE", "-u", "LANG"};
+    args.insert(args.end(), c.environment.begin(), c.environment.end());
+    args.insert(args.end(), {BRELLAN_WIDGET_PROGRAM, "tree", "--now", "788961600", "--preview", "--no-container",
+                             "--family", "small"});
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Outcome outcome = testing::runProgram("/usr/bin/env", args);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("\"text\": \"" + std::string(c.label) + "\""), std::string::npos)
+        << ::testing::PrintToString(c.environment) << " " << ::testing::PrintToString(c.options);
+  }
+}
+
 TEST(RenderCommand, WritesTheFormatTheExtensionNames) {
   TempFolder temp;
   struct Output {

@@ -1,5 +1,7 @@
 #include "platform/ui/view/text.h"
 
+#include <libintl.h>
+
 namespace brellan::ui {
 
 std::string isolated(const std::string& text) {
@@ -8,13 +10,18 @@ std::string isolated(const std::string& text) {
   return firstStrongIsolate + text + popDirectionalIsolate;
 }
 
-std::string formatLocalizedKey(const std::string& key, const std::vector<long long>& arguments) {
+std::string formatLocalizedKey(const std::string& key, const std::vector<LocalizedArgument>& arguments) {
   std::string result;
   std::size_t next = 0;
   for (std::size_t i = 0; i < key.size(); ++i) {
-    if (key.compare(i, 4, "%lld") == 0 && next < arguments.size()) {
-      result += std::to_string(arguments[next++]);
+    const bool integerNext = next < arguments.size() && std::holds_alternative<long long>(arguments[next]);
+    const bool stringNext = next < arguments.size() && std::holds_alternative<std::string>(arguments[next]);
+    if (key.compare(i, 4, "%lld") == 0 && integerNext) {
+      result += std::to_string(std::get<long long>(arguments[next++]));
       i += 3;
+    } else if (key.compare(i, 2, "%@") == 0 && stringNext) {
+      result += std::get<std::string>(arguments[next++]);
+      i += 1;
     } else if (key.compare(i, 2, "%%") == 0) {
       result += '%';
       i += 1;
@@ -23,6 +30,18 @@ std::string formatLocalizedKey(const std::string& key, const std::vector<long lo
     }
   }
   return result;
+}
+
+std::string localizedString(const std::string& key, const std::vector<LocalizedArgument>& arguments) {
+  const long long* count = nullptr;
+  for (const LocalizedArgument& argument : arguments) {
+    if ((count = std::get_if<long long>(&argument)) != nullptr) break;
+  }
+  // gettext picks the plural form from an unsigned long; the forms only differ for small counts anyway.
+  const char* format = count != nullptr
+                           ? ngettext(key.c_str(), key.c_str(), static_cast<unsigned long>(*count < 0 ? -*count : *count))
+                           : gettext(key.c_str());
+  return formatLocalizedKey(format, arguments);
 }
 
 }  // namespace brellan::ui

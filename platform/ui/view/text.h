@@ -1,25 +1,37 @@
 #pragma once
-// Text views. Verbatim text shows its string unchanged. A localized key shows its literal (there are no
-// translation tables), with each "%lld" replaced by the next integer argument in decimal digits.
+// Text views. Verbatim text shows its string unchanged. A localized key is looked up in the message
+// catalog of the process's language (gettext, in the text domain the program chose) and shows its literal
+// when there is no translation; in either, each "%lld" takes the next integer argument in decimal digits
+// and each "%@" the next string argument.
 
 #include "platform/ui/view/view.h"
 
 #include <concepts>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace brellan::ui {
+
+// An argument of a localized format: an integer for "%lld", a string for "%@".
+using LocalizedArgument = std::variant<long long, std::string>;
+
+template <class T>
+concept LocalizedArgumentValue = std::integral<T> || std::convertible_to<T, std::string>;
+
+inline LocalizedArgument localizedArgument(std::integral auto value) { return static_cast<long long>(value); }
+inline LocalizedArgument localizedArgument(std::string value) { return value; }
 
 class Text : public View {
  public:
   static Text verbatim(std::string content);
   static Text localized(std::string key);
-  template <std::integral... Arguments>
+  template <LocalizedArgumentValue... Arguments>
     requires(sizeof...(Arguments) > 0)
   static Text localized(std::string key, Arguments... arguments) {
-    return localizedFormat(std::move(key), {static_cast<long long>(arguments)...});
+    return localizedFormat(std::move(key), {localizedArgument(std::move(arguments))...});
   }
-  static Text localizedFormat(std::string key, std::vector<long long> arguments);
+  static Text localizedFormat(std::string key, std::vector<LocalizedArgument> arguments);
 
  private:
   using View::View;
@@ -30,7 +42,13 @@ class Text : public View {
 // widget's languages, so data in a right-to-left script is wrapped in one wherever it is shown.
 std::string isolated(const std::string& text);
 
-// The literal form of a localizable key: each "%lld" replaced by the next argument ("%%" gives "%").
-std::string formatLocalizedKey(const std::string& key, const std::vector<long long>& arguments);
+// A format with its arguments in place: "%lld" takes the next argument if it is an integer, "%@" if it is
+// a string, and "%%" gives "%".
+std::string formatLocalizedKey(const std::string& key, const std::vector<LocalizedArgument>& arguments);
+
+// What a localized key shows: its translation in the process's message catalog, or its literal, with the
+// arguments in place. A key with an integer argument is a plural entry (ngettext, the key as both forms),
+// and the catalog's own plural rule picks the form by the first integer.
+std::string localizedString(const std::string& key, const std::vector<LocalizedArgument>& arguments = {});
 
 }  // namespace brellan::ui

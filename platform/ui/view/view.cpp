@@ -256,8 +256,8 @@ Text Text::verbatim(std::string content) { return Text(textNode(std::move(conten
 
 Text Text::localized(std::string key) { return localizedFormat(std::move(key), {}); }
 
-Text Text::localizedFormat(std::string key, std::vector<long long> arguments) {
-  std::string literal = formatLocalizedKey(key, arguments);
+Text Text::localizedFormat(std::string key, std::vector<LocalizedArgument> arguments) {
+  std::string literal = localizedString(key, arguments);
   return Text(textNode(std::move(literal), std::move(key)));
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders the README's gallery with the program itself, into docs/gallery/:
 #   the gallery preview in the four families, light and dark;
-#   one stale snapshot (its list dimmed under the out-of-date badge) and the "Not running" notice.
+#   one stale snapshot (its list dimmed under the out-of-date badge) and the "Not running" notice;
+#   the preview in German and Japanese sessions in Japanese, in the medium family.
 # The clock, locale and time zone are fixed, so the pictures come out the same on every machine.
 # Set BRELLAN_WIDGET to a built program to skip the build.
 set -euo pipefail
@@ -40,6 +41,17 @@ render stale-medium-light --family medium --scheme light --entry - <<JSON
    "activity": "Running tests", "done": 7, "total": 12, "updatedAt": $((now - 2460))},
   {"id": "2", "title": "Tidy the release notes", "repo": "docs", "status": "idle",
    "activity": "Done", "done": 3, "total": 3, "updatedAt": $((now - 5400)), "pinned": true}]}}
+JSON
+
+# In German, and with Japanese sessions in Japanese: the localizable texts and the relative times follow
+# --locale; session data, badges and status labels are shown as written.
+render preview-medium-light-de --preview --no-container --family medium --scheme light --locale de_DE
+render sessions-medium-dark-ja --family medium --scheme dark --locale ja_JP --entry - <<JSON
+{"date": $now, "snapshot": {"savedAt": $now, "sessions": [
+  {"id": "1", "title": "ログイン画面を修正する", "repo": "ウェブアプリ", "status": "needsInput",
+   "activity": "", "done": 1, "total": 3, "updatedAt": $((now - 240))},
+  {"id": "2", "title": "🚀 リリースを出す", "repo": "release", "status": "working",
+   "activity": "テストを実行中", "done": 4, "total": 9, "updatedAt": $((now - 30)), "pinned": true}]}}
 JSON
 
 # No snapshot at all: the companion app is not running.

@@ -4,6 +4,7 @@
 #include "tests/ui/test_support.h"
 
 #include <algorithm>
+#include <limits>
 #include <ostream>
 
 namespace brellan::ui {
@@ -161,6 +162,7 @@ TEST(TextView, LocalizedKeysShowTheirLiteralWithTheirArguments) {
       {"%lld/%lld", {3LL, 5LL}, "3/5"},
       {"%lld/%lld", {-1LL, 5LL}, "-1/5"},
       {"%lld", {9000000000LL}, "9000000000"},
+      {"%lld/%lld", {std::numeric_limits<long long>::min(), 5LL}, "-9223372036854775808/5"},  // a plural count too
       {"No active sessions", {}, "No active sessions"},
       {"100%% done", {}, "100% done"},
       // A string argument is data: its own "%lld" or "%@" is shown, never read as a format.
@@ -169,6 +171,7 @@ TEST(TextView, LocalizedKeysShowTheirLiteralWithTheirArguments) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(formatLocalizedKey(c.key, c.arguments), c.literal) << c.key;
+    EXPECT_EQ(localizedString(c.key, c.arguments), c.literal) << c.key << ": no catalog, so the literal";
   }
   const LaidOutNode node = testing::layoutIn(Text::localized("%lld/%lld", 7, 5), {100, 100});
   EXPECT_EQ(node.as<TextPayload>()->text, "7/5");

@@ -82,8 +82,8 @@ void FittingVStackElement::build(LaidOutNode& node, ProposedSize proposal, const
   double cursor = node.frame.y;
   for (Element* child : shown) {
     const Size size = child->sizeThatFits(each);
-    const Point origin =
-        alignedOrigin(Alignment{alignment_, VerticalAlignment::top}, {node.frame.x, cursor}, {node.frame.width, size.height}, size);
+    const Point origin = alignedOrigin(Alignment{alignment_, VerticalAlignment::top}, {node.frame.x, cursor},
+                                       {node.frame.width, size.height}, size);
     node.children.push_back(child->place(origin, each, context));
     cursor += size.height + spacing_;
   }

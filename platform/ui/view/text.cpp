@@ -37,10 +37,11 @@ std::string localizedString(const std::string& key, const std::vector<LocalizedA
   for (const LocalizedArgument& argument : arguments) {
     if ((count = std::get_if<long long>(&argument)) != nullptr) break;
   }
-  // gettext picks the plural form from an unsigned long; the forms only differ for small counts anyway.
-  const char* format = count != nullptr
-                           ? ngettext(key.c_str(), key.c_str(), static_cast<unsigned long>(*count < 0 ? -*count : *count))
-                           : gettext(key.c_str());
+  if (count == nullptr) return formatLocalizedKey(gettext(key.c_str()), arguments);
+  // gettext picks the form by an unsigned count: a negative one by its magnitude (negated unsigned, so
+  // the most negative value has one too).
+  const auto magnitude = *count < 0 ? 0UL - static_cast<unsigned long>(*count) : static_cast<unsigned long>(*count);
+  const char* format = ngettext(key.c_str(), key.c_str(), magnitude);
   return formatLocalizedKey(format, arguments);
 }
 

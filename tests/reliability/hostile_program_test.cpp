@@ -1,6 +1,6 @@
-// The hostile snapshot files through the real program, as a user and the desktop meet them: the
-// commands that print, lay out and draw the widget end normally, and the desktop host draws its first
-// frame and then obeys SIGTERM. The rows are those of hostile_inputs.h.
+// The hostile snapshot files through the real program, as a user and the desktop meet them: `render`
+// (read, lay out, draw) ends normally, and the desktop host draws its first frame and then obeys
+// SIGTERM. The rows are those of hostile_inputs.h.
 
 #include <gtest/gtest.h>
 
@@ -68,15 +68,14 @@ TEST_P(HostileSnapshotThroughTheProgram, CommandsEndNormallyAndTheHostDrawsAndSt
   writeBytes(container / snapshotFileName, GetParam().text());
   const std::string folder = container.path().string();
 
+  // render reads, decodes, lays out and draws; the in-process table covers the encoding that
+  // timeline and snapshot add, and a 16 MiB row costs seconds per program under the sanitizers.
   const std::string image = (container / "widget.png").string();
-  for (const std::vector<std::string>& command :
-       {std::vector<std::string>{BRELLAN_WIDGET, "timeline", "--container", folder},
-        std::vector<std::string>{BRELLAN_WIDGET, "render", "--container", folder, "--family", "large", "--out", image}}) {
-    const ChildOutcome outcome = runProgram(command, commandSeconds);
-    EXPECT_TRUE(outcome.exited && outcome.exitCode == 0)
-        << command[1] << ": exit " << outcome.exitCode << ", signal " << outcome.signal
-        << (outcome.timedOut ? ", timed out" : "");
-  }
+  const ChildOutcome rendered =
+      runProgram({BRELLAN_WIDGET, "render", "--container", folder, "--family", "large", "--out", image}, commandSeconds);
+  EXPECT_TRUE(rendered.exited && rendered.exitCode == 0)
+      << "render: exit " << rendered.exitCode << ", signal " << rendered.signal
+      << (rendered.timedOut ? ", timed out" : "");
 
   const std::string display = VirtualScreen::shared().display();
   if (display.empty()) GTEST_SKIP() << "no virtual screen (Xvfb) for the host";

@@ -32,7 +32,7 @@ Element& FittingVStackElement::overflowFor(int hiddenCount) {
 
 FittingVStackElement::Arrangement FittingVStackElement::arrange(ProposedSize proposal) {
   const ProposedSize each = childProposal(proposal);
-  const bool bounded = proposal.height && !std::isinf(*proposal.height);
+  const bool bounded = sizing(proposal.height) == Sizing::bounded;
   const double room = bounded ? *proposal.height : infinity;
 
   Arrangement result;

@@ -29,9 +29,9 @@ TextElement::TextElement(std::string text, std::optional<std::string> key, const
 }
 
 std::shared_ptr<const TextLayout> TextElement::layoutFor(ProposedSize proposal) {
-  // An infinite length measures like an unspecified one.
-  if (proposal.width && std::isinf(*proposal.width)) proposal.width.reset();
-  if (proposal.height && std::isinf(*proposal.height)) proposal.height.reset();
+  // A maximum measures like the ideal: a text is never wider than its ideal lines.
+  if (sizing(proposal.width) == Sizing::maximum) proposal.width.reset();
+  if (sizing(proposal.height) == Sizing::maximum) proposal.height.reset();
   for (const auto& [cached, layout] : layouts_) {
     if (cached == proposal) return layout;
   }

@@ -13,8 +13,6 @@ struct ProposedSize {
   std::optional<double> height;
 
   static constexpr ProposedSize unspecified() { return {std::nullopt, std::nullopt}; }
-  static constexpr ProposedSize zero() { return {0.0, 0.0}; }
-  static constexpr ProposedSize infinite() { return {infinity, infinity}; }
   static constexpr ProposedSize exactly(Size size) { return {size.width, size.height}; }
 
   // The size with unspecified dimensions replaced by fallback.
@@ -26,7 +24,17 @@ struct ProposedSize {
 
 enum class Axis { horizontal, vertical };
 
-// The probes along one axis, keeping the other axis as proposed.
+// What one dimension of a proposal asks for: the ideal length (unspecified), the maximum (infinity), or
+// a length to fit in (anything finite; 0 asks for the minimum).
+enum class Sizing { ideal, maximum, bounded };
+
+constexpr Sizing sizing(std::optional<double> length) {
+  if (!length) return Sizing::ideal;
+  return *length == infinity ? Sizing::maximum : Sizing::bounded;
+}
+
+// The probes along one axis, keeping the other axis as proposed: a stack asks each child for its minimum
+// and maximum lengths to learn how flexible it is.
 inline ProposedSize minimumProbe(ProposedSize proposal, Axis axis) {
   if (axis == Axis::horizontal) return {0.0, proposal.height};
   return {proposal.width, 0.0};

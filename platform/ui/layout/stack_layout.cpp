@@ -78,7 +78,7 @@ StackElement::Distribution StackElement::distribute(ProposedSize proposal) {
   const std::optional<double> offered = along(proposal, axis_);
   const std::optional<double> acrossOffer = across(proposal, axis_);
 
-  if (!offered || std::isinf(*offered)) {
+  if (sizing(offered) != Sizing::bounded) {
     // Ideal or maximum probe: every child gets the same unspecified or infinite length.
     for (std::size_t i = 0; i < count; ++i) {
       result.proposals[i] = proposing(offered, acrossOffer, axis_);
@@ -95,8 +95,8 @@ StackElement::Distribution StackElement::distribute(ProposedSize proposal) {
     candidates.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
       Element& child = *children_[i];
-      const double minimum = along(child.sizeThatFits(proposing(0.0, acrossOffer, axis_)), axis_);
-      const double maximum = along(child.sizeThatFits(proposing(infinity, acrossOffer, axis_)), axis_);
+      const double minimum = along(child.sizeThatFits(minimumProbe(proposal, axis_)), axis_);
+      const double maximum = along(child.sizeThatFits(maximumProbe(proposal, axis_)), axis_);
       const double priority = child.isSpacer() ? spacerPriority : child.layoutPriority;
       candidates.push_back({i, priority, minimum, maximum - minimum});
     }

@@ -59,8 +59,7 @@ void drawLogoMark(ui::GraphicsContext& context, ui::Size size) {
 }
 
 ui::View LogoMark::body(const ui::Environment&) const {
-  return ui::Canvas(/*opaque=*/false, ui::ColorRenderingMode::nonLinear, /*rendersAsynchronously=*/false,
-                    drawLogoMark);
+  return ui::Canvas(drawLogoMark);
 }
 
 }  // namespace brellan

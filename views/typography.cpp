@@ -18,7 +18,7 @@ std::string_view appFontFaceName(ui::Font::Weight weight) {
 
 ui::Font appFont(double size, ui::Font::Weight weight) {
   registerFonts();
-  return ui::Font::custom(std::string(appFontFaceName(weight)), size, /*fixedSize=*/true);
+  return ui::Font::custom(std::string(appFontFaceName(weight)), size);
 }
 
 void registerFonts() {

@@ -30,7 +30,7 @@ TEST(RegisterFontsFrom, SkipsAMissingFaceWhoseTextThenFallsBackToTheDefaultFaceA
   EXPECT_EQ(testing::applicationFaceNames(), (std::vector<std::string>{"Inter-Bold", "Inter-Regular", "Inter-SemiBold"}));
 
   // What appFont(12, medium) returns, made without the once-only registration of the full set.
-  const ui::Font medium = ui::Font::custom(std::string(appFontFaceName(Weight::medium)), 12, true);
+  const ui::Font medium = ui::Font::custom(std::string(appFontFaceName(Weight::medium)), 12);
   const auto asked = testing::measureText("Needs you", medium);
   const auto fallback = testing::measureText("Needs you", ui::Font::system(12));
   EXPECT_EQ(asked->resolvedFamily(), fallback->resolvedFamily());
@@ -38,7 +38,7 @@ TEST(RegisterFontsFrom, SkipsAMissingFaceWhoseTextThenFallsBackToTheDefaultFaceA
   EXPECT_EQ(asked->size(), fallback->size());
   EXPECT_EQ(asked->displayed(), "Needs you");
 
-  const ui::Font semibold = ui::Font::custom(std::string(appFontFaceName(Weight::semibold)), 12, true);
+  const ui::Font semibold = ui::Font::custom(std::string(appFontFaceName(Weight::semibold)), 12);
   EXPECT_EQ(testing::measureText("Needs you", semibold)->resolvedFamily(), "Inter");
 }
 

@@ -24,15 +24,14 @@ TEST(AppFont, MapsEveryWeightToItsInterFace) {
   for (const auto& c : cases) {
     const ui::Font font = appFont(12, c.weight);
     EXPECT_EQ(appFontFaceName(c.weight), c.face) << ui::name(c.weight);
-    EXPECT_EQ(font, ui::Font::custom(c.face, 12, /*fixedSize=*/true)) << ui::name(c.weight);
+    EXPECT_EQ(font, ui::Font::custom(c.face, 12)) << ui::name(c.weight);
   }
 }
 
-TEST(AppFont, PassesTheSizeThroughUnchangedAndFixed) {
+TEST(AppFont, PassesTheSizeThroughUnchanged) {
   for (double size : {9.5, 11.0, 12.0, 22.0, 48.0}) {
     const ui::Font font = appFont(size, Weight::medium);
     EXPECT_EQ(font.size(), size);
-    EXPECT_TRUE(font.fixedSize());
     EXPECT_TRUE(font.isCustom());
   }
 }

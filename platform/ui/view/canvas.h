@@ -11,8 +11,6 @@
 
 namespace brellan::ui {
 
-enum class ColorRenderingMode { nonLinear, linear, extendedLinear };
-
 // How a canvas operation is painted: the foreground style where the canvas is placed, or a colour.
 class Shading {
  public:
@@ -58,7 +56,8 @@ using CanvasRenderer = std::function<void(GraphicsContext&, Size)>;
 
 class Canvas : public View {
  public:
-  Canvas(bool opaque, ColorRenderingMode colorMode, bool rendersAsynchronously, CanvasRenderer renderer);
+  // opaque: the canvas promises to cover its whole frame (the dump's "opaque").
+  Canvas(bool opaque, CanvasRenderer renderer);
   explicit Canvas(CanvasRenderer renderer);
 };
 

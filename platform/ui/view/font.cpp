@@ -2,12 +2,11 @@
 
 namespace brellan::ui {
 
-Font Font::custom(std::string faceName, double size, bool fixedSize) {
+Font Font::custom(std::string faceName, double size) {
   Font font;
   font.custom_ = true;
   font.faceName_ = std::move(faceName);
   font.size_ = size;
-  font.fixedSize_ = fixedSize;
   return font;
 }
 

@@ -11,9 +11,8 @@ class Font {
   enum class Weight { ultraLight, thin, light, regular, medium, semibold, bold, heavy, black };
   enum class Design { standard, serif, rounded, monospaced };
 
-  // A face by its face (PostScript) name at exactly `size` points. fixedSize: does not follow a text-size setting
-  // (this toolkit has none, so both values draw alike; the flag is kept for the tree dump).
-  static Font custom(std::string faceName, double size, bool fixedSize = true);
+  // A face by its face (PostScript) name at exactly `size` points (this toolkit has no text-size setting to follow).
+  static Font custom(std::string faceName, double size);
   // The system font: the fontconfig "sans-serif" family (DejaVu Sans on Debian) at that weight and size.
   static Font system(double size, Weight weight = Weight::regular, Design design = Design::standard);
 
@@ -22,7 +21,6 @@ class Font {
   double size() const { return size_; }
   Weight weight() const { return weight_; }
   Design design() const { return design_; }
-  bool fixedSize() const { return fixedSize_; }
   // The name the tree dump shows: the face name, or "system" for the system font.
   std::string displayName() const;
 
@@ -35,7 +33,6 @@ class Font {
   double size_ = 13;
   Weight weight_ = Weight::regular;
   Design design_ = Design::standard;
-  bool fixedSize_ = false;
 };
 
 const char* name(Font::Weight weight);

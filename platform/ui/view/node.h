@@ -93,8 +93,6 @@ struct ShapeNode final : Node {
 
 struct CanvasNode final : Node {
   bool opaque = false;
-  ColorRenderingMode colorMode = ColorRenderingMode::nonLinear;
-  bool rendersAsynchronously = false;
   CanvasRenderer renderer;
   std::unique_ptr<Element> resolve(const Environment& environment) const override;
 };

@@ -308,12 +308,9 @@ Capsule::Capsule(RoundedCornerStyle style) : Shape(ShapeGeometry{ShapeGeometry::
 Ellipse::Ellipse() : Shape(ShapeGeometry{ShapeGeometry::Kind::ellipse, {}, RoundedCornerStyle::circular}) {}
 
 namespace {
-std::shared_ptr<const Node> canvasNode(bool opaque, ColorRenderingMode colorMode, bool asynchronous,
-                                       CanvasRenderer renderer) {
+std::shared_ptr<const Node> canvasNode(bool opaque, CanvasRenderer renderer) {
   auto node = std::make_shared<CanvasNode>();
   node->opaque = opaque;
-  node->colorMode = colorMode;
-  node->rendersAsynchronously = asynchronous;
   node->renderer = std::move(renderer);
   return node;
 }
@@ -325,10 +322,8 @@ std::shared_ptr<const Node> buttonNode(std::shared_ptr<const ButtonAction> actio
 }
 }  // namespace
 
-Canvas::Canvas(bool opaque, ColorRenderingMode colorMode, bool rendersAsynchronously, CanvasRenderer renderer)
-    : View(canvasNode(opaque, colorMode, rendersAsynchronously, std::move(renderer))) {}
-Canvas::Canvas(CanvasRenderer renderer)
-    : Canvas(false, ColorRenderingMode::nonLinear, false, std::move(renderer)) {}
+Canvas::Canvas(bool opaque, CanvasRenderer renderer) : View(canvasNode(opaque, std::move(renderer))) {}
+Canvas::Canvas(CanvasRenderer renderer) : Canvas(false, std::move(renderer)) {}
 
 Button::Button(std::shared_ptr<const ButtonAction> action, View label)
     : View(buttonNode(std::move(action), std::move(label))) {}

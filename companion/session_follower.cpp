@@ -129,21 +129,22 @@ void SessionFollower::removeWatches(WatchKind kind) {
 }
 
 void SessionFollower::watchFolders() {
-  removeWatches(WatchKind::home);
-  removeWatches(WatchKind::homeParent);
-  removeWatches(WatchKind::sessionState);
-  // Without the Copilot folder, its parent tells when it appears.
+  // A watch already in place is kept (adding it again gives the same descriptor): removing and
+  // adding it would miss what happens in between.
   std::error_code error;
   if (std::filesystem::is_directory(folder_.home(), error)) {
+    removeWatches(WatchKind::homeParent);
     addWatch(folder_.home(), folderListMask, Watch{WatchKind::home, {}});
     addWatch(folder_.sessionState(), folderListMask, Watch{WatchKind::sessionState, {}});
   } else {
+    // Without the Copilot folder, its parent tells when it appears.
+    removeWatches(WatchKind::home);
+    removeWatches(WatchKind::sessionState);
     addWatch(folder_.home().parent_path(), folderListMask, Watch{WatchKind::homeParent, {}});
   }
 }
 
 void SessionFollower::watchContainer() {
-  removeWatches(WatchKind::container);
   if (const auto container = publisher_.containerFolder()) addWatch(*container, containerMask, Watch{WatchKind::container, {}});
 }
 
@@ -196,7 +197,7 @@ void SessionFollower::readNotifications(Pending& pending) {
       switch (watch.kind) {
         case WatchKind::container:
           if (name == actionsFileName) pending.presses = true;
-          if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) pending.presses = true;
+          if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) pending.containerGone = true;
           break;
         case WatchKind::home:
         case WatchKind::homeParent:
@@ -239,14 +240,13 @@ void SessionFollower::apply(const Pending& pending) {
     }
   }
   if (pending.rescan || pending.everything || !pending.parts.empty()) followProcesses();
-  if (pending.presses) {
-    watchContainer();
-    if (publisher_.hasPendingPresses()) {
-      publish(true);
-      return;
-    }
+  // A container removed is made again by the next write, and watched again after it.
+  if (pending.presses && publisher_.hasPendingPresses()) {
+    publish(true);
+  } else {
+    publish(pending.containerGone);
   }
-  publish(false);
+  if (pending.containerGone) watchContainer();
 }
 
 void SessionFollower::followProcesses() {

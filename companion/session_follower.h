@@ -47,10 +47,11 @@ class SessionFollower {
     bool rewatch = false;
     bool rescan = false;
     bool presses = false;
+    bool containerGone = false;  // its watch must be set up again
     bool liveness = false;
     bool everything = false;  // events may have been missed: every part of every session again
     std::map<std::string, unsigned> parts;
-    bool any() const { return rewatch || rescan || presses || liveness || everything || !parts.empty(); }
+    bool any() const { return rewatch || rescan || presses || containerGone || liveness || everything || !parts.empty(); }
   };
 
   bool setUp();

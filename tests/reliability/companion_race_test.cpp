@@ -79,29 +79,9 @@ TEST_P(CompanionRace, EveryPressReachesTheAppExactlyOnce) {
   ASSERT_EQ(readLine(companion.output), "started");
 
   std::vector<std::string> pressed;
-  if (row.pressers == Pressers::processes) {
-    std::vector<RunningProgram> loops;
-    std::vector<std::unique_ptr<KillGroupOnExit>> stopLoops;
-    for (int p = 0; p < row.presserCount; ++p) {
-      loops.push_back(startProgram({BRELLAN_PIN_LOOP, BRELLAN_WIDGET, container.path(), std::to_string(sessionCount),
-                                    std::to_string(p), std::to_string(row.presserCount),
-                                    std::to_string(row.pressesEach)}));
-      stopLoops.push_back(std::make_unique<KillGroupOnExit>(loops.back().pid));
-    }
-    for (std::size_t i = 0; i < loops.size(); ++i) {
-      const ChildOutcome outcome = finishProgram(loops[i], 600);
-      stopLoops[i]->release();
-      ASSERT_TRUE(outcome.exited && outcome.exitCode == 0) << outcome.output;
-    }
-  } else {
-    std::vector<std::thread> threads;
-    for (int p = 0; p < row.presserCount; ++p) {
-      threads.emplace_back([&, p] {
-        for (int k = 0; k < row.pressesEach; ++k) pressPin(container.path(), idOf(p, k, row.presserCount));
-      });
-    }
-    for (std::thread& thread : threads) thread.join();
-  }
+  ASSERT_EQ(pressConcurrently(row.pressers == Pressers::processes ? BRELLAN_PIN_LOOP : "", BRELLAN_WIDGET,
+                              container.path(), sessionCount, row.presserCount, row.pressesEach),
+            "");
   for (int p = 0; p < row.presserCount; ++p) {
     for (int k = 0; k < row.pressesEach; ++k) pressed.push_back(idOf(p, k, row.presserCount));
   }

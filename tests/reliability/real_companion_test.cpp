@@ -129,30 +129,12 @@ TEST_P(RealCompanionRace, EveryPressTogglesTheCompanionsPinExactlyOnce) {
   const auto idOf = [&](int presser, int press) {
     return sessionID((presser + press * row.presserCount) % sessionCount);
   };
-  if (row.pressers == Pressers::processes) {
-    std::vector<RunningProgram> loops;
-    std::vector<std::unique_ptr<KillGroupOnExit>> stopLoops;
-    for (int p = 0; p < row.presserCount; ++p) {
-      loops.push_back(startProgram({BRELLAN_PIN_LOOP, BRELLAN_WIDGET, folders.container.string(), std::to_string(sessionCount),
-                                    std::to_string(p), std::to_string(row.presserCount), std::to_string(row.pressesEach)}));
-      stopLoops.push_back(std::make_unique<KillGroupOnExit>(loops.back().pid));
-    }
-    for (std::size_t i = 0; i < loops.size(); ++i) {
-      const ChildOutcome outcome = finishProgram(loops[i], 600);
-      stopLoops[i]->release();
-      ASSERT_TRUE(outcome.exited && outcome.exitCode == 0) << outcome.output;
-    }
-  } else {
-    std::vector<std::thread> threads;
-    for (int p = 0; p < row.presserCount; ++p) {
-      threads.emplace_back([&, p] {
-        for (int k = 0; k < row.pressesEach; ++k) pressPin(folders.container, idOf(p, k));
-      });
-    }
-    for (std::thread& thread : threads) thread.join();
-  }
+  const std::string failure =
+      pressConcurrently(row.pressers == Pressers::processes ? BRELLAN_PIN_LOOP : "", BRELLAN_WIDGET, folders.container,
+                        sessionCount, row.presserCount, row.pressesEach);
   pressing = false;
   writer.join();
+  ASSERT_EQ(failure, "");
   for (int p = 0; p < row.presserCount; ++p) {
     for (int k = 0; k < row.pressesEach; ++k) pressed.push_back(idOf(p, k));
   }

@@ -1,4 +1,4 @@
-// libFuzzer target: arbitrary bytes through the actions file's decoder, then the round trip.
+// libFuzzer target: arbitrary bytes through both actions readers, which must agree, then the round trip.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +9,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  brellan::fuzz::abortOnViolation(brellan::fuzz::actionsRoundTripViolation(text), text);
+  brellan::fuzz::abortOnViolation(brellan::fuzz::actionsViolation(text), text);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "model/json_refusal.h"
+#include "model/on_demand_json.h"
 #include "model/strict_json.h"
 
 namespace brellan {
@@ -24,6 +25,13 @@ bool keepsAsText(std::span<const JSONStep> path) {
 }  // namespace
 
 std::optional<WidgetActions> decodeActions(std::string_view text, JSONRefusal* refusal) {
+  auto actions = onDemandDecodeActions(text);
+  // As for the snapshot: the reference reader works out the reason, on the failure path alone.
+  if (!actions && refusal != nullptr && referenceDecodeActions(text, refusal)) *refusal = JSONRefusal{{}, 0, "refused"};
+  return actions;
+}
+
+std::optional<WidgetActions> referenceDecodeActions(std::string_view text, JSONRefusal* refusal) {
   auto refuse = [text, refusal](JSONPath path, std::string reason) -> std::optional<WidgetActions> {
     if (refusal != nullptr) *refusal = refusalAt(text, std::move(path), std::move(reason));
     return std::nullopt;

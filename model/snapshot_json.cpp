@@ -7,6 +7,7 @@
 
 #include "model/json_fields.h"
 #include "model/json_refusal.h"
+#include "model/on_demand_json.h"
 #include "model/strict_json.h"
 
 namespace brellan {
@@ -117,6 +118,14 @@ std::optional<std::string> encodeSession(const WidgetSnapshot::Session& session)
 }  // namespace
 
 std::optional<WidgetSnapshot> decodeSnapshot(std::string_view text, JSONRefusal* refusal) {
+  auto snapshot = onDemandDecodeSnapshot(text);
+  // Reasons are worked out again on the failure path alone, by the reference reader, so that both
+  // readers give the same ones.
+  if (!snapshot && refusal != nullptr && referenceDecodeSnapshot(text, refusal)) *refusal = JSONRefusal{{}, 0, "refused"};
+  return snapshot;
+}
+
+std::optional<WidgetSnapshot> referenceDecodeSnapshot(std::string_view text, JSONRefusal* refusal) {
   static const KeepsAsText keeps = keepsAsText;
   auto parsed = parseStrictJSON(text, &keeps);
   if (!parsed) {

@@ -15,7 +15,12 @@ namespace brellan {
 // The whole record or nothing: see strict_json.h for the text rules and the file format for the keys.
 // Unknown keys, at the top and in each session, land in the records' `extra` as their text. On a
 // refusal, `refusal` (when given) receives the first reason, with its path and byte offset.
+// Read with simdjson On-Demand (on_demand_json.h).
 std::optional<WidgetSnapshot> decodeSnapshot(std::string_view text, JSONRefusal* refusal = nullptr);
+
+// The same reader on nlohmann/json's SAX parser: the reference the tests hold the fast one to, and
+// the one that works out a refusal's reason.
+std::optional<WidgetSnapshot> referenceDecodeSnapshot(std::string_view text, JSONRefusal* refusal = nullptr);
 
 // Compact JSON; optional fields only when present, unknown keys written back as they were read.
 // Absent when a string is not valid UTF-8, a date is not finite, or the text would be longer than maxBytes (by default the read limit of json_limits.h).

@@ -7,11 +7,20 @@
 #include <string>
 
 #include "model/snapshot_json.h"
+#include "tests/support/decoders.h"
 
 namespace brellan {
 namespace {
 
 using json = nlohmann::json;
+using testing::allDecoders;
+using testing::Decoder;
+
+// A table's row name and the reader it runs against.
+template <class Row>
+std::string rowAndDecoder(const ::testing::TestParamInfo<std::tuple<Row, Decoder>>& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+}
 
 const std::string session =
     R"({"id":"a","title":"T","repo":"r","status":"working","activity":"Editing","done":1,"total":2,"updatedAt":10})";
@@ -35,23 +44,24 @@ struct DecodeCase {
   std::function<void(const WidgetSnapshot&)> check;
 };
 
-class DecodeSnapshotTest : public ::testing::TestWithParam<DecodeCase> {};
+class DecodeSnapshotTest : public ::testing::TestWithParam<std::tuple<DecodeCase, Decoder>> {};
 
 TEST_P(DecodeSnapshotTest, DecodesAllOrNothing) {
-  const auto decoded = decodeSnapshot(GetParam().text);
-  if (!GetParam().check) {
+  const auto& [row, decoder] = GetParam();
+  const auto decoded = decoder.snapshot(row.text);
+  if (!row.check) {
     EXPECT_FALSE(decoded.has_value());
     return;
   }
   ASSERT_TRUE(decoded.has_value());
-  GetParam().check(*decoded);
+  row.check(*decoded);
 }
 
 const auto fails = std::function<void(const WidgetSnapshot&)>{};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DecodeSnapshotTest,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         DecodeCase{"emptySessionsAtReferenceDate", withSessions(""),
                    [](const WidgetSnapshot& s) {
                      EXPECT_TRUE(s.sessions.empty());
@@ -133,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"hundredThousandBrackets", std::string(100000, '['), fails},
         DecodeCase{"hundredThousandBracketsInUnknownKey", withSessions("", R"(,"x":)" + nested(100000)), fails},
         DecodeCase{"fiftyMegabyteString", withSessions("", R"(,"x":")" + std::string(50u << 20, 'a') + "\""), fails}),
-    [](const auto& info) { return std::string(info.param.name); });
+                       ::testing::ValuesIn(allDecoders())),
+    rowAndDecoder<DecodeCase>);
 
 WidgetSnapshot::Session makeSession(std::string id) {
   WidgetSnapshot::Session s;
@@ -153,17 +164,18 @@ struct RoundTripCase {
   std::function<void(WidgetSnapshot&)> change;
 };
 
-class SnapshotRoundTripTest : public ::testing::TestWithParam<RoundTripCase> {};
+class SnapshotRoundTripTest : public ::testing::TestWithParam<std::tuple<RoundTripCase, Decoder>> {};
 
 TEST_P(SnapshotRoundTripTest, ReadsBackEqual) {
+  const auto& [row, decoder] = GetParam();
   WidgetSnapshot snapshot;
   snapshot.sessions = {makeSession("1"), makeSession("2")};
   snapshot.savedAt = foundation::Date{0};
-  GetParam().change(snapshot);
+  row.change(snapshot);
   const auto text = encodeSnapshot(snapshot);
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(text->size(), json::parse(*text).dump().size()) << "compact output";
-  const auto back = decodeSnapshot(*text);
+  const auto back = decoder.snapshot(*text);
   ASSERT_TRUE(back.has_value()) << *text;
   EXPECT_EQ(*back, snapshot) << *text;
   EXPECT_EQ(std::signbit(back->savedAt.secondsSinceReferenceDate),
@@ -172,7 +184,7 @@ TEST_P(SnapshotRoundTripTest, ReadsBackEqual) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SnapshotRoundTripTest,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         RoundTripCase{"plain", [](WidgetSnapshot&) {}},
         RoundTripCase{"fractionalDates",
                       [](WidgetSnapshot& s) {
@@ -205,7 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
                         s.sessions[1].pinned = true;
                         s.sessions[1].question = "";
                       }}),
-    [](const auto& info) { return std::string(info.param.name); });
+                       ::testing::ValuesIn(allDecoders())),
+    rowAndDecoder<RoundTripCase>);
 
 TEST(EncodeSnapshotTest, WritesOptionalKeysOnlyWhenPresent) {
   WidgetSnapshot snapshot;
@@ -256,15 +269,17 @@ TEST(SnapshotWriteBackTest, KeepsUnknownKeysAndChangesOnlyPinned) {
                                R"({"id":"b","title":"U","repo":"r","status":"idle","activity":"y","done":0,)"
                                R"("total":0,"updatedAt":2,"pinned":true,"colour":"red"}],)"
                                R"("savedAt":100.5,"appVersion":"3.0","counts":{"all":2}})";
-  auto snapshot = decodeSnapshot(original);
-  ASSERT_TRUE(snapshot.has_value());
-  snapshot->sessions[0].pinned = true;
-  const auto written = encodeSnapshot(*snapshot);
-  ASSERT_TRUE(written.has_value());
-
   json expected = json::parse(original);
   expected["sessions"][0]["pinned"] = true;
-  EXPECT_EQ(json::parse(*written), expected);
+  for (const Decoder& decoder : allDecoders()) {
+    SCOPED_TRACE(decoder.name);
+    auto snapshot = decoder.snapshot(original);
+    ASSERT_TRUE(snapshot.has_value());
+    snapshot->sessions[0].pinned = true;
+    const auto written = encodeSnapshot(*snapshot);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(json::parse(*written), expected);
+  }
 }
 
 // The reason `brellan-widget check` gives: the path of the value at fault, the byte where it starts

@@ -1,4 +1,4 @@
-// The fuzzers' property over their seed corpus and over every input they (or the hostile-file
+// The fuzzers' properties over their seed corpus and over every input they (or the hostile-file
 // table) found, in every build, so that a decoder change that breaks one fails CI without fuzzing.
 
 #include <gtest/gtest.h>
@@ -23,10 +23,10 @@ struct CorpusFolder {
 };
 
 const CorpusFolder corpusFolders[] = {
-    {"snapshot_decoder", fuzz::snapshotRoundTripViolation, false, "corpus"},
-    {"actions_decoder", fuzz::actionsRoundTripViolation, false, "corpus"},
-    {"snapshot_decoder", fuzz::snapshotRoundTripViolation, true, "findings"},
-    {"actions_decoder", fuzz::actionsRoundTripViolation, true, "findings"},
+    {"snapshot_decoder", fuzz::snapshotViolation, false, "corpus"},
+    {"actions_decoder", fuzz::actionsViolation, false, "corpus"},
+    {"snapshot_decoder", fuzz::snapshotViolation, true, "findings"},
+    {"actions_decoder", fuzz::actionsViolation, true, "findings"},
 };
 
 class DecoderCorpus : public ::testing::TestWithParam<CorpusFolder> {};
@@ -40,7 +40,7 @@ TEST_P(DecoderCorpus, EveryInputKeepsTheRoundTripProperty) {
     SCOPED_TRACE(entry.path().filename().string());
     EXPECT_EQ(corpus.violation(text), std::nullopt);
     if (corpus.mustBeRefused) {
-      const bool decodes = corpus.violation == fuzz::snapshotRoundTripViolation ? decodeSnapshot(text).has_value()
+      const bool decodes = corpus.violation == fuzz::snapshotViolation ? decodeSnapshot(text).has_value()
                                                                                 : decodeActions(text).has_value();
       EXPECT_FALSE(decodes);
     }

@@ -26,6 +26,7 @@
 #include "tests/reliability/hostile_inputs.h"
 #include "tests/reliability/pin_press.h"
 #include "tests/reliability/scratch_container.h"
+#include "tests/support/decoders.h"
 
 namespace brellan::reliability {
 
@@ -46,13 +47,7 @@ WidgetSnapshot pressedOnA(WidgetSnapshot snapshot) {
   return snapshot;
 }
 
-bool sameUnknownKeys(const WidgetSnapshot& a, const WidgetSnapshot& b) {
-  if (a.extra != b.extra || a.sessions.size() != b.sessions.size()) return false;
-  for (std::size_t i = 0; i < a.sessions.size(); ++i) {
-    if (a.sessions[i].extra != b.sessions[i].extra) return false;
-  }
-  return true;
-}
+using testing::sameUnknownMembers;
 
 // What `brellan-widget check` says of a file: a reason with a place in the text exactly when the
 // reader refuses it, and the strict reader's own explanation exactly when its syntax rules do.
@@ -91,7 +86,7 @@ TEST_P(HostileSnapshot, LoadsCleanlyOrNotAndAPressNeverChangesItsMeaning) {
     const auto reread = decodeSnapshot(*after);
     ASSERT_TRUE(reread.has_value()) << "the write-back made the file unreadable";
     EXPECT_EQ(*reread, pressedOnA(*loaded));
-    EXPECT_TRUE(sameUnknownKeys(*reread, *loaded)) << "the write-back changed the unknown keys";
+    EXPECT_TRUE(sameUnknownMembers(*reread, *loaded)) << "the write-back changed the unknown keys";
   }
   EXPECT_EQ(strayNames(container.path()), std::set<std::string>{});
 }
@@ -156,15 +151,65 @@ TEST_P(HostileActions, APressAppendsReplacesOrLeavesAloneAsTheFormatSays) {
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileActions, ::testing::ValuesIn(hostileActions()), nameOf);
 
+// Every reader gives each row the table's verdict, and an accepted text the reference reader's
+// record, unknown members byte for byte.
+using testing::Decoder;
+class HostileTextPerDecoder : public ::testing::TestWithParam<std::tuple<HostileInput, Decoder>> {};
+
+std::string rowAndDecoder(const ::testing::TestParamInfo<std::tuple<HostileInput, Decoder>>& info) {
+  return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
+}
+
+bool acceptedBy(Verdict verdict) { return verdict == Verdict::accepted || verdict == Verdict::acceptedNotWritable; }
+
+class HostileSnapshotText : public HostileTextPerDecoder {};
+
+TEST_P(HostileSnapshotText, EveryReaderGivesTheVerdictAndTheSameRecord) {
+  const auto& [row, decoder] = GetParam();
+  const std::string text = row.text();
+  const auto decoded = decoder.snapshot(text);
+  ASSERT_EQ(decoded.has_value(), acceptedBy(row.verdict));
+  if (!decoded) return;
+  const auto reference = referenceDecodeSnapshot(text).value();
+  EXPECT_TRUE(*decoded == reference);
+  EXPECT_TRUE(testing::sameUnknownMembers(*decoded, reference));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileSnapshotText,
+                         ::testing::Combine(::testing::ValuesIn(hostileSnapshots()),
+                                            ::testing::ValuesIn(testing::allDecoders())),
+                         rowAndDecoder);
+
+class HostileActionsText : public HostileTextPerDecoder {};
+
+TEST_P(HostileActionsText, EveryReaderGivesTheVerdictAndTheSameRecord) {
+  const auto& [row, decoder] = GetParam();
+  const std::string text = row.text();
+  const auto decoded = decoder.actions(text);
+  ASSERT_EQ(decoded.has_value(), acceptedBy(row.verdict));
+  if (!decoded) return;
+  const auto reference = referenceDecodeActions(text).value();
+  EXPECT_EQ(decoded->togglePin, reference.togglePin);
+  EXPECT_EQ(decoded->extra, reference.extra);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileActionsText,
+                         ::testing::Combine(::testing::ValuesIn(hostileActions()),
+                                            ::testing::ValuesIn(testing::allDecoders())),
+                         rowAndDecoder);
+
 // Every cut of a valid file is refused whole: no prefix decodes to a partial record.
 TEST(TruncatedFiles, NoPrefixOfAValidFileDecodes) {
   const std::string snapshot = encodeSnapshot(pressSnapshot(3)).value();
   const std::string actions = R"({"togglePin":["a","b","ünï"],"consumed":3})";
-  for (std::size_t length = 0; length < snapshot.size(); ++length) {
-    EXPECT_FALSE(decodeSnapshot(snapshot.substr(0, length)).has_value()) << "prefix of " << length << " bytes";
-  }
-  for (std::size_t length = 0; length < actions.size(); ++length) {
-    EXPECT_FALSE(decodeActions(actions.substr(0, length)).has_value()) << "prefix of " << length << " bytes";
+  for (const testing::Decoder& decoder : testing::allDecoders()) {
+    SCOPED_TRACE(decoder.name);
+    for (std::size_t length = 0; length < snapshot.size(); ++length) {
+      EXPECT_FALSE(decoder.snapshot(snapshot.substr(0, length)).has_value()) << "prefix of " << length << " bytes";
+    }
+    for (std::size_t length = 0; length < actions.size(); ++length) {
+      EXPECT_FALSE(decoder.actions(actions.substr(0, length)).has_value()) << "prefix of " << length << " bytes";
+    }
   }
   std::printf("[figure] hostile_files snapshot_rows=%zu actions_rows=%zu truncations=%zu\n", hostileSnapshots().size(),
               hostileActions().size(), snapshot.size() + actions.size());

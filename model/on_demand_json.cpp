@@ -1,0 +1,432 @@
+#include "model/on_demand_json.h"
+
+#include <nlohmann/json.hpp>
+#include <simdjson.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/json_limits.h"
+
+// The snapshot and actions readers on simdjson's On-Demand front end. The rules are those of the
+// reference reader (strict_json.h, snapshot_json.cpp): the same texts are refused and the same
+// records are made, unknown members included, byte for byte. Every value is read, none is skipped,
+// because On-Demand checks a value only when it is read.
+namespace brellan {
+namespace {
+
+namespace od = simdjson::SIMDJSON_BUILTIN_IMPLEMENTATION::ondemand;
+using simdjson::SUCCESS;
+
+// The checks the reference reader makes before it parses: the size limit and a byte-order mark.
+bool refusedBeforeParsing(std::string_view text) {
+  return text.size() > maxJSONDocumentBytes || text.substr(0, 3) == "\xEF\xBB\xBF";
+}
+
+// `text` (valid UTF-8) as a JSON string with the canonical escapes the reference reader writes.
+void appendJSONString(std::string& out, std::string_view text) {
+  const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
+    return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+  });
+  if (plain) {
+    out += '"';
+    out += text;
+    out += '"';
+    return;
+  }
+  out += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+}
+
+// Whether a key is there twice; sorting first, so that an object of a million keys costs its sort.
+bool hasDuplicate(std::vector<std::string_view> keys) {
+  std::sort(keys.begin(), keys.end());
+  return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
+}
+
+// Members given as key and value text, in the order they were read: sorted by key, as the reference
+// reader's object keeps them. Absent when a key is there twice.
+std::optional<UnknownMembers> membersFromTexts(std::vector<std::pair<std::string_view, std::string>> members) {
+  std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const auto same = [](const auto& a, const auto& b) { return a.first == b.first; };
+  if (std::adjacent_find(members.begin(), members.end(), same) != members.end()) return std::nullopt;
+  std::string text;
+  for (const auto& [key, value] : members) {
+    if (!text.empty()) text += ',';
+    appendJSONString(text, key);
+    text += ':';
+    text += value;
+  }
+  return UnknownMembers(std::move(text));
+}
+
+// Known keys hold no escapes in any file the companion writes, so they are matched on their raw bytes
+// first; a key written with escapes ("sav\u0065dAt") is unescaped and matched again, so that it
+// means what it says.
+struct KeyMatch {
+  int index = -1;                 // into the known keys, or -1 for an unknown key
+  std::string_view unescaped;     // set for an unknown key
+};
+
+// Whether the raw key (the bytes after its opening quote) is exactly `key`.
+bool rawKeyIs(const char* raw, std::string_view key) {
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    if (raw[i] != key[i]) return false;
+  }
+  return raw[key.size()] == '"';
+}
+
+// `hint` is the key expected next (the one after the last matched, as the companion writes them),
+// tried first so that a key in the usual order costs one comparison.
+template <std::size_t n>
+bool matchKey(od::field& field, const std::array<std::string_view, n>& keys, std::size_t hint, KeyMatch& match) {
+  const char* raw = field.key().raw();
+  if (hint < n && rawKeyIs(raw, keys[hint])) {
+    match = {static_cast<int>(hint), {}};
+    return true;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (raw[0] == keys[i][0] && rawKeyIs(raw, keys[i])) {
+      match = {static_cast<int>(i), {}};
+      return true;
+    }
+  }
+  std::string_view key;
+  if (field.unescaped_key().get(key) != SUCCESS) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (key == keys[i]) {
+      match = {static_cast<int>(i), {}};
+      return true;
+    }
+  }
+  match = {-1, key};
+  return true;
+}
+
+// Whether the raw token is an integer the reference reader keeps as an integer: digits only.
+bool isIntegerToken(std::string_view token) { return token.find_first_of(".eE") == std::string_view::npos; }
+
+std::string_view trimmedToken(std::string_view token) {
+  while (!token.empty() && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' || token.back() == '\r')) {
+    token.remove_suffix(1);
+  }
+  return token;
+}
+
+// The compact text of any value, as the reference reader keeps an unknown member's value: strings
+// written again with the canonical escapes, numbers as written (an integer -0 as 0), keys in the
+// order written, duplicates and depth refused at every level.
+class ValueText {
+ public:
+  explicit ValueText(std::string& out) : out_(out) {}
+
+  bool write(od::value value, std::size_t depth) {
+    od::json_type type;
+    if (value.type().get(type) != SUCCESS) return false;
+    switch (type) {
+      case od::json_type::object: return writeObject(value, depth + 1);
+      case od::json_type::array: return writeArray(value, depth + 1);
+      case od::json_type::string: {
+        std::string_view text;
+        if (value.get_string().get(text) != SUCCESS) return false;
+        appendJSONString(out_, text);
+        return true;
+      }
+      case od::json_type::number: return writeNumber(value);
+      case od::json_type::boolean: {
+        bool flag = false;
+        if (value.get_bool().get(flag) != SUCCESS) return false;
+        out_ += flag ? "true" : "false";
+        return true;
+      }
+      case od::json_type::null: {
+        bool isNull = false;
+        if (value.is_null().get(isNull) != SUCCESS || !isNull) return false;
+        out_ += "null";
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  bool writeNumber(od::value value) {
+    const std::string_view token = trimmedToken(value.raw_json_token());
+    double number = 0;
+    // Checks the grammar and the range: a number beyond a double (1e400) is refused.
+    if (value.get_double().get(number) != SUCCESS || !std::isfinite(number)) return false;
+    out_ += token == "-0" ? std::string_view("0") : token;
+    return true;
+  }
+
+  bool writeArray(od::value value, std::size_t depth) {
+    if (depth > maxJSONNestingDepth) return false;
+    od::array array;
+    if (value.get_array().get(array) != SUCCESS) return false;
+    out_ += '[';
+    bool first = true;
+    for (auto element : array) {
+      od::value item;
+      if (element.get(item) != SUCCESS) return false;
+      if (!first) out_ += ',';
+      first = false;
+      if (!write(item, depth)) return false;
+    }
+    out_ += ']';
+    return true;
+  }
+
+  bool writeObject(od::value value, std::size_t depth) {
+    if (depth > maxJSONNestingDepth) return false;
+    od::object object;
+    if (value.get_object().get(object) != SUCCESS) return false;
+    out_ += '{';
+    std::vector<std::string_view> keys;  // unescaped keys live as long as the document
+    for (auto member : object) {
+      std::string_view key;
+      if (member.error() != SUCCESS) return false;
+      od::field& field = member.value_unsafe();
+      if (field.unescaped_key().get(key) != SUCCESS) return false;
+      keys.push_back(key);
+      if (keys.size() > 1) out_ += ',';
+      appendJSONString(out_, key);
+      out_ += ':';
+      if (!write(field.value(), depth)) return false;
+    }
+    out_ += '}';
+    return !hasDuplicate(std::move(keys));
+  }
+
+  std::string& out_;
+};
+
+// The unknown members of one object, sorted by key as the reference reader's map keeps them.
+class UnknownMemberList {
+ public:
+  bool add(std::string_view key, od::value value, std::size_t depth) {
+    std::string text;
+    if (!ValueText(text).write(value, depth)) return false;
+    members_.emplace_back(key, std::move(text));
+    return true;
+  }
+  // Absent when a key is there twice.
+  std::optional<UnknownMembers> take() {
+    if (members_.empty()) return UnknownMembers();
+    return membersFromTexts(std::move(members_));
+  }
+
+ private:
+  std::vector<std::pair<std::string_view, std::string>> members_;
+};
+
+bool readString(od::value value, std::string& out) {
+  // Most strings hold no escape: their bytes (UTF-8 checked by simdjson's first pass) are the text,
+  // copied once. A raw control character is refused, as the reference reader refuses it.
+  const std::string_view token = trimmedToken(value.raw_json_token());
+  if (token.size() >= 2 && token.front() == '"' && token.back() == '"' &&
+      token.find('\\') == std::string_view::npos) {
+    const std::string_view text = token.substr(1, token.size() - 2);
+    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+      return false;
+    }
+    od::raw_json_string consumed;
+    if (value.get_raw_json_string().get(consumed) != SUCCESS) return false;
+    out.assign(text.data(), text.size());
+    return true;
+  }
+  std::string_view text;
+  if (value.get_string().get(text) != SUCCESS) return false;
+  out.assign(text.data(), text.size());
+  return true;
+}
+
+bool readOptionalString(od::value value, std::optional<std::string>& out) {
+  bool isNull = false;
+  if (value.is_null().get(isNull) != SUCCESS) return false;
+  if (isNull) return true;
+  return readString(value, out.emplace());
+}
+
+bool readOptionalBool(od::value value, std::optional<bool>& out) {
+  bool isNull = false;
+  if (value.is_null().get(isNull) != SUCCESS) return false;
+  if (isNull) return true;
+  bool flag = false;
+  if (value.get_bool().get(flag) != SUCCESS) return false;
+  out = flag;
+  return true;
+}
+
+bool readInt64(od::value value, std::int64_t& out) { return value.get_int64().get(out) == SUCCESS; }
+
+bool readDate(od::value value, foundation::Date& out) {
+  double seconds = 0;
+  if (value.get_double().get(seconds) != SUCCESS || !std::isfinite(seconds)) return false;
+  if (seconds == 0) {
+    // The reference reader takes an integer -0 for the integer 0, and so +0.0 seconds.
+    if (isIntegerToken(trimmedToken(value.raw_json_token()))) seconds = 0.0;
+  }
+  out = foundation::Date{seconds};
+  return true;
+}
+
+constexpr std::array<std::string_view, 3> snapshotKeys{"sessions", "savedAt", "needsAccess"};
+constexpr std::array<std::string_view, 10> sessionKeys{"id",       "title", "repo",  "status",    "activity",
+                                                       "question", "done",  "total", "updatedAt", "pinned"};
+constexpr unsigned requiredSessionKeys = 0b0111011111;  // all but "question" and "pinned"
+
+bool readSession(od::value value, WidgetSnapshot::Session& session) {
+  od::object object;
+  if (value.get_object().get(object) != SUCCESS) return false;
+  constexpr std::size_t depth = 3;  // the top object, "sessions", the session
+  unsigned seen = 0;
+  std::size_t next = 0;
+  UnknownMemberList unknown;
+  for (auto member : object) {
+    if (member.error() != SUCCESS) return false;
+    od::field& field = member.value_unsafe();
+    KeyMatch key;
+    if (!matchKey(field, sessionKeys, next, key)) return false;
+    if (key.index < 0) {
+      if (!unknown.add(key.unescaped, field.value(), depth)) return false;
+      continue;
+    }
+    const unsigned bit = 1u << key.index;
+    if ((seen & bit) != 0) return false;  // a duplicate has no single meaning
+    seen |= bit;
+    next = static_cast<std::size_t>(key.index) + 1;
+    od::value field_value = field.value();
+    bool read = false;
+    switch (key.index) {
+      case 0: read = readString(field_value, session.id); break;
+      case 1: read = readString(field_value, session.title); break;
+      case 2: read = readString(field_value, session.repo); break;
+      case 3: read = readString(field_value, session.status); break;
+      case 4: read = readString(field_value, session.activity); break;
+      case 5: read = readOptionalString(field_value, session.question); break;
+      case 6: read = readInt64(field_value, session.done); break;
+      case 7: read = readInt64(field_value, session.total); break;
+      case 8: read = readDate(field_value, session.updatedAt); break;
+      case 9: read = readOptionalBool(field_value, session.pinned); break;
+    }
+    if (!read) return false;
+  }
+  if ((seen & requiredSessionKeys) != requiredSessionKeys) return false;
+  auto extra = unknown.take();
+  if (!extra) return false;
+  session.extra = std::move(*extra);
+  return true;
+}
+
+bool readSessions(od::value value, std::size_t textSize, std::vector<WidgetSnapshot::Session>& sessions) {
+  od::array array;
+  if (value.get_array().get(array) != SUCCESS) return false;
+  // Counting first costs a skim over the array, far less than moving every session as the list
+  // grows (and touching fresh pages for each larger list). No more than the text could hold, so that
+  // a long array of small values cannot reserve gigabytes.
+  std::size_t count = 0;
+  if (array.count_elements().get(count) != SUCCESS) return false;
+  constexpr std::size_t shortestSession =
+      sizeof(R"({"id":"","title":"","repo":"","status":"","activity":"","done":0,"total":0,"updatedAt":0})") - 1;
+  sessions.reserve(std::min(count, textSize / shortestSession));
+  for (auto element : array) {
+    od::value item;
+    if (element.get(item) != SUCCESS) return false;
+    if (!readSession(item, sessions.emplace_back())) return false;
+  }
+  return true;
+}
+
+// The document's top-level object, member by member; afterwards nothing but whitespace may follow.
+template <class ReadMember>
+bool readTopObject(od::document& document, ReadMember readMember) {
+  od::object object;
+  if (document.get_object().get(object) != SUCCESS) return false;
+  for (auto member : object) {
+    if (member.error() != SUCCESS || !readMember(member.value_unsafe())) return false;
+  }
+  const char* rest = nullptr;
+  return document.current_location().get(rest) != SUCCESS;  // out of bounds: the text ended
+}
+
+// The text in a buffer with the padding simdjson reads past the end, and a parser for it.
+struct Parse {
+  simdjson::padded_string padded;
+  od::parser parser;
+  od::document document;
+
+  bool start(std::string_view text) {
+    padded = simdjson::padded_string(text);
+    // Running out of memory is not a property of the text: it is thrown, as everywhere else.
+    if (padded.data() == nullptr) throw std::bad_alloc();
+    const simdjson::error_code error = parser.iterate(padded).get(document);
+    if (error == simdjson::MEMALLOC) throw std::bad_alloc();
+    return error == SUCCESS;
+  }
+};
+
+}  // namespace
+
+std::string simdjsonKernel() { return simdjson::get_active_implementation()->name(); }
+
+std::optional<WidgetSnapshot> onDemandDecodeSnapshot(std::string_view text) {
+  if (refusedBeforeParsing(text)) return std::nullopt;
+  Parse parse;
+  if (!parse.start(text)) return std::nullopt;
+  WidgetSnapshot snapshot;
+  unsigned seen = 0;
+  UnknownMemberList unknown;
+  const bool read = readTopObject(parse.document, [&](od::field& field) {
+    KeyMatch key;
+    if (!matchKey(field, snapshotKeys, 0, key)) return false;
+    if (key.index < 0) return unknown.add(key.unescaped, field.value(), 1);
+    const unsigned bit = 1u << key.index;
+    if ((seen & bit) != 0) return false;
+    seen |= bit;
+    switch (key.index) {
+      case 0: return readSessions(field.value(), text.size(), snapshot.sessions);
+      case 1: return readDate(field.value(), snapshot.savedAt);
+      default: return readOptionalBool(field.value(), snapshot.needsAccess);
+    }
+  });
+  if (!read || (seen & 0b011) != 0b011) return std::nullopt;
+  auto extra = unknown.take();
+  if (!extra) return std::nullopt;
+  snapshot.extra = std::move(*extra);
+  return snapshot;
+}
+
+std::optional<WidgetActions> onDemandDecodeActions(std::string_view text) {
+  if (refusedBeforeParsing(text)) return std::nullopt;
+  Parse parse;
+  if (!parse.start(text)) return std::nullopt;
+  WidgetActions actions;
+  bool seenList = false;
+  UnknownMemberList unknown;
+  const bool read = readTopObject(parse.document, [&](od::field& field) {
+    static constexpr std::array<std::string_view, 1> keys{"togglePin"};
+    KeyMatch key;
+    if (!matchKey(field, keys, 0, key)) return false;
+    if (key.index < 0) return unknown.add(key.unescaped, field.value(), 1);
+    if (seenList) return false;
+    seenList = true;
+    od::array array;
+    if (field.value().get_array().get(array) != SUCCESS) return false;
+    for (auto element : array) {
+      od::value item;
+      if (element.get(item) != SUCCESS || !readString(item, actions.togglePin.emplace_back())) return false;
+    }
+    return true;
+  });
+  if (!read || !seenList) return std::nullopt;
+  auto extra = unknown.take();
+  if (!extra) return std::nullopt;
+  actions.extra = std::move(*extra);
+  return actions;
+}
+
+}  // namespace brellan

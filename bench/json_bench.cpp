@@ -1,5 +1,6 @@
 // Decoding and encoding snapshots of 1, 50 and 10,000 sessions, against the bare parse of the
-// same bytes by nlohmann/json (the library the widget uses) and by simdjson.
+// same bytes by nlohmann/json and by simdjson. The widget decodes with simdjson On-Demand
+// (BM_DecodeSnapshot); the reference reader on nlohmann/json is measured beside it.
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "model/on_demand_json.h"
 #include "model/snapshot_json.h"
 
 #ifdef BRELLAN_HAVE_SIMDJSON
@@ -56,6 +58,15 @@ void BM_DecodeSnapshot(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+void BM_ReferenceDecodeSnapshot(benchmark::State& state) {
+  const std::string& text = textOf(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto decoded = brellan::referenceDecodeSnapshot(text);
+    benchmark::DoNotOptimize(decoded);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
 void BM_EncodeSnapshot(benchmark::State& state) {
   const WidgetSnapshot snapshot = snapshotOf(static_cast<int>(state.range(0)));
   for (auto _ : state) {
@@ -88,6 +99,7 @@ BENCHMARK(BM_SimdjsonParse)->Arg(1)->Arg(50)->Arg(10000);
 #endif
 
 BENCHMARK(BM_DecodeSnapshot)->Arg(1)->Arg(50)->Arg(10000);
+BENCHMARK(BM_ReferenceDecodeSnapshot)->Arg(1)->Arg(50)->Arg(10000);
 BENCHMARK(BM_EncodeSnapshot)->Arg(1)->Arg(50)->Arg(10000);
 BENCHMARK(BM_NlohmannParse)->Arg(1)->Arg(50)->Arg(10000);
 
@@ -95,13 +107,16 @@ BENCHMARK(BM_NlohmannParse)->Arg(1)->Arg(50)->Arg(10000);
 
 int main(int argc, char** argv) {
   return brellan::bench::runThenPrintRatios(argc, argv, [](const brellan::bench::RatioReporter& reporter) {
-    std::printf("\nRatios measured in this run (target: decode of 10,000 sessions within 3x the bare parse):\n");
+    std::printf("\nsimdjson kernel (chosen at run time; first pass and strings): %s\n", brellan::simdjsonKernel().c_str());
+    std::printf("Ratios measured in this run (target: decode of 10,000 sessions within 1.5x simdjson's bare parse):\n");
     for (const char* n : {"1", "50", "10000"}) {
       const std::string suffix = std::string("/") + n;
       reporter.printRatio(std::string("decode / nlohmann parse, ") + n + " sessions", "BM_DecodeSnapshot" + suffix,
                           "BM_NlohmannParse" + suffix);
       reporter.printRatio(std::string("decode / simdjson parse, ") + n + " sessions", "BM_DecodeSnapshot" + suffix,
                           "BM_SimdjsonParse" + suffix);
+      reporter.printRatio(std::string("reference decode / simdjson parse, ") + n + " sessions",
+                          "BM_ReferenceDecodeSnapshot" + suffix, "BM_SimdjsonParse" + suffix);
       reporter.printRatio(std::string("encode / nlohmann parse, ") + n + " sessions", "BM_EncodeSnapshot" + suffix,
                           "BM_NlohmannParse" + suffix);
     }

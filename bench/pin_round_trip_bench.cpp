@@ -9,10 +9,15 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
+#include <vector>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,6 +28,9 @@
 #include "host/desktop/frame_render.h"
 #include "intents/toggle_pin_intent.h"
 #include "platform/widgetkit/widget_center.h"
+#include "store/actions_file.h"
+#include "store/pin_press_transaction.h"
+#include "store/snapshot_store.h"
 
 namespace {
 
@@ -179,6 +187,74 @@ void BareReplaceTwice(benchmark::State& state) {
   }
 }
 
+// Pair by pair: each round times one press and, right after it, one bare replace of both files, so
+// that both halves of a ratio meet the same fsync cost (which drifts by several times on a busy disk).
+// The median of the ratios and their spread are printed, for the whole round trip and for the store's
+// part alone: the one transaction of a press, and the two locked changes it replaced.
+double secondsOf(const std::function<void()>& step) {
+  const auto start = std::chrono::steady_clock::now();
+  step();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void printPairRatios(const char* label, std::vector<double> ratios) {
+  std::sort(ratios.begin(), ratios.end());
+  const auto at = [&](double q) { return ratios[static_cast<std::size_t>(q * static_cast<double>(ratios.size() - 1))]; };
+  std::printf("%-62s median %.2fx (p10 %.2fx, p90 %.2fx, %zu pairs)\n", label, at(0.5), at(0.1), at(0.9), ratios.size());
+}
+
+void pairByPair(int rounds) {
+  BenchContainer files;
+  const widgetkit::WidgetConfiguration widget = BrellanWidgetBundle{}.body().widgets.front();
+  const widgetkit::RenderableProvider provider = widget.makeProvider({files.clock, files.container});
+  const widgetkit::IntentRunContext context{files.container};
+  const widgetkit::WidgetEnvironment environment{ui::WidgetFamily::systemMedium, ui::ColorScheme::light,
+                                                 ui::WidgetRenderingMode::fullColor};
+  const fs::path snapshot = files.folder / "widget-snapshot.json";
+  const fs::path actions = files.folder / "widget-actions.json";
+  const std::string snapshotBytes = readFile(snapshot);
+  const std::string actionsBytes = R"({"togglePin":["session-0"]})";
+  const auto bare = [&] {
+    bareReplace(snapshot, snapshotBytes);
+    bareReplace(actions, actionsBytes);
+  };
+  const auto flip = [](WidgetSnapshot& s) {
+    s.sessions.front().pinned = !s.sessions.front().pinned.value_or(false);
+    return true;
+  };
+  ReloadWaiter reloads;
+  long presses = 0;
+  std::vector<double> roundTrip, transaction, twoChanges;
+  for (int round = 0; round < rounds; ++round) {
+    writeFile(actions, initialActions);
+    std::future<widgetkit::IntentResult> done;
+    const double press = secondsOf([&] {
+      done = TogglePinIntent("session-0").perform(context);
+      reloads.waitFor(++presses);
+      const widgetkit::RenderableTimeline timeline = provider.timeline({false, environment.family});
+      const host::RenderedWidget frame = host::renderFrame(timeline.entries.front().content, environment, 2, {});
+      benchmark::DoNotOptimize(frame.image.get());
+    });
+    done.wait();  // its folder sync may still run: the bare pair must not share the disk with it
+    roundTrip.push_back(press / secondsOf(bare));
+
+    writeFile(actions, initialActions);
+    const double store = secondsOf([&] { pressPinTransaction(*files.container, flip, "session-0", [] {}); });
+    transaction.push_back(store / secondsOf(bare));
+
+    writeFile(actions, initialActions);
+    const double before = secondsOf([&] {
+      updateSnapshot(*files.container, flip);
+      recordPinToggle(*files.container, "session-0");
+    });
+    twoChanges.push_back(before / secondsOf(bare));
+  }
+  std::printf("\nPair by pair, each against a bare replace of both files right after it (target <= 1.5x):\n");
+  printPairRatios("pin round trip (press to redrawn frame) / bare pair", roundTrip);
+  printPairRatios("store's part: one transaction of both files / bare pair", transaction);
+  printPairRatios("store's part as it was: two locked changes / bare pair", twoChanges);
+}
+
 // Keeps each benchmark's mean real time per iteration, to print the ratio after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -215,6 +291,9 @@ int main(int argc, char** argv) {
                   intent->second, intent->second / bare->second, redraw->second);
     }
   }
+  // BRELLAN_PIN_PAIRS sets the number of pairs (default 200).
+  const char* pairs = std::getenv("BRELLAN_PIN_PAIRS");
+  pairByPair(pairs != nullptr ? std::max(3, std::atoi(pairs)) : 200);
   benchmark::Shutdown();
   return 0;
 }

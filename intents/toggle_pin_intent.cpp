@@ -1,5 +1,6 @@
 #include "intents/toggle_pin_intent.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "platform/widgetkit/background_executor.h"
 #include "platform/widgetkit/widget_center.h"
 #include "store/actions_file.h"
+#include "store/pin_press_transaction.h"
 #include "store/snapshot_store.h"
 
 namespace brellan {
@@ -49,16 +51,24 @@ nlohmann::json TogglePinIntent::actionValues() const {
   return values;
 }
 
-FileChange togglePinnedInSnapshot(const foundation::SharedContainer& container, std::string_view id) {
-  const CanonicalID wanted(id);
-  return updateSnapshot(container, [&wanted](WidgetSnapshot& snapshot) {
+namespace {
+
+// The pin flip of the first session whose id is canonically equivalent to `id`.
+std::function<bool(WidgetSnapshot&)> flipFirstMatch(std::string_view id) {
+  return [wanted = CanonicalID(id)](WidgetSnapshot& snapshot) {
     for (auto& session : snapshot.sessions) {
       if (!wanted.matches(session.id)) continue;
       session.pinned = !session.pinned.value_or(false);
       return true;
     }
     return false;
-  });
+  };
+}
+
+}  // namespace
+
+FileChange togglePinnedInSnapshot(const foundation::SharedContainer& container, std::string_view id) {
+  return updateSnapshot(container, flipFirstMatch(id));
 }
 
 std::future<widgetkit::IntentResult> TogglePinIntent::perform(const widgetkit::IntentRunContext& context) const {
@@ -70,14 +80,15 @@ std::future<widgetkit::IntentResult> TogglePinIntent::perform(const widgetkit::I
   widgetkit::BackgroundExecutor::shared().submit([done, id = std::move(id), container = std::move(container),
                                                   note = context.note] {
     try {
+      const auto reload = [] { widgetkit::WidgetCenter::shared().reloadTimelines(widgetKind); };
       if (id && container) {
-        const FileChange toggled = togglePinnedInSnapshot(*container, *id);
-        const FileChange recorded = recordPinToggle(*container, *id);
+        const PinPressOutcome press = pressPinTransaction(*container, flipFirstMatch(*id), *id, reload);
         if (note) {
-          for (const auto& each : pressNotes(*id, toggled, recorded)) note(each);
+          for (const auto& each : pressNotes(*id, press.toggled, press.recorded)) note(each);
         }
+      } else {
+        reload();
       }
-      widgetkit::WidgetCenter::shared().reloadTimelines(widgetKind);
     } catch (...) {
       // Failures are absorbed: the press reports nothing.
     }

@@ -28,7 +28,9 @@ class TogglePinIntent final : public widgetkit::AppIntent {
   explicit TogglePinIntent(std::string sessionID);
 
   // On the shared background executor: togglePinnedInSnapshot, then recordPinToggle, then a
-  // reload of the widget kind's timelines, whatever the first steps found. Never fails.
+  // reload of the widget kind's timelines, whatever the first steps found. Never fails. The two
+  // changes are one transaction (pressPinTransaction), whose renames come before the reload and
+  // whose folder sync overlaps the redraw.
   // Without a container in the context no file is touched; the reload is still asked for.
   // The context's note hears of each failure (pressNotes); the result is the same either way.
   std::future<widgetkit::IntentResult> perform(const widgetkit::IntentRunContext& context) const override;

@@ -53,6 +53,30 @@ std::optional<std::filesystem::path> actionsFileURL(const foundation::SharedCont
   return sharedFileURL(container, actionsFileName);
 }
 
+PreparedWrite prepareAppend(const std::filesystem::path& file, std::string_view id) {
+  // A missing file starts an empty list. A file that exists but cannot be read (an I/O error, too
+  // large, not a regular file) may hold presses the companion app has not consumed yet: it is left
+  // alone rather than replaced, and this press is dropped. One that is read but refused is moved aside.
+  WidgetActions actions;
+  const auto read = foundation::readWholeFileTellingMissing(file, maxJSONDocumentBytes);
+  if (read.bytes) {
+    if (auto decoded = decodeActions(*read.bytes)) {
+      actions = std::move(*decoded);
+    } else if (!holdsNothing(*read.bytes) && !moveAside(file)) {
+      return {std::nullopt, notChanged(withError("cannot move the refused actions file " + file.string() + " aside", errno))};
+    }
+  } else if (!read.missing) {
+    return {std::nullopt, notChanged("the actions file " + file.string() + " cannot be read (left as it was)")};
+  }
+  actions.togglePin.emplace_back(id);
+  auto encoded = encodeActions(actions);
+  if (!encoded) {
+    if (!isValidUTF8(id)) return {std::nullopt, notChanged("the id is not valid UTF-8")};
+    return {std::nullopt, notChanged("the actions file would grow past the read limit of 16 MiB")};
+  }
+  return {std::move(encoded), {}};
+}
+
 FileChange recordPinToggle(const foundation::SharedContainer& container, std::string_view id,
                            std::chrono::milliseconds patience) {
   // Without the folder there is no lock file either, and the write would fail anyway.
@@ -60,28 +84,9 @@ FileChange recordPinToggle(const foundation::SharedContainer& container, std::st
   if (!lock.lock) return notChanged(lock.problem);
   const auto file = actionsFileURL(container);
   if (!file) return notChanged("the shared container cannot be found");
-
-  // A missing file starts an empty list. A file that exists but cannot be read (an I/O error, too
-  // large, not a regular file) may hold presses the companion app has not consumed yet: it is left
-  // alone rather than replaced, and this press is dropped. One that is read but refused is moved aside.
-  WidgetActions actions;
-  const auto read = foundation::readWholeFileTellingMissing(*file, maxJSONDocumentBytes);
-  if (read.bytes) {
-    if (auto decoded = decodeActions(*read.bytes)) {
-      actions = std::move(*decoded);
-    } else if (!holdsNothing(*read.bytes) && !moveAside(*file)) {
-      return notChanged(withError("cannot move the refused actions file " + file->string() + " aside", errno));
-    }
-  } else if (!read.missing) {
-    return notChanged("the actions file " + file->string() + " cannot be read (left as it was)");
-  }
-  actions.togglePin.emplace_back(id);
-  const auto encoded = encodeActions(actions);
-  if (!encoded) {
-    if (!isValidUTF8(id)) return notChanged("the id is not valid UTF-8");
-    return notChanged("the actions file would grow past the read limit of 16 MiB");
-  }
-  if (!foundation::replaceFileAtomically(*file, *encoded)) {
+  const PreparedWrite write = prepareAppend(*file, id);
+  if (!write.bytes) return write.unwritten;
+  if (!foundation::replaceFileAtomically(*file, *write.bytes)) {
     return notChanged(withError("cannot write " + file->string(), errno));
   }
   return changed();

@@ -26,4 +26,8 @@ std::optional<std::filesystem::path> actionsFileURL(const foundation::SharedCont
 FileChange recordPinToggle(const foundation::SharedContainer& container, std::string_view id,
                            std::chrono::milliseconds patience = defaultLockPatience);
 
+// recordPinToggle's read and append, for a caller that holds the shared lock and writes the bytes
+// itself (a pin press, which changes both files at once). A refused file is moved aside here.
+PreparedWrite prepareAppend(const std::filesystem::path& file, std::string_view id);
+
 }  // namespace brellan

@@ -2,6 +2,7 @@
 // What became of one change of a shared file, for the callers that tell the user (the pin command,
 // the desktop host). The widget itself acts on none of it.
 
+#include <optional>
 #include <string>
 
 namespace brellan {
@@ -13,6 +14,13 @@ struct FileChange {
   std::string problem;
 
   explicit operator bool() const { return done; }
+};
+
+// A change worked out under the shared lock and not yet written: the file's new bytes, or what
+// became of the change when there is nothing to write.
+struct PreparedWrite {
+  std::optional<std::string> bytes;
+  FileChange unwritten;
 };
 
 inline FileChange changed() { return FileChange{true, {}}; }

@@ -55,21 +55,28 @@ bool saveSnapshot(const foundation::SharedContainer& container, const WidgetSnap
   return foundation::replaceFileAtomically(*file, *bytes);
 }
 
+PreparedWrite prepareSnapshotUpdate(const std::filesystem::path& file,
+                                    const std::function<bool(WidgetSnapshot&)>& change) {
+  const auto read = foundation::readWholeFileTellingMissing(file, maxJSONDocumentBytes);
+  if (read.missing) return {std::nullopt, notChanged("there is no snapshot file " + file.string())};
+  if (!read.bytes) return {std::nullopt, notChanged("the snapshot file " + file.string() + " cannot be read")};
+  auto snapshot = decodeSnapshot(*read.bytes);
+  if (!snapshot) return {std::nullopt, notChanged("the snapshot file " + file.string() + " is refused")};
+  if (!change(*snapshot)) return {std::nullopt, FileChange{}};
+  auto bytes = encodeSnapshot(*snapshot);
+  if (!bytes) return {std::nullopt, notChanged("the changed snapshot cannot be written as JSON within the read limit")};
+  return {std::move(bytes), {}};
+}
+
 FileChange updateSnapshot(const foundation::SharedContainer& container,
                           const std::function<bool(WidgetSnapshot&)>& change, std::chrono::milliseconds patience) {
   const auto lock = lockSharedFiles(container, patience);
   if (!lock.lock) return notChanged(lock.problem);
   const auto file = snapshotFileURL(container);
   if (!file) return notChanged("the shared container cannot be found");
-  const auto read = foundation::readWholeFileTellingMissing(*file, maxJSONDocumentBytes);
-  if (read.missing) return notChanged("there is no snapshot file " + file->string());
-  if (!read.bytes) return notChanged("the snapshot file " + file->string() + " cannot be read");
-  auto snapshot = decodeSnapshot(*read.bytes);
-  if (!snapshot) return notChanged("the snapshot file " + file->string() + " is refused");
-  if (!change(*snapshot)) return FileChange{};
-  const auto bytes = encodeSnapshot(*snapshot);
-  if (!bytes) return notChanged("the changed snapshot cannot be written as JSON within the read limit");
-  if (!foundation::replaceFileAtomically(*file, *bytes)) return notChanged(withError("cannot write " + file->string(), errno));
+  const PreparedWrite write = prepareSnapshotUpdate(*file, change);
+  if (!write.bytes) return write.unwritten;
+  if (!foundation::replaceFileAtomically(*file, *write.bytes)) return notChanged(withError("cannot write " + file->string(), errno));
   return changed();
 }
 

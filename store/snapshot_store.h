@@ -35,4 +35,8 @@ FileChange updateSnapshot(const foundation::SharedContainer& container,
                           const std::function<bool(WidgetSnapshot&)>& change,
                           std::chrono::milliseconds patience = defaultLockPatience);
 
+// updateSnapshot's read and change of `file`, for a caller that holds the shared lock and writes the
+// bytes itself (a pin press, which changes both files at once).
+PreparedWrite prepareSnapshotUpdate(const std::filesystem::path& file, const std::function<bool(WidgetSnapshot&)>& change);
+
 }  // namespace brellan

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/foundation/file_calls.h"
 
@@ -45,41 +46,73 @@ bool writeAll(const FileCalls& calls, int fd, std::string_view bytes) {
   return true;
 }
 
-void syncFolder(const FileCalls& calls, const std::filesystem::path& folder) {
-  const int fd = calls.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (fd < 0) return;
-  calls.fsync(fd);
-  calls.close(fd);
+std::filesystem::path folderOf(const std::filesystem::path& target) {
+  return target.has_parent_path() ? target.parent_path() : ".";
 }
 
 }  // namespace
 
-bool replaceFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
+std::optional<StagedReplacement> StagedReplacement::stage(const std::filesystem::path& target, std::string_view bytes) {
   const FileCalls& calls = fileCalls();
-  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  const std::filesystem::path folder = folderOf(target);
 
   std::filesystem::path temporary;
   int fd = -1;
   // A clash of random names is next to impossible; a few attempts cover it.
   for (int attempt = 0; attempt < 4 && fd < 0; ++attempt) {
     const auto suffix = randomSuffix();
-    if (!suffix) return false;
+    if (!suffix) return std::nullopt;
     temporary = folder / ("." + target.filename().string() + "." + *suffix + ".tmp");
     fd = calls.open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EEXIST) return false;
+    if (fd < 0 && errno != EEXIST) return std::nullopt;
   }
-  if (fd < 0) return false;
+  if (fd < 0) return std::nullopt;
 
   const bool written = writeAll(calls, fd, bytes) && calls.fsync(fd) == 0;
   const bool closed = calls.close(fd) == 0;
-  if (!written || !closed || calls.rename(temporary.c_str(), target.c_str()) != 0) {
+  if (!written || !closed) {
     // The caller reports the failed call's errno, not the clean-up's.
     const int error = errno;
     calls.unlink(temporary.c_str());
     errno = error;
-    return false;
+    return std::nullopt;
   }
-  syncFolder(calls, folder);
+  return StagedReplacement(std::move(temporary), target);
+}
+
+StagedReplacement::StagedReplacement(std::filesystem::path temporary, std::filesystem::path target)
+    : temporary_(std::move(temporary)), target_(std::move(target)) {}
+
+StagedReplacement::StagedReplacement(StagedReplacement&& other) noexcept
+    : temporary_(std::move(other.temporary_)), target_(std::move(other.target_)), pending_(other.pending_) {
+  other.pending_ = false;
+}
+
+StagedReplacement::~StagedReplacement() {
+  if (!pending_) return;
+  const int error = errno;
+  fileCalls().unlink(temporary_.c_str());
+  errno = error;
+}
+
+bool StagedReplacement::commit() {
+  if (fileCalls().rename(temporary_.c_str(), target_.c_str()) != 0) return false;  // the destructor removes it
+  pending_ = false;
+  return true;
+}
+
+void syncFolder(const std::filesystem::path& folder) {
+  const FileCalls& calls = fileCalls();
+  const int fd = calls.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return;
+  calls.fsync(fd);
+  calls.close(fd);
+}
+
+bool replaceFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
+  auto staged = StagedReplacement::stage(target, bytes);
+  if (!staged || !staged->commit()) return false;
+  syncFolder(folderOf(target));
   return true;
 }
 

@@ -2,6 +2,7 @@
 // Replacing a file whole so that no reader ever sees a partial file.
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 namespace brellan::foundation {
@@ -14,5 +15,33 @@ namespace brellan::foundation {
 // new bytes: a failed sync of the folder after the rename still returns true, because the
 // replacement has already happened and cannot be undone. On false, errno is that of the call that failed.
 bool replaceFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+// The same replacement in its steps, for a change of several files that syncs their data first,
+// renames them in a chosen order and syncs their folder once: stage each, commit each, then
+// syncFolder. A staged file that is not committed is removed when it goes.
+class StagedReplacement {
+ public:
+  // The temporary file written and synced; absent (errno set) when any of it failed, with nothing
+  // left behind.
+  static std::optional<StagedReplacement> stage(const std::filesystem::path& target, std::string_view bytes);
+
+  StagedReplacement(StagedReplacement&& other) noexcept;
+  StagedReplacement& operator=(StagedReplacement&&) = delete;
+  ~StagedReplacement();
+
+  // Renames the temporary file over the target. False (errno set) when the rename failed; the
+  // temporary file is then removed and the target is as it was.
+  bool commit();
+
+ private:
+  StagedReplacement(std::filesystem::path temporary, std::filesystem::path target);
+  std::filesystem::path temporary_;
+  std::filesystem::path target_;
+  bool pending_ = true;
+};
+
+// Syncs a folder, so that the renames in it survive a power cut. Failures are not reported: the
+// renames have happened and cannot be undone.
+void syncFolder(const std::filesystem::path& folder);
 
 }  // namespace brellan::foundation

@@ -1,7 +1,9 @@
 #pragma once
 // Every reader of the two files, for the tables that each of them must pass alike: the reference
-// reader on nlohmann/json, and the On-Demand reader with each simdjson kernel this CPU runs (the
-// kernel simdjson would choose on an older CPU is forced for the call).
+// reader on nlohmann/json, and the On-Demand reader with the kernel simdjson chose for this CPU and
+// with its portable fallback kernel (forced for the call), the two ends of what users' CPUs run. The
+// kernels between them share the chosen one's code paths in our reader; running every table under
+// each of them too cost a quarter of the whole test run.
 
 #include <simdjson.h>
 
@@ -36,8 +38,10 @@ auto withKernel(const simdjson::implementation* kernel, Read read) {
 inline std::vector<Decoder> allDecoders() {
   std::vector<Decoder> decoders{{"reference", [](std::string_view t) { return referenceDecodeSnapshot(t); },
                                  [](std::string_view t) { return referenceDecodeActions(t); }}};
-  for (const simdjson::implementation* kernel : simdjson::get_available_implementations()) {
-    if (!kernel->supported_by_runtime_system()) continue;
+  const simdjson::implementation* chosen = simdjson::get_active_implementation();
+  const simdjson::implementation* fallback = simdjson::get_available_implementations()["fallback"];
+  for (const simdjson::implementation* kernel : {chosen, fallback}) {
+    if (kernel == nullptr || (kernel == fallback && fallback == chosen)) continue;
     decoders.push_back({"onDemand_" + kernel->name(),
                         [kernel](std::string_view t) { return withKernel(kernel, [t] { return onDemandDecodeSnapshot(t); }); },
                         [kernel](std::string_view t) { return withKernel(kernel, [t] { return onDemandDecodeActions(t); }); }});

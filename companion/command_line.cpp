@@ -17,6 +17,7 @@
 #include "companion/snapshot_publisher.h"
 #include "model/snapshot_json.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/command_line_parse.h"
 #include "platform/foundation/home_folder.h"
 #include "platform/foundation/shared_container.h"
 
@@ -131,13 +132,6 @@ void runFollow(const Options& options) {
   }
 }
 
-// CLI11's own failure message takes two lines; a bad argument gets exactly one.
-int reportBadArgument(const CLI::ParseError& error) {
-  std::string message = error.what();
-  std::replace(message.begin(), message.end(), '\n', ' ');
-  std::cerr << "brellan-companion: " << message << '\n';
-  return 2;
-}
 
 }  // namespace
 
@@ -157,20 +151,7 @@ int runCommandLine(int argc, char** argv) {
   once->callback([&] { runOnce(onceOptions); });
   list->callback([&] { runList(listOptions); });
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& help) {
-    return app.exit(help);
-  } catch (const CLI::CallForAllHelp& help) {
-    return app.exit(help);
-  } catch (const CLI::CallForVersion& version) {
-    return app.exit(version);
-  } catch (const CLI::RuntimeError& failure) {
-    return failure.get_exit_code();
-  } catch (const CLI::ParseError& error) {
-    if (error.get_exit_code() == 0) return app.exit(error);
-    return reportBadArgument(error);
-  }
+  if (auto exitCode = foundation::parseCommandLine(app, argc, argv, "brellan-companion")) return *exitCode;
   if (app.get_subcommands().empty()) {
     std::cerr << "brellan-companion: a subcommand is required: run, once or list (see --help)\n";
     return 2;

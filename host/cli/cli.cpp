@@ -12,6 +12,7 @@
 #include "host/cli/help_text.h"
 #include "host/cli/render_commands.h"
 #include "host/cli/run_command.h"
+#include "platform/foundation/command_line_parse.h"
 #include "views/translations.h"
 
 #ifndef BRELLAN_VERSION
@@ -21,12 +22,6 @@
 namespace brellan::host {
 namespace {
 
-// CLI11's own failure message takes two lines; a bad argument gets exactly one.
-int reportBadArgument(std::string message) {
-  std::replace(message.begin(), message.end(), '\n', ' ');
-  std::cerr << "brellan-widget: " << message << '\n';
-  return 2;
-}
 
 bool isTopLevelOption(std::string_view word) {
   return word == "-h" || word == "--help" || word == "--version";
@@ -76,19 +71,8 @@ int runCommandLine(int argc, char** argv, const widgetkit::WidgetBundleDeclarati
   addCheckCommand(app);
   if (bundle != nullptr) addRunCommand(app, *bundle);
 
-  if (auto message = misplacedWord(app, argc, argv)) return reportBadArgument(*message);
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& help) {
-    return app.exit(help);
-  } catch (const CLI::CallForAllHelp& help) {
-    return app.exit(help);
-  } catch (const CLI::RuntimeError& failure) {
-    return failure.get_exit_code();
-  } catch (const CLI::ParseError& error) {
-    if (error.get_exit_code() == 0) return app.exit(error);
-    return reportBadArgument(error.what());
-  }
+  if (auto message = misplacedWord(app, argc, argv)) return foundation::reportBadArgument("brellan-widget", *message);
+  if (auto exitCode = foundation::parseCommandLine(app, argc, argv, "brellan-widget")) return *exitCode;
   if (app.get_subcommands().empty()) {
     std::cerr << "brellan-widget: a subcommand is required (brellan-widget --help lists them)\n";
     return 2;

@@ -117,6 +117,24 @@ std::string_view trimmedToken(std::string_view token) {
   return token;
 }
 
+// simdjson's own number reader is wrong at two edges the reference reader gets right: some
+// mantissas of 20 digits or more come out as another number (0.59223372036854775807 as 0.0388...),
+// and an exponent past 64 bits that only underflows to zero is refused. A token with that many
+// digits is rare, so it goes to the reference reader's lexer; all others keep simdjson's speed.
+bool hasManyDigits(std::string_view token) {
+  return std::count_if(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; }) >= 19;
+}
+
+bool readFiniteDouble(od::value value, std::string_view token, double& out) {
+  if (!hasManyDigits(token)) return value.get_double().get(out) == SUCCESS && std::isfinite(out);
+  // The lexer stops at a NUL byte as at the end of its input, so only a number's own bytes may reach it.
+  if (token.find_first_not_of("0123456789+-.eE") != std::string_view::npos) return false;
+  const nlohmann::json number = nlohmann::json::parse(token, nullptr, false);
+  if (!number.is_number()) return false;
+  out = number.get<double>();
+  return std::isfinite(out);
+}
+
 // The compact text of any value, as the reference reader keeps an unknown member's value: strings
 // written again with the canonical escapes, numbers as written (an integer -0 as 0), keys in the
 // order written, duplicates and depth refused at every level.
@@ -158,7 +176,7 @@ class ValueText {
     const std::string_view token = trimmedToken(value.raw_json_token());
     double number = 0;
     // Checks the grammar and the range: a number beyond a double (1e400) is refused.
-    if (value.get_double().get(number) != SUCCESS || !std::isfinite(number)) return false;
+    if (!readFiniteDouble(value, token, number)) return false;
     out_ += token == "-0" ? std::string_view("0") : token;
     return true;
   }
@@ -265,10 +283,11 @@ bool readInt64(od::value value, std::int64_t& out) { return value.get_int64().ge
 
 bool readDate(od::value value, foundation::Date& out) {
   double seconds = 0;
-  if (value.get_double().get(seconds) != SUCCESS || !std::isfinite(seconds)) return false;
+  const std::string_view token = trimmedToken(value.raw_json_token());
+  if (!readFiniteDouble(value, token, seconds)) return false;
   if (seconds == 0) {
     // The reference reader takes an integer -0 for the integer 0, and so +0.0 seconds.
-    if (isIntegerToken(trimmedToken(value.raw_json_token()))) seconds = 0.0;
+    if (isIntegerToken(token)) seconds = 0.0;
   }
   out = foundation::Date{seconds};
   return true;

@@ -92,7 +92,10 @@ class RandomText {
   std::string number() {
     static const std::vector<std::string> forms{"0",     "-0",     "1.5",   "-0.0",  "1e9",   "1E+2",    "2.5e-3",
                                                 "1e-400", "1e308", "1e400", "123456789012345678901234567890",
-                                                "0.1",   "-1e-300", "787654321.25"};
+                                                "0.1",   "-1e-300", "787654321.25",
+                                                // simdjson's own number reader misreads or refuses these
+                                                "-0.59223372036854775807", "-1e-30823372036854775807",
+                                                "1e30823372036854775807", "0.000000000000000000001234567890123"};
     return forms[static_cast<std::size_t>(pick(0, static_cast<int>(forms.size()) - 1))];
   }
 

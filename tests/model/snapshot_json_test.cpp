@@ -98,6 +98,13 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(s.extra.toObject(), json({{"appVersion", "2.1"}}));
                      EXPECT_EQ(s.sessions[0].extra.toObject(), json::parse(R"({"x-note":{"deep":[1,2]}})"));
                    }},
+        DecodeCase{"longMantissaRoundedCorrectly", R"({"sessions":[],"savedAt":-0.59223372036854775807})",
+                   [](const WidgetSnapshot& s) { EXPECT_EQ(s.savedAt.secondsSinceReferenceDate, -0.59223372036854775807); }},
+        DecodeCase{"exponentPast64BitsUnderflowsToZero", withSessions("", R"(,"x":[-1e-30823372036854775807])"),
+                   [](const WidgetSnapshot& s) {
+                     EXPECT_EQ(s.extra.toObject(), json::parse(R"({"x":[-1e-30823372036854775807]})"));
+                   }},
+        DecodeCase{"exponentPast64BitsOverflows", withSessions("", R"(,"x":1e30823372036854775807)"), fails},
         DecodeCase{"deepestAllowedNesting", withSessions("", R"(,"x":)" + nested(63)),
                    [](const WidgetSnapshot& s) { EXPECT_TRUE(s.extra.toObject().contains("x")); }},
         DecodeCase{"doneAsString", withSessions(sessionWith("done", R"("1")")), fails},

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 struct CorpusFolder {
   const char* target;
   std::optional<std::string> (*violation)(std::string_view text);
-  bool mustBeRefused;  // found inputs were all wrongly accepted texts
+  bool found;  // found inputs: refused texts, but those named accepted-* must decode
   const char* folder;
 };
 
@@ -39,10 +39,10 @@ TEST_P(DecoderCorpus, EveryInputKeepsTheRoundTripProperty) {
     const std::string text = readBytes(entry.path()).value();
     SCOPED_TRACE(entry.path().filename().string());
     EXPECT_EQ(corpus.violation(text), std::nullopt);
-    if (corpus.mustBeRefused) {
+    if (corpus.found) {
       const bool decodes = corpus.violation == fuzz::snapshotViolation ? decodeSnapshot(text).has_value()
                                                                                 : decodeActions(text).has_value();
-      EXPECT_FALSE(decodes);
+      EXPECT_EQ(decodes, entry.path().filename().string().starts_with("accepted-"));
     }
     ++inputs;
   }

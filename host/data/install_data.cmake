@@ -1,10 +1,7 @@
 # Runs at install time (see CMakeLists.txt): writes the desktop entry, the autostart entry and the user
 # unit under the install prefix, naming the program there.
-foreach(variable BRELLAN_BINDIR BRELLAN_DATADIR BRELLAN_SYSCONFDIR)
-  if(NOT IS_ABSOLUTE "${${variable}}")
-    set(${variable} "${CMAKE_INSTALL_PREFIX}/${${variable}}")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/BrellanInstallTimeFiles.cmake")
+brellan_absolute_install_dirs(BRELLAN_BINDIR BRELLAN_DATADIR BRELLAN_SYSCONFDIR)
 set(BRELLAN_INSTALLED_PROGRAM "${BRELLAN_BINDIR}/brellan-widget")
 
 # <datadir>/systemd/user is on the user manager's search path for the usual prefixes
@@ -18,8 +15,5 @@ foreach(entry "brellan-widget.desktop|${BRELLAN_DATADIR}/applications|brellan-wi
   list(GET parts 0 name)
   list(GET parts 1 folder)
   list(GET parts 2 source)
-  set(destination "$ENV{DESTDIR}${folder}/${name}")
-  message(STATUS "Installing: ${destination}")
-  configure_file("${BRELLAN_DATA_SOURCE}/${source}" "${destination}" @ONLY)
-  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${destination}")
+  brellan_install_configured_file("${BRELLAN_DATA_SOURCE}/${source}" "${folder}" "${name}")
 endforeach()

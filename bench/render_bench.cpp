@@ -66,6 +66,22 @@ void BM_RenderWidget(benchmark::State& state) {
   state.SetLabel(families[static_cast<std::size_t>(state.range(0))].first);
 }
 
+// Drawing alone of a laid-out widget, as a full redraw of a kept layout costs: the display list made from
+// the tree and painted, with the background and the corners.
+void BM_DrawWidget(benchmark::State& state) {
+  const WidgetFamily family = families[static_cast<std::size_t>(state.range(0))].second;
+  const brellan::Entry entry{fixedNow, brellan::makeSampleSnapshot(fixedNow, fixedNow)};
+  const auto clock = std::make_shared<brellan::foundation::FixedClock>(fixedNow);
+  const brellan::ui::SurfacePtr surface = surfaceFor(family);
+  const auto widget = brellan::widgetkit::layoutWidget(brellan::ui::View(brellan::WidgetView(entry, clock)), {family});
+  for (auto _ : state) {
+    brellan::ui::renderIntoImageSurface(surface.get(), scale,
+                                        [&](cairo_t* cr) { brellan::widgetkit::drawWidget(cr, widget); });
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(surface.get()));
+  }
+  state.SetLabel(families[static_cast<std::size_t>(state.range(0))].first);
+}
+
 void BM_BareFrame(benchmark::State& state) {
   const WidgetFamily family = families[static_cast<std::size_t>(state.range(0))].second;
   const brellan::ui::SurfacePtr surface = surfaceFor(family);
@@ -107,6 +123,7 @@ void BM_RenderLongTitle(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RenderWidget)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawWidget)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RenderLongTitle)->Arg(100)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareFrame)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
@@ -203,6 +220,11 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < families.size(); ++i) {
     const std::string arg = "/" + std::to_string(i);
     reporter.printRatio("render " + families[i].first + " at 2x / bare frame", "BM_RenderWidget" + arg,
+                        "BM_BareFrame" + arg);
+  }
+  for (std::size_t i = 0; i < families.size(); ++i) {
+    const std::string arg = "/" + std::to_string(i);
+    reporter.printRatio("drawing alone, " + families[i].first + " at 2x / bare frame", "BM_DrawWidget" + arg,
                         "BM_BareFrame" + arg);
   }
   reporter.printRatio("large frame: 1 MB title and question / 100 characters", "BM_RenderLongTitle/1048576",

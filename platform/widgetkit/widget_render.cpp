@@ -54,15 +54,35 @@ ui::Rgba paintedBackground(const WidgetLayout& widget) {
 void drawWidget(cairo_t* cr, const WidgetLayout& widget) {
   cairo_save(cr);
   const ui::Rect bounds{0, 0, widget.size.width, widget.size.height};
-  cairo_new_path(cr);
-  ui::appendPath(cr, ui::continuousRoundedRect(bounds, {widgetCornerRadius, widgetCornerRadius}));
-  cairo_clip(cr);
+  const ui::Size corner{widgetCornerRadius, widgetCornerRadius};
+  // On pixels, every fill through a curved clip costs Cairo a mask of the whole clip (a quarter of a
+  // large frame): the frame is drawn unclipped and its corners are cut once at the end. Vector surfaces
+  // keep the clip, which costs them nothing and which they write as it is, where DEST_OUT would make
+  // them fall back to pixels.
+  const bool pixels = cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE;
+  if (!pixels) {
+    cairo_new_path(cr);
+    ui::appendPath(cr, ui::continuousRoundedRect(bounds, corner));
+    cairo_clip(cr);
+  }
   const ui::Rgba background = paintedBackground(widget);
   cairo_set_source_rgba(cr, background.r, background.g, background.b, background.a);
   cairo_paint(cr);
   ui::RenderStyle style;
   style.mode = widget.environment.mode;
   ui::drawDisplayList(cr, ui::paint(widget.root), style);
+  if (pixels) cutCorners(cr, bounds);
+  cairo_restore(cr);
+}
+
+void cutCorners(cairo_t* cr, const ui::Rect& bounds) {
+  cairo_save(cr);
+  cairo_new_path(cr);
+  ui::appendPath(cr, ui::continuousCornerAreas(bounds, {widgetCornerRadius, widgetCornerRadius}));
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
+  cairo_set_source_rgba(cr, 0, 0, 0, 1);
+  cairo_fill(cr);
   cairo_restore(cr);
 }
 

@@ -39,8 +39,13 @@ WidgetLayout layoutWidget(const ui::View& content, const WidgetEnvironment& envi
 // neutral backdrop and in accented a dark blue-grey one, which the white content reads on.
 ui::Rgba paintedBackground(const WidgetLayout& widget);
 
-// Draws the widget with its top-left corner at cr's origin, user space in points (the caller sets the scale).
+// Draws the widget with its top-left corner at cr's origin, user space in points (the caller sets the scale),
+// onto a cleared target: outside the rounded shape the target is left transparent.
 void drawWidget(cairo_t* cr, const WidgetLayout& widget);
+
+// Makes what lies outside the widget's rounded corners transparent on an image target whose user space
+// is the widget's, in points.
+void cutCorners(cairo_t* cr, const ui::Rect& bounds);
 
 // Writes PNG, SVG or PDF by the path's extension at the scale (1, 2 or 3). False on an unknown extension
 // or a write failure.

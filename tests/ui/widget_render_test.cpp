@@ -1,6 +1,8 @@
 // The widget renderer: content area inside the margins, the container background over the whole widget
 // (never dimmed), the rounded clip, the tree root and the outputs.
+#include "platform/ui/backend/cairo_renderer.h"
 #include "platform/ui/backend/image_output.h"
+#include "platform/ui/geometry/continuous_corners.h"
 #include "platform/widgetkit/widget_render.h"
 #include "platform/widgetkit/widget_sizes.h"
 #include "tests/ui/test_support.h"
@@ -84,6 +86,51 @@ TEST(WidgetDrawing, BackgroundIsPaintedFullyBehindDimmedContentInsideTheRoundedS
   const auto red = pixelAt(image.get(), 2 * 16 + 4, 2 * 16 + 4);
   EXPECT_NEAR(red[0], 0.55 * 255 + 0.45 * level, 2);
   EXPECT_EQ(pixelAt(image.get(), 2 * 16 - 2, 2 * 16 + 4)[0], middle[0]);
+}
+
+// The corners are cut after drawing instead of clipping every fill: the picture must be the one the clip
+// gave, up to the rounding of a half-covered edge pixel.
+TEST(WidgetDrawing, CutCornersLeaveWhatTheRoundedClipLeft) {
+  for (const WidgetFamily family : {WidgetFamily::systemSmall, WidgetFamily::systemExtraLarge}) {
+    for (const int scale : {1, 2, 3}) {
+      const ui::Size size = widgetSize(family);
+      const ui::Rect bounds{0, 0, size.width, size.height};
+      auto paintOpaque = [](cairo_t* cr) {
+        cairo_set_source_rgba(cr, 0.2, 0.6, 0.9, 1);
+        cairo_paint(cr);
+      };
+      ui::SurfacePtr clipped = ui::renderToImageSurface(size, scale, [&](cairo_t* cr) {
+        ui::appendPath(cr, ui::continuousRoundedRect(bounds, {widgetCornerRadius, widgetCornerRadius}));
+        cairo_clip(cr);
+        paintOpaque(cr);
+      });
+      ui::SurfacePtr cut = ui::renderToImageSurface(size, scale, [&](cairo_t* cr) {
+        paintOpaque(cr);
+        cutCorners(cr, bounds);
+      });
+      cairo_surface_flush(clipped.get());
+      cairo_surface_flush(cut.get());
+      const int stride = cairo_image_surface_get_stride(cut.get());
+      const int width = cairo_image_surface_get_width(cut.get());
+      const int height = cairo_image_surface_get_height(cut.get());
+      int largest = 0;
+      int transparentCorners = 0;
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width * 4; ++x) {
+          const int a = cairo_image_surface_get_data(clipped.get())[y * stride + x];
+          const int b = cairo_image_surface_get_data(cut.get())[y * stride + x];
+          largest = std::max(largest, std::abs(a - b));
+        }
+      }
+      for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1}}) {
+        if (pixelAt(cut.get(), x, y)[3] == 0) ++transparentCorners;
+      }
+      EXPECT_LE(largest, 1) << ui::name(family) << " at " << scale << "x";
+      EXPECT_EQ(transparentCorners, 4) << ui::name(family) << " at " << scale << "x";
+      EXPECT_EQ(pixelAt(cut.get(), width / 2, 0)[3], 255u);  // the straight edges stay whole
+      EXPECT_EQ(pixelAt(cut.get(), 0, height / 2)[3], 255u);
+    }
+  }
 }
 
 TEST(WidgetDrawing, WritesEachFormatByExtension) {

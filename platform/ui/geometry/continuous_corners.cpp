@@ -64,6 +64,14 @@ Size clampedRadius(Rect rect, Size cornerSize) {
   return {std::clamp(cornerSize.width, 0.0, halfWidth), std::clamp(cornerSize.height, 0.0, halfHeight)};
 }
 
+// Appends one corner's curves, from its start point (the current point) to its end point.
+void addCorner(Path& path, const Corner& corner, Size radius, const CornerPoints& points) {
+  path.addCurve(place(corner, points[3], radius), place(corner, points[1], radius), place(corner, points[2], radius));
+  path.addLine(place(corner, points[4], radius));
+  path.addCurve(place(corner, points[7], radius), place(corner, points[5], radius), place(corner, points[6], radius));
+  path.addCurve(place(corner, points[10], radius), place(corner, points[8], radius), place(corner, points[9], radius));
+}
+
 Path roundedRect(Rect rect, Size radius, const CornerPoints& points) {
   Path path;
   const auto corners = cornersOf(rect);
@@ -75,16 +83,22 @@ Path roundedRect(Rect rect, Size radius, const CornerPoints& points) {
     } else {
       path.addLine(start);
     }
-    path.addCurve(place(corner, points[3], radius), place(corner, points[1], radius),
-                  place(corner, points[2], radius));
-    path.addLine(place(corner, points[4], radius));
-    path.addCurve(place(corner, points[7], radius), place(corner, points[5], radius),
-                  place(corner, points[6], radius));
-    path.addCurve(place(corner, points[10], radius), place(corner, points[8], radius),
-                  place(corner, points[9], radius));
+    addCorner(path, corner, radius, points);
   }
   path.closeSubpath();
   return path;
+}
+
+// The corner construction blended for the room the rectangle leaves (see continuousRoundedRect).
+CornerPoints continuousPoints(Rect rect, Size radius) {
+  // How far the smooth reach fits along each edge: 1 when the full 1.528 r fits, 0 when only r does.
+  auto fit = [](double halfSide, double r) {
+    return std::clamp((halfSide / r - 1) / (continuousCornerExtent - 1), 0.0, 1.0);
+  };
+  const double t = std::min(fit(rect.width / 2, radius.width), fit(rect.height / 2, radius.height));
+  CornerPoints points{};
+  for (std::size_t i = 0; i < points.size(); ++i) points[i] = mix(circularCorner[i], continuousCorner[i], t);
+  return points;
 }
 
 }  // namespace
@@ -96,14 +110,21 @@ Path circularRoundedRect(Rect rect, Size cornerSize) {
 Path continuousRoundedRect(Rect rect, Size cornerSize) {
   const Size radius = clampedRadius(rect, cornerSize);
   if (radius.width <= 0 || radius.height <= 0) return Path::rect(rect);
-  // How far the smooth reach fits along each edge: 1 when the full 1.528 r fits, 0 when only r does.
-  auto fit = [](double halfSide, double r) {
-    return std::clamp((halfSide / r - 1) / (continuousCornerExtent - 1), 0.0, 1.0);
-  };
-  const double t = std::min(fit(rect.width / 2, radius.width), fit(rect.height / 2, radius.height));
-  CornerPoints points{};
-  for (std::size_t i = 0; i < points.size(); ++i) points[i] = mix(circularCorner[i], continuousCorner[i], t);
-  return roundedRect(rect, radius, points);
+  return roundedRect(rect, radius, continuousPoints(rect, radius));
+}
+
+Path continuousCornerAreas(Rect rect, Size cornerSize) {
+  const Size radius = clampedRadius(rect, cornerSize);
+  Path path;
+  if (radius.width <= 0 || radius.height <= 0) return path;
+  const CornerPoints points = continuousPoints(rect, radius);
+  for (const Corner& corner : cornersOf(rect)) {
+    path.move(corner.vertex);
+    path.addLine(place(corner, points[0], radius));
+    addCorner(path, corner, radius, points);
+    path.closeSubpath();
+  }
+  return path;
 }
 
 }  // namespace brellan::ui

@@ -17,6 +17,9 @@ inline constexpr double continuousCornerExtent = 1.52866483;
 
 // A rectangle with continuous corners of radius cornerSize (clamped to half of each side).
 Path continuousRoundedRect(Rect rect, Size cornerSize);
+// What continuousRoundedRect leaves out of the rectangle: one closed area per corner, between the corner's
+// vertex and its curve, exactly along the same curve. Empty when the corners are square.
+Path continuousCornerAreas(Rect rect, Size cornerSize);
 // A rectangle with circular-arc corners.
 Path circularRoundedRect(Rect rect, Size cornerSize);
 

@@ -1,6 +1,7 @@
 #include "views/empty_state.h"
 
 #include "platform/ui/ui.h"
+#include "views/symbols/symbol_image.h"
 #include "views/typography.h"
 
 namespace brellan {
@@ -9,7 +10,7 @@ using namespace ui;
 
 std::vector<View> emptyState() {
   return {
-      Image::systemName("moon.zzz")
+      symbolImage("moon.zzz")
           .font(appFont(22, Font::Weight::regular))
           .foregroundStyle(HierarchicalShapeStyle::secondary),
       Text::localized("No active sessions")

@@ -1,6 +1,7 @@
 #include "views/notice.h"
 
 #include "platform/ui/ui.h"
+#include "views/symbols/symbol_image.h"
 #include "views/header.h"
 #include "views/typography.h"
 
@@ -13,7 +14,7 @@ std::vector<View> notice(const WidgetInputs& inputs, const std::string& icon, co
   return {
       header(inputs),
       Spacer(0),
-      Image::systemName(icon)
+      symbolImage(icon)
           .font(appFont(20, Font::Weight::regular))
           .foregroundStyle(HierarchicalShapeStyle::secondary),
       Text::verbatim(title).font(appFont(15, Font::Weight::semibold)),

@@ -4,6 +4,7 @@
 
 #include "intents/toggle_pin_intent.h"
 #include "platform/ui/ui.h"
+#include "views/symbols/symbol_image.h"
 
 namespace brellan {
 
@@ -11,7 +12,7 @@ using namespace ui;
 
 View PinButton::body(const Environment& /*environment*/) const {
   const bool pinned = session.pinned.value_or(false);
-  const View label = Image::systemName(pinned ? "pin.fill" : "pin")
+  const View label = symbolImage(pinned ? "pin.fill" : "pin")
                          .font(Font::system(11, Font::Weight::medium))
                          .foregroundStyle(pinned ? Color::primary() : Color::secondary().opacity(0.7));
   return Button(std::make_shared<TogglePinIntent>(session.id), label)

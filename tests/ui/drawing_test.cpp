@@ -100,6 +100,36 @@ std::array<unsigned, 4> pixelAt(cairo_surface_t* surface, int x, int y) {
   return {(argb >> 16) & 0xff, (argb >> 8) & 0xff, argb & 0xff, argb >> 24};  // premultiplied r, g, b, a
 }
 
+// Arcs are cubic pieces of the circle: every piece's ends lie on it, a small circle takes two half turns
+// and a larger one quarter turns (Cairo's own pieces at these sizes), and an arc joins the current point.
+TEST(PathArcs, PiecesFollowTheCircleAndJoinThePath) {
+  struct Case {
+    double radius;
+    double sweep;
+    std::size_t curves;
+  };
+  for (const Case& c : {Case{1.6, 2 * M_PI, 2}, Case{4.4, M_PI, 2}, Case{7.6, 1.5 * M_PI, 4}, Case{2.4, M_PI / 2, 1}}) {
+    Path path;
+    path.move({0, 0});
+    path.addArc({10, 10}, c.radius, 0, c.sweep);
+    ASSERT_EQ(path.elements().size(), c.curves + 2) << c.radius;
+    EXPECT_EQ(path.elements()[1].kind, Path::ElementKind::line);
+    for (std::size_t i = 2; i < path.elements().size(); ++i) {
+      const Point end = path.elements()[i].points[0];
+      EXPECT_EQ(path.elements()[i].kind, Path::ElementKind::curve);
+      EXPECT_NEAR(std::hypot(end.x - 10, end.y - 10), c.radius, 1e-12) << c.radius;
+    }
+    const Point last = path.elements().back().points[0];
+    EXPECT_NEAR(last.x, 10 + c.radius * std::cos(c.sweep), 1e-12);
+    EXPECT_NEAR(last.y, 10 + c.radius * std::sin(c.sweep), 1e-12);
+  }
+  Path closed = Path::rect({0, 0, 4, 4});
+  closed.addArc({10, 10}, 2, M_PI, 0, Path::ArcDirection::decreasingAngle);
+  EXPECT_EQ(closed.elements()[5].kind, Path::ElementKind::move);  // a new sub-path after the close
+  EXPECT_EQ(closed.elements()[5].points[0], (Point{8, 10 + 2 * std::sin(M_PI)}));
+  EXPECT_GT(closed.elements().back().points[1].y, 10);  // from pi down through pi/2: below the centre
+}
+
 TEST(RenderingModes, RecolourByAlpha) {
   struct Case {
     WidgetRenderingMode mode;

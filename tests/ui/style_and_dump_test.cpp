@@ -116,7 +116,7 @@ TEST(TreeDump, EveryNodeHasTheCommonKeysAndItsTypeKeys) {
       VStack(HorizontalAlignment::leading, 2,
              {HStack(VerticalAlignment::center, 4,
                      {Text::verbatim("Title").font(testing::dejaVu(14)), Spacer(4),
-                      Button(std::make_shared<PinAction>("7"), Image::systemName("pin"))
+                      Button(std::make_shared<PinAction>("7"), Image::systemName("pin", nullptr))
                           .buttonStyle(PlainButtonStyle{})
                           .accessibilityLabel("Pin")}),
               Capsule().fill(Color::sRGB(1, 0, 0)).frame(3, std::nullopt)})

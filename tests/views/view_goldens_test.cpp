@@ -7,6 +7,7 @@
 #include "views/badge.h"
 #include "views/logo_mark.h"
 #include "views/status_palette.h"
+#include "views/symbols/symbol_image.h"
 #include "views/typography.h"
 
 #include <gtest/gtest.h>
@@ -61,8 +62,8 @@ TEST_F(ViewGoldens, Badges) {
 TEST_F(ViewGoldens, Symbols) {
   const ui::View symbols =
       ui::HStack(ui::VerticalAlignment::center, 10,
-                 {ui::Image::systemName("lock"), ui::Image::systemName("moon.zzz"), ui::Image::systemName("pin"),
-                  ui::Image::systemName("pin.fill"), ui::Image::systemName("unknown.symbol")})
+                 {symbolImage("lock"), symbolImage("moon.zzz"), symbolImage("pin"), symbolImage("pin.fill"),
+                  symbolImage("unknown.symbol")})
           .font(appFont(22, Weight::regular))
           .foregroundStyle(ui::HierarchicalShapeStyle::secondary);
   EXPECT_TRUE(matches(onBackground(symbols, ColorScheme::light), ColorScheme::light, {140, 40}, 2, "symbols-light@2x"));

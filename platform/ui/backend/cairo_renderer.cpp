@@ -1,6 +1,5 @@
 #include "platform/ui/backend/cairo_renderer.h"
 
-#include "platform/ui/symbols/symbol_artwork.h"
 #include "platform/ui/text/text_layout.h"
 
 #include <vector>
@@ -27,6 +26,14 @@ cairo_line_join_t cairoJoin(LineJoin join) {
     case LineJoin::bevel: return CAIRO_LINE_JOIN_BEVEL;
   }
   return CAIRO_LINE_JOIN_MITER;
+}
+
+// Composites the innermost open layer and restores the state its begin saved (the clip of its bounds).
+void endGroup(cairo_t* cr, std::vector<double>& groups) {
+  cairo_pop_group_to_source(cr);
+  cairo_paint_with_alpha(cr, groups.back());
+  groups.pop_back();
+  cairo_restore(cr);
 }
 
 }  // namespace
@@ -87,29 +94,26 @@ void drawDisplayList(cairo_t* cr, const DisplayList& list, const RenderStyle& st
             if (layout == nullptr) return;
             setColor(cr, recolor(operation.color, command.accentable, style));
             layout->draw(cr, operation.origin);
-          } else if constexpr (std::is_same_v<T, SymbolCommand>) {
-            cairo_new_path(cr);
-            setColor(cr, recolor(operation.color, command.accentable, style));
-            symbols::drawSymbol(cr, operation.name, operation.font, operation.frame);
-            cairo_new_path(cr);
           } else if constexpr (std::is_same_v<T, BeginGroupCommand>) {
+            // A layer is as large as the clip: bounds keep it small.
+            cairo_save(cr);
+            if (operation.bounds) {
+              cairo_new_path(cr);
+              const Rect& b = *operation.bounds;
+              cairo_rectangle(cr, b.x, b.y, b.width, b.height);
+              cairo_clip(cr);
+            }
             groups.push_back(operation.opacity);
             cairo_push_group(cr);
           } else if constexpr (std::is_same_v<T, EndGroupCommand>) {
             if (groups.empty()) return;
-            cairo_pop_group_to_source(cr);
-            cairo_paint_with_alpha(cr, groups.back());
-            groups.pop_back();
+            endGroup(cr, groups);
           }
         },
         command.operation);
   }
   // An unbalanced list still leaves cr as it was.
-  while (!groups.empty()) {
-    cairo_pop_group_to_source(cr);
-    cairo_paint_with_alpha(cr, groups.back());
-    groups.pop_back();
-  }
+  while (!groups.empty()) endGroup(cr, groups);
   cairo_restore(cr);
 }
 

@@ -1,6 +1,8 @@
 #include "platform/ui/geometry/path.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace brellan::ui {
 
@@ -40,6 +42,65 @@ void Path::closeSubpath() {
   if (!elements_.empty()) elements_.push_back({ElementKind::close, {}});
 }
 
+namespace {
+
+// The largest distance from the circle of a cubic arc of `angle` radians, in units of the radius.
+double cubicArcError(double angle) {
+  const double s = std::sin(angle / 4);
+  const double c = std::cos(angle / 4);
+  return 2.0 / 27.0 * std::pow(s, 6) / (c * c);
+}
+
+// The widest angle of the form pi/k whose cubic stays within tolerance of a circle of that radius.
+double widestArcPiece(double tolerance, double radius) {
+  int k = 1;
+  while (k < 1000 && cubicArcError(std::numbers::pi / k) >= tolerance / radius) ++k;
+  return std::numbers::pi / k;
+}
+
+}  // namespace
+
+void Path::addArc(Point center, double radius, double startAngle, double endAngle, ArcDirection direction,
+                  double tolerance) {
+  constexpr double turn = 2 * std::numbers::pi;
+  // The sweep runs in the given direction, less than one full turn further.
+  if (direction == ArcDirection::increasingAngle) {
+    while (endAngle < startAngle) endAngle += turn;
+  } else {
+    while (endAngle > startAngle) endAngle -= turn;
+  }
+  auto at = [&](double angle) { return Point{center.x + radius * std::cos(angle), center.y + radius * std::sin(angle)}; };
+  const Point start = at(startAngle);
+  if (elements_.empty() || elements_.back().kind == ElementKind::close) {
+    move(start);
+  } else if (const Point current = elements_.back().points[0];
+             std::hypot(current.x - start.x, current.y - start.y) > 1e-9) {
+    addLine(start);
+  }
+  if (radius <= 0 || startAngle == endAngle) return;
+  // Halves of more than half a turn are cut in two first, then each into equal pieces no wider than the
+  // tolerance allows: the same pieces as Cairo's own arcs, so a drawing keeps its pixels.
+  const double sweep = endAngle - startAngle;
+  const int halves = std::abs(sweep) > std::numbers::pi + 1e-12 ? 2 : 1;
+  const double widest = widestArcPiece(tolerance, radius);
+  for (int half = 0; half < halves; ++half) {
+    const double from = startAngle + half * sweep / halves;
+    const double piece = sweep / halves;
+    const int segments = std::max(1, static_cast<int>(std::ceil(std::abs(piece) / widest)));
+    const double step = piece / segments;
+    // The control distance of a cubic arc of `step` radians, along the tangents at its ends.
+    const double handle = 4.0 / 3.0 * std::tan(step / 4) * radius;
+    for (int i = 0; i < segments; ++i) {
+      const double a = from + i * step;
+      const double b = i + 1 == segments ? from + piece : a + step;
+      const Point p = at(a);
+      const Point q = at(b);
+      addCurve(q, {p.x - handle * std::sin(a), p.y + handle * std::cos(a)},
+               {q.x + handle * std::sin(b), q.y - handle * std::cos(b)});
+    }
+  }
+}
+
 void Path::addEllipse(Rect r) {
   const double cx = r.midX();
   const double cy = r.midY();
@@ -74,6 +135,17 @@ Path Path::offsetBy(double dx, double dy) const {
     for (Point& point : element.points) {
       point.x += dx;
       point.y += dy;
+    }
+  }
+  return result;
+}
+
+Path Path::scaledBy(double factor) const {
+  Path result = *this;
+  for (Element& element : result.elements_) {
+    for (Point& point : element.points) {
+      point.x *= factor;
+      point.y *= factor;
     }
   }
   return result;

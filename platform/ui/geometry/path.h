@@ -45,11 +45,20 @@ class Path {
   void addLine(Point to);
   void addCurve(Point to, Point control1, Point control2);
   void closeSubpath();
+  // A circular arc from startAngle to endAngle (radians, y down, so increasing angles turn clockwise on
+  // screen), as few cubic curves as stay within tolerance (in the path's units) of the circle. Like a
+  // line, it is joined to the current point; it starts a sub-path when there is none (an empty path, or
+  // after a close).
+  enum class ArcDirection { increasingAngle, decreasingAngle };
+  void addArc(Point center, double radius, double startAngle, double endAngle,
+              ArcDirection direction = ArcDirection::increasingAngle, double tolerance = 0.05);
   void addEllipse(Rect rect);
   void addRect(Rect rect);
   void addPath(const Path& other);
 
   Path offsetBy(double dx, double dy) const;
+  // Every point multiplied by factor, about the origin.
+  Path scaledBy(double factor) const;
   // The smallest rectangle holding every point, control points included.
   Rect boundingRect() const;
   bool empty() const { return elements_.empty(); }

@@ -11,6 +11,7 @@
 #include "platform/ui/view/color.h"
 #include "platform/ui/view/font.h"
 #include "platform/ui/view/shapes.h"
+#include "platform/ui/view/symbol_artwork.h"
 #include "platform/ui/view/view.h"
 
 #include <memory>
@@ -72,6 +73,7 @@ struct TextPayload {
 
 struct ImagePayload {
   std::string systemName;
+  std::shared_ptr<const SymbolArtwork> artwork;  // none: draws nothing
   Font font = Font::system(13);
   Rgba foreground;
 };

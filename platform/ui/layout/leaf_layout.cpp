@@ -1,7 +1,5 @@
 #include "platform/ui/layout/leaf_layout.h"
 
-#include "platform/ui/symbols/symbol_artwork.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -71,14 +69,18 @@ void TextElement::build(LaidOutNode& node, ProposedSize proposal, const PlaceCon
                              request_.lineLimit, request_.monospacedDigit};
 }
 
-ImageElement::ImageElement(std::string systemName, const Environment& environment)
-    : systemName_(std::move(systemName)), font_(environment.font), foreground_(environment.resolvedForeground()) {}
+ImageElement::ImageElement(std::string systemName, std::shared_ptr<const SymbolArtwork> artwork,
+                           const Environment& environment)
+    : systemName_(std::move(systemName)),
+      artwork_(std::move(artwork)),
+      font_(environment.font),
+      foreground_(environment.resolvedForeground()) {}
 
-Size ImageElement::measure(ProposedSize) { return symbols::symbolSize(systemName_, font_).value_or(Size{}); }
+Size ImageElement::measure(ProposedSize) { return artwork_ ? symbolSize(*artwork_, font_) : Size{}; }
 
 void ImageElement::build(LaidOutNode& node, ProposedSize, const PlaceContext&) {
   node.kind = NodeKind::image;
-  node.payload = ImagePayload{systemName_, font_, foreground_};
+  node.payload = ImagePayload{systemName_, artwork_, font_, foreground_};
 }
 
 Size ShapeElement::measure(ProposedSize proposal) { return fillProposal(proposal); }

@@ -32,7 +32,7 @@ class TextElement final : public Element {
 
 class ImageElement final : public Element {
  public:
-  ImageElement(std::string systemName, const Environment& environment);
+  ImageElement(std::string systemName, std::shared_ptr<const SymbolArtwork> artwork, const Environment& environment);
 
  protected:
   Size measure(ProposedSize proposal) override;
@@ -40,6 +40,7 @@ class ImageElement final : public Element {
 
  private:
   std::string systemName_;
+  std::shared_ptr<const SymbolArtwork> artwork_;
   Font font_;
   Rgba foreground_;
 };

@@ -67,7 +67,7 @@ ElementPtr TextNode::resolve(const Environment& environment) const {
 }
 
 ElementPtr ImageNode::resolve(const Environment& environment) const {
-  return std::make_unique<ImageElement>(systemName, environment);
+  return std::make_unique<ImageElement>(systemName, artwork, environment);
 }
 
 ElementPtr ShapeNode::resolve(const Environment& environment) const {

@@ -1,13 +1,13 @@
 #pragma once
 // The display list: flat drawing commands in widget coordinates (points), in painting order.
-// One Cairo backend draws it on any surface (image, SVG, PDF, a window's cairo_t).
+// Fills and strokes carry every vector drawing (shapes, canvases, symbols); one Cairo backend draws the list
+// on any surface (image, SVG, PDF, a window's cairo_t).
 
 #include "platform/ui/view/color.h"
-#include "platform/ui/view/font.h"
 #include "platform/ui/geometry/path.h"
 
 #include <memory>
-#include <string>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -30,20 +30,16 @@ struct TextCommand {
   Point origin;
   Rgba color;
 };
-struct SymbolCommand {
-  std::string name;
-  Font font = Font::system(13);
-  Rect frame;
-  Rgba color;
-};
-// Content between a begin and its end is composited as one layer at this opacity.
+// Content between a begin and its end is composited as one layer at this opacity. With bounds, the layer
+// holds only what falls inside them (cheaper than a layer as large as the surface).
 struct BeginGroupCommand {
   double opacity = 1;
+  std::optional<Rect> bounds;
 };
 struct EndGroupCommand {};
 
 struct DrawCommand {
-  std::variant<FillCommand, StrokeCommand, TextCommand, SymbolCommand, BeginGroupCommand, EndGroupCommand> operation;
+  std::variant<FillCommand, StrokeCommand, TextCommand, BeginGroupCommand, EndGroupCommand> operation;
   bool accentable = false;  // belongs to the widgetAccentable group
 };
 

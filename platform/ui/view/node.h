@@ -11,6 +11,7 @@
 #include "platform/ui/layout/proposed_size.h"
 #include "platform/ui/geometry/path.h"
 #include "platform/ui/view/shapes.h"
+#include "platform/ui/view/symbol_artwork.h"
 #include "platform/ui/view/view.h"
 
 #include <functional>
@@ -79,6 +80,7 @@ struct TextNode final : Node {
 
 struct ImageNode final : Node {
   std::string systemName;
+  std::shared_ptr<const SymbolArtwork> artwork;  // none: nothing to draw
   std::unique_ptr<Element> resolve(const Environment& environment) const override;
 };
 

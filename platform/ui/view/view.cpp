@@ -261,9 +261,10 @@ Text Text::localizedFormat(std::string key, std::vector<LocalizedArgument> argum
   return Text(textNode(std::move(literal), std::move(key)));
 }
 
-Image Image::systemName(std::string name) {
+Image Image::systemName(std::string name, std::shared_ptr<const SymbolArtwork> artwork) {
   auto node = std::make_shared<ImageNode>();
   node->systemName = std::move(name);
+  node->artwork = std::move(artwork);
   return Image(std::shared_ptr<const Node>(std::move(node)));
 }
 

@@ -1,5 +1,7 @@
 #include "views/typography.h"
 
+#include "platform/ui/text/font_configuration.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <cstdio>
@@ -45,7 +47,7 @@ std::vector<std::string> registerFontsFrom(const foundation::ResourceBundle& bun
     const auto path = bundle.urlForResource(resourceName, "ttf");
     // A file that fontconfig rejects leaves its face unavailable, as a missing one does: text asking for
     // that face falls back to the default face.
-    if (!path || !FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(path->c_str()))) {
+    if (!path || !FcConfigAppFontAddFile(ui::fontConfiguration(), reinterpret_cast<const FcChar8*>(path->c_str()))) {
       missing.push_back(resourceName + ".ttf");
     }
   }

@@ -1,5 +1,6 @@
 // Application fonts registered after text was already measured on this thread are found from then on:
 // the text engine notices the grown application font set and looks the face up again.
+#include "platform/ui/text/font_configuration.h"
 #include "platform/ui/text/text_layout.h"
 
 #include <fontconfig/fontconfig.h>
@@ -23,7 +24,7 @@ TEST(FontRegistration, FacesRegisteredLaterAreUsedFromThenOn) {
 
   std::string file = BRELLAN_SOURCE_DIR;
   file += "/resources/Inter-SemiBold.ttf";
-  ASSERT_TRUE(FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(file.c_str())));
+  ASSERT_TRUE(FcConfigAppFontAddFile(fontConfiguration(), reinterpret_cast<const FcChar8*>(file.c_str())));
 
   const auto after = PangoTextLayout::make(semibold());
   EXPECT_EQ(after->resolvedFamily(), "Inter");

@@ -2,6 +2,7 @@
 // and the glyphs are drawn where those advances put them, at 1× as at 3×. Rounded glyph positions (Pango's
 // default on a 72-dpi context) made "Brellan" in Inter SemiBold 15 measure 51.00 instead of 49.94.
 #include "platform/ui/backend/image_output.h"
+#include "platform/ui/text/font_configuration.h"
 #include "platform/ui/text/text_layout.h"
 
 #include <fontconfig/fontconfig.h>
@@ -90,7 +91,7 @@ class GlyphAdvances : public testing::TestWithParam<AdvanceCase> {
  protected:
   static void SetUpTestSuite() {
     for (const char* face : {"Inter-Regular", "Inter-SemiBold"}) {
-      ASSERT_TRUE(FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(interFile(face).c_str())));
+      ASSERT_TRUE(FcConfigAppFontAddFile(fontConfiguration(), reinterpret_cast<const FcChar8*>(interFile(face).c_str())));
     }
   }
 };

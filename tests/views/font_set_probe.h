@@ -1,6 +1,7 @@
 #pragma once
 // Probes of the text system for the typography tests.
 
+#include "platform/ui/text/font_configuration.h"
 #include "platform/ui/text/text_layout.h"
 
 #include <fontconfig/fontconfig.h>
@@ -15,7 +16,7 @@ namespace brellan::testing {
 // What fontconfig's application font set of this process holds, by PostScript name, sorted.
 inline std::vector<std::string> applicationFaceNames() {
   std::vector<std::string> names;
-  FcFontSet* fonts = FcConfigGetFonts(FcConfigGetCurrent(), FcSetApplication);
+  FcFontSet* fonts = FcConfigGetFonts(ui::fontConfiguration(), FcSetApplication);
   for (int i = 0; fonts != nullptr && i < fonts->nfont; ++i) {
     FcChar8* name = nullptr;
     if (FcPatternGetString(fonts->fonts[i], FC_POSTSCRIPT_NAME, 0, &name) == FcResultMatch) {

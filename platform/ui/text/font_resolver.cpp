@@ -1,5 +1,7 @@
 #include "platform/ui/text/font_resolver.h"
 
+#include "platform/ui/text/font_configuration.h"
+
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
@@ -12,7 +14,7 @@ namespace brellan::ui {
 namespace {
 
 int applicationFontCount() {
-  FcFontSet* fonts = FcConfigGetFonts(nullptr, FcSetApplication);
+  FcFontSet* fonts = FcConfigGetFonts(fontConfiguration(), FcSetApplication);
   return fonts == nullptr ? 0 : fonts->nfont;
 }
 
@@ -41,8 +43,12 @@ struct ThreadTextState {
   void refresh() {
     const int count = applicationFontCount();
     if (fontMap == nullptr) {
-      FcInit();
+      // Made before the font map, whose creation would otherwise start loading fontconfig's full
+      // configuration; and named rather than taken as current, since a library that reinitialises
+      // fontconfig replaces the current configuration, not this one.
+      FcConfig* config = fontConfiguration();
       fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+      pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap), config);
       context = pango_font_map_create_context(fontMap);
       // Metrics unhinted, no hinting and glyph positions kept fractional (Pango rounds them to whole
       // units of this 72-dpi context otherwise): a text is as wide as the font's advances say, the same at
@@ -104,7 +110,7 @@ PangoFontDescription* lookUpFace(const std::string& faceName) {
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(faceName.c_str()));
   FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_WEIGHT, FC_SLANT, FC_WIDTH, nullptr);
-  FcFontSet* found = FcFontList(nullptr, pattern, objects);
+  FcFontSet* found = FcFontList(fontConfiguration(), pattern, objects);
   PangoFontDescription* description = nullptr;
   if (found != nullptr && found->nfont > 0) {
     description = pango_fc_font_description_from_pattern(found->fonts[0], FALSE);

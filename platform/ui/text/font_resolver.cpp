@@ -6,6 +6,7 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 
@@ -30,6 +31,7 @@ struct ThreadTextState {
   PangoFontMap* fontMap = nullptr;
   PangoContext* context = nullptr;
   int knownApplicationFonts = -1;
+  std::uint64_t generation = 0;
   std::unordered_map<std::string, std::pair<DescriptionPtr, std::string>> faces;
   std::unordered_map<std::string, std::string> families;  // by description without size
 
@@ -70,6 +72,7 @@ struct ThreadTextState {
       faces.clear();
       families.clear();
       knownApplicationFonts = count;
+      ++generation;
     }
   }
 };
@@ -124,6 +127,8 @@ PangoFontDescription* lookUpFace(const std::string& faceName) {
 }  // namespace
 
 PangoContext* textContext() { return state().context; }
+
+std::uint64_t fontSetGeneration() { return state().generation; }
 
 ResolvedFont resolveFont(const Font& font) {
   ThreadTextState& threadState = state();

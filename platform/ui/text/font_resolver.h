@@ -7,6 +7,7 @@
 
 #include <pango/pango.h>
 
+#include <cstdint>
 #include <string>
 
 namespace brellan::ui {
@@ -20,5 +21,10 @@ struct ResolvedFont {
 PangoContext* textContext();
 
 ResolvedFont resolveFont(const Font& font);
+
+// Which font set this thread's text engine works with: it grows each time the thread notices that
+// application fonts were registered since it last looked. What was measured under an older generation
+// may have been set in another face.
+std::uint64_t fontSetGeneration();
 
 }  // namespace brellan::ui

@@ -1,11 +1,13 @@
 #include "platform/ui/text/text_layout.h"
 
 #include "platform/ui/text/font_resolver.h"
+#include "platform/ui/text/text_layout_cache.h"
 
 #include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <thread>
 #include <unordered_map>
 
@@ -50,9 +52,14 @@ double lineWidth(const Style& style, const std::string& text) {
   return toPoints(logical.width);
 }
 
-// The width of "…" in a style, kept per thread: every narrowed text asks for it.
+// The width of "…" in a style, kept per thread for the font set in effect: every narrowed text asks for it.
 double ellipsisWidthOf(const Style& style) {
   thread_local std::unordered_map<std::string, double> widths;
+  thread_local std::uint64_t generation = 0;
+  if (const std::uint64_t current = fontSetGeneration(); current != generation) {
+    widths.clear();
+    generation = current;
+  }
   char* described = pango_font_description_to_string(style.description);
   std::string key = std::string(described) + (style.monospacedDigit ? "|tnum" : "");
   g_free(described);
@@ -214,15 +221,21 @@ struct PangoTextLayout::Impl {
 
 PangoTextLayout::~PangoTextLayout() = default;
 
-std::shared_ptr<const PangoTextLayout> PangoTextLayout::make(const TextRequest& unchecked) {
+PreparedText PangoTextLayout::prepare(const TextRequest& unchecked) {
   ShownPart shown = shownPart(unchecked);
-  TextRequest request;
-  request.text = displayableText(std::move(shown.text));
-  request.font = unchecked.font;
-  request.lineLimit = unchecked.lineLimit;
-  request.monospacedDigit = unchecked.monospacedDigit;
-  request.width = unchecked.width;
-  request.height = unchecked.height;
+  PreparedText prepared;
+  prepared.request.text = displayableText(std::move(shown.text));
+  prepared.request.font = unchecked.font;
+  prepared.request.lineLimit = unchecked.lineLimit;
+  prepared.request.monospacedDigit = unchecked.monospacedDigit;
+  prepared.request.width = unchecked.width;
+  prepared.request.height = unchecked.height;
+  prepared.cut = shown.cut;
+  return prepared;
+}
+
+std::shared_ptr<const PangoTextLayout> PangoTextLayout::make(const PreparedText& prepared) {
+  const TextRequest& request = prepared.request;
   std::shared_ptr<PangoTextLayout> result(new PangoTextLayout());
   const ResolvedFont font = resolveFont(request.font);
   result->resolvedFamily_ = font.family;
@@ -294,7 +307,7 @@ std::shared_ptr<const PangoTextLayout> PangoTextLayout::make(const TextRequest& 
     }
   }
   // Left out of what reached the engine: the last line shows that more follows.
-  if (shown.cut && !result->truncated_ && !lines.empty()) {
+  if (prepared.cut && !result->truncated_ && !lines.empty()) {
     lines.back() = truncatedLine(style, lines.back(), request.width);
     result->truncated_ = true;
   }
@@ -329,7 +342,14 @@ void PangoTextLayout::draw(cairo_t* cr, Point origin) const {
 }
 
 std::shared_ptr<const TextLayout> PangoTextMeasurer::measure(const TextRequest& request) const {
-  return PangoTextLayout::make(request);
+  TextLayoutCache::Key key{PangoTextLayout::prepare(request), fontSetGeneration()};
+  // Per thread, as the layouts' Pango objects are; made after the thread's text engine (fontSetGeneration
+  // above), so it goes before it when the thread ends.
+  thread_local TextLayoutCache cache(TextLayoutCache::defaultCapacity);
+  if (auto found = cache.find(key)) return found;
+  auto layout = PangoTextLayout::make(key.prepared);
+  cache.insert(std::move(key), layout);
+  return layout;
 }
 
 const std::shared_ptr<const TextMeasurer>& pangoTextMeasurer() {

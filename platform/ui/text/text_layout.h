@@ -18,10 +18,23 @@ namespace brellan::ui {
 // (Pango would otherwise stop at a NUL or warn on stderr, and the JSON dump could not be written).
 std::string displayableText(std::string text);
 
+// What of a request reaches the engine: its text cut to what its line limit and width can ever show and
+// made displayable; `cut` tells that something was left out. Two requests with the same prepared form
+// measure and draw alike, however long their texts.
+struct PreparedText {
+  TextRequest request;
+  bool cut = false;
+
+  friend bool operator==(const PreparedText&, const PreparedText&) = default;
+};
+
 // A text measured and broken by Pango, drawn by the Cairo backend.
 class PangoTextLayout final : public TextLayout {
  public:
-  static std::shared_ptr<const PangoTextLayout> make(const TextRequest& request);
+  static PreparedText prepare(const TextRequest& request);
+  // Shapes the text anew (PangoTextMeasurer keeps what it shaped).
+  static std::shared_ptr<const PangoTextLayout> make(const TextRequest& request) { return make(prepare(request)); }
+  static std::shared_ptr<const PangoTextLayout> make(const PreparedText& prepared);
   ~PangoTextLayout() override;
 
   // Draws the visible lines with their top-left corner at origin, in the current cairo source.
@@ -34,7 +47,8 @@ class PangoTextLayout final : public TextLayout {
   std::unique_ptr<Impl> impl_;
 };
 
-// The programs' measurer.
+// The programs' measurer. What it shaped is kept for the thread that asked (text/text_layout_cache.h),
+// so a frame that shows the texts of the last one shapes nothing again.
 class PangoTextMeasurer final : public TextMeasurer {
  public:
   std::shared_ptr<const TextLayout> measure(const TextRequest& request) const override;

@@ -20,6 +20,8 @@ struct TextRequest {
   bool monospacedDigit = false;
   std::optional<double> width;   // the proposed width; unspecified: one unwrapped line per paragraph
   std::optional<double> height;  // the proposed height; fewer lines shown when they do not fit (at least one)
+
+  friend bool operator==(const TextRequest&, const TextRequest&) = default;
 };
 
 // A measured text: the visible lines after wrapping, the line limit and truncation ("…" at the cut end).

@@ -8,8 +8,12 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace brellan {
 namespace {
@@ -105,6 +109,20 @@ std::optional<ChosenUnit> chooseUnit(UDate now, UDate target) {
   return ChosenUnit{UDAT_REL_UNIT_SECOND, 0.0};
 }
 
+// Making a formatter loads its locale's data, which cost more than the formatting: each thread makes
+// one per locale it formats in and keeps it (the default locale can change between renders, with
+// --locale). A thread sees only a handful of locales, so the table stays small.
+const icu::RelativeDateTimeFormatter* formatterFor(const icu::Locale& locale) {
+  thread_local std::map<std::string, std::unique_ptr<icu::RelativeDateTimeFormatter>, std::less<>> formatters;
+  const std::string_view name = locale.getName();
+  if (const auto found = formatters.find(name); found != formatters.end()) return found->second.get();
+  UErrorCode status = U_ZERO_ERROR;
+  auto made = std::make_unique<icu::RelativeDateTimeFormatter>(locale, nullptr, UDAT_STYLE_SHORT,
+                                                               UDISPCTX_CAPITALIZATION_NONE, status);
+  if (U_FAILURE(status)) return nullptr;
+  return formatters.emplace(std::string(name), std::move(made)).first->second.get();
+}
+
 }  // namespace
 
 std::string relativeTimeText(foundation::Date updatedAt, foundation::Date now) {
@@ -114,12 +132,12 @@ std::string relativeTimeText(foundation::Date updatedAt, foundation::Date now) {
   const auto chosen = chooseUnit(nowDate, nowDate + difference * 1000.0);
   if (!chosen) return {};
 
+  const icu::RelativeDateTimeFormatter* formatter = formatterFor(icu::Locale::getDefault());
+  if (formatter == nullptr) return {};
   UErrorCode status = U_ZERO_ERROR;
-  icu::RelativeDateTimeFormatter formatter(icu::Locale::getDefault(), nullptr, UDAT_STYLE_SHORT,
-                                           UDISPCTX_CAPITALIZATION_NONE, status);
   icu::UnicodeString text;
   // A zero count reads as the future ("in 0 sec."); +0.0 keeps a negative zero from reading "0 sec. ago".
-  formatter.formatNumeric(chosen->count + 0.0, chosen->unit, text, status);
+  formatter->formatNumeric(chosen->count + 0.0, chosen->unit, text, status);
   if (U_FAILURE(status)) return {};
   std::string utf8;
   text.toUTF8String(utf8);

@@ -8,8 +8,9 @@
 
 namespace brellan {
 
-// A new ICU formatter is made on every call; nothing is cached. Returns an empty text when ICU
-// cannot place the dates on its calendar (instants millions of years away).
+// In the default locale at the time of the call; ICU's formatter for it is made once per thread and
+// locale. Returns an empty text when ICU cannot place the dates on its calendar (instants millions of
+// years away).
 std::string relativeTimeText(foundation::Date updatedAt, foundation::Date now);
 
 }  // namespace brellan

@@ -6,6 +6,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace brellan {
 namespace {
@@ -99,9 +101,17 @@ TEST(RelativeTime, CalendarDaysFollowTheDefaultTimeZone) {
   }
 }
 
-TEST(RelativeTime, FollowsTheDefaultLocale) {
-  ICUDefaults defaults("de_DE", "UTC");
-  EXPECT_EQ(textFor(kNoon - 15 * kMinute, kNoon), "vor 15 Min.");
+TEST(RelativeTime, FollowsTheDefaultLocaleOfEachCall) {
+  // One thread, the locale changing between calls: each locale reads in its own words, also when it
+  // comes back after another.
+  const std::vector<std::pair<const char*, std::string>> wordings{
+      {"de_DE", "vor 15 Min."}, {"en_US", "15 min. ago"}, {"fr_FR", "il y a 15\xC2\xA0min"},
+      {"de_DE", "vor 15 Min."}, {"en_US", "15 min. ago"},
+  };
+  for (const auto& [locale, expected] : wordings) {
+    ICUDefaults defaults(locale, "UTC");
+    EXPECT_EQ(textFor(kNoon - 15 * kMinute, kNoon), expected) << locale;
+  }
 }
 
 TEST(RelativeTime, DatesBeyondTheCalendarGiveAnEmptyText) {

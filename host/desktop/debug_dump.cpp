@@ -21,6 +21,15 @@ std::string pictureDigest(cairo_surface_t* image) {
 
 namespace {
 
+// A button's action, e.g. {"TogglePinIntent":{"sessionID":"1"}}: built here, when a dump is written,
+// never while a frame is drawn.
+nlohmann::json describeAction(const ui::ButtonAction* action) {
+  if (action == nullptr) return nullptr;
+  nlohmann::json description;
+  description[action->actionName()] = action->actionValues();
+  return description;
+}
+
 nlohmann::json frameJSON(const Frame& frame) {
   return {{"x", frame.x}, {"y", frame.y}, {"width", frame.width}, {"height", frame.height}};
 }
@@ -32,7 +41,7 @@ nlohmann::json describeFrame(const RenderedWidget& rendered) {
   for (const ButtonTarget& target : rendered.buttons) {
     buttons.push_back({
         {"accessibilityLabel", target.accessibilityLabel},
-        {"action", nlohmann::json::parse(target.description, nullptr, false)},
+        {"action", describeAction(target.action.get())},
         {"frame", frameJSON(target.frame)},
         {"hitFrame", frameJSON(target.hitFrame)},
         {"accessibleDescription", target.accessibleDescription},

@@ -1,7 +1,5 @@
 #include "host/desktop/frame_render.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
 
@@ -39,7 +37,7 @@ RenderedWidget renderFrame(const ui::View& content, const widgetkit::WidgetEnvir
     target.frame = symbols[i];
     target.hitFrame = hits[i];
     target.accessibilityLabel = region.accessibilityLabel;
-    target.description = describeAction(region.action.get());
+    target.action = region.action;
     if (activator && region.action) target.activate = activator(region.action);
     if (i < rows.size() && rows[i]) {
       target.accessibleDescription = rows[i]->title;
@@ -49,13 +47,6 @@ RenderedWidget renderFrame(const ui::View& content, const widgetkit::WidgetEnvir
     rendered.buttons.push_back(std::move(target));
   }
   return rendered;
-}
-
-std::string describeAction(const ui::ButtonAction* action) {
-  if (action == nullptr) return "null";
-  nlohmann::json description;
-  description[action->actionName()] = action->actionValues();
-  return description.dump();
 }
 
 }  // namespace brellan::host

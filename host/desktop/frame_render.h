@@ -18,7 +18,4 @@ using ButtonActivator = std::function<std::function<void()>(const std::shared_pt
 RenderedWidget renderFrame(const ui::View& content, const widgetkit::WidgetEnvironment& environment, int scale,
                            const ButtonActivator& activator);
 
-// A short description of a button's action, e.g. {"TogglePinIntent":{"sessionID":"1"}}.
-std::string describeAction(const ui::ButtonAction* action);
-
 }  // namespace brellan::host

@@ -2,6 +2,7 @@
 //  - In process: one frame of each family at 2x (the view's body, layout and drawing into a reused image
 //    surface), against a bare frame of the same surface: a clear and a memset of every pixel, the least
 //    any frame of that size costs. CPU time.
+//  - A row's relative time text against making the ICU formatter it formats with.
 //  - Whole processes: `brellan-widget render --preview` against the same program answering --help
 //    (start-up and the shared libraries' loading, no rendering), and against /bin/true. Wall time.
 
@@ -10,6 +11,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unicode/locid.h>
+#include <unicode/reldatefmt.h>
 #include <unicode/timezone.h>
 
 #include <cairo.h>
@@ -27,6 +29,7 @@
 #include "platform/widgetkit/widget_render.h"
 #include "platform/widgetkit/widget_sizes.h"
 #include "timeline/sample_snapshot.h"
+#include "views/relative_time.h"
 #include "views/widget_view.h"
 
 extern char** environ;
@@ -122,8 +125,25 @@ void BM_RenderLongTitle(benchmark::State& state) {
   }
 }
 
+// A row's time text, against making the ICU formatter it needs (what each text cost before formatters
+// were kept per thread and locale).
+void BM_RelativeTimeText(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(brellan::relativeTimeText(fixedNow - 15 * 60, fixedNow));
+}
+
+void BM_MakeRelativeTimeFormatter(benchmark::State& state) {
+  for (auto _ : state) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::RelativeDateTimeFormatter formatter(icu::Locale::getDefault(), nullptr, UDAT_STYLE_SHORT,
+                                             UDISPCTX_CAPITALIZATION_NONE, status);
+    benchmark::DoNotOptimize(&formatter);
+  }
+}
+
 BENCHMARK(BM_RenderWidget)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawWidget)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RelativeTimeText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MakeRelativeTimeFormatter)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RenderLongTitle)->Arg(100)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareFrame)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
@@ -227,6 +247,8 @@ int main(int argc, char** argv) {
     reporter.printRatio("drawing alone, " + families[i].first + " at 2x / bare frame", "BM_DrawWidget" + arg,
                         "BM_BareFrame" + arg);
   }
+  reporter.printRatio("relative time text / making its ICU formatter", "BM_RelativeTimeText",
+                      "BM_MakeRelativeTimeFormatter");
   reporter.printRatio("large frame: 1 MB title and question / 100 characters", "BM_RenderLongTitle/1048576",
                       "BM_RenderLongTitle/100");
   reporter.printRatio("process: render --preview / --help", "BM_ProcessRenderPreview/real_time",

@@ -60,8 +60,8 @@ void BM_RenderWidget(benchmark::State& state) {
   const auto clock = std::make_shared<brellan::foundation::FixedClock>(fixedNow);
   const brellan::ui::SurfacePtr surface = surfaceFor(family);
   for (auto _ : state) {
-    const brellan::WidgetView view(entry, clock);
-    const auto widget = brellan::widgetkit::layoutWidget(brellan::ui::View(view), {family});
+    const brellan::ui::View view = brellan::ui::View(brellan::WidgetView(entry)).clock(clock);
+    const auto widget = brellan::widgetkit::layoutWidget(view, {family});
     brellan::ui::renderIntoImageSurface(surface.get(), scale,
                                         [&](cairo_t* cr) { brellan::widgetkit::drawWidget(cr, widget); });
     benchmark::DoNotOptimize(cairo_image_surface_get_data(surface.get()));
@@ -76,7 +76,7 @@ void BM_DrawWidget(benchmark::State& state) {
   const brellan::Entry entry{fixedNow, brellan::makeSampleSnapshot(fixedNow, fixedNow)};
   const auto clock = std::make_shared<brellan::foundation::FixedClock>(fixedNow);
   const brellan::ui::SurfacePtr surface = surfaceFor(family);
-  const auto widget = brellan::widgetkit::layoutWidget(brellan::ui::View(brellan::WidgetView(entry, clock)), {family});
+  const auto widget = brellan::widgetkit::layoutWidget(brellan::ui::View(brellan::WidgetView(entry)).clock(clock), {family});
   for (auto _ : state) {
     brellan::ui::renderIntoImageSurface(surface.get(), scale,
                                         [&](cairo_t* cr) { brellan::widgetkit::drawWidget(cr, widget); });
@@ -116,7 +116,7 @@ void BM_RenderLongTitle(benchmark::State& state) {
   const auto clock = std::make_shared<brellan::foundation::FixedClock>(fixedNow);
   const brellan::ui::SurfacePtr surface = surfaceFor(WidgetFamily::systemLarge);
   // Made once, as the host makes an entry's view once and draws it for each frame.
-  const brellan::ui::View view{brellan::WidgetView(entry, clock)};
+  const brellan::ui::View view = brellan::ui::View(brellan::WidgetView(entry)).clock(clock);
   for (auto _ : state) {
     const auto widget = brellan::widgetkit::layoutWidget(view, {WidgetFamily::systemLarge});
     brellan::ui::renderIntoImageSurface(surface.get(), scale,

@@ -47,16 +47,9 @@ Color containerColor(ColorScheme scheme) {
 
 bool isStale(const Entry& entry) { return entry.date - entry.snapshot->savedAt > staleAfterSeconds; }
 
-WidgetView::WidgetView(Entry entry, std::shared_ptr<const foundation::Clock> clock)
-    : entry(std::move(entry)), clock(std::move(clock)) {}
-
-std::shared_ptr<const foundation::Clock> WidgetView::systemClock() {
-  return std::make_shared<const foundation::SystemClock>();
-}
-
 View WidgetView::body(const Environment& environment) const {
   registerTranslations();
-  const WidgetInputs inputs{entry, environment.widgetFamily, environment.colorScheme, clock->now(), isStale()};
+  const WidgetInputs inputs{entry, environment.widgetFamily, environment.colorScheme, environment.now(), isStale()};
   Content content = selectContent(inputs);
   return VStack(HorizontalAlignment::leading, content.spacing, std::move(content.children))
       .frame(std::nullopt, std::nullopt, /*maxWidth*/ infinity, std::nullopt, std::nullopt, /*maxHeight*/ infinity,

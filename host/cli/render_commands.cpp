@@ -123,11 +123,11 @@ Entry chooseEntry(const RenderOptions& options, const foundation::Clock& clock) 
 widgetkit::WidgetLayout layoutChosenEntry(const RenderOptions& options) {
   if (!options.locale.empty()) useLocale(options.locale);
   const auto clock = makeClock(options.common);
-  const WidgetView view(chooseEntry(options, *clock), clock);
+  const ui::View view = ui::View(WidgetView(chooseEntry(options, *clock))).clock(clock);
   const widgetkit::WidgetEnvironment environment{*ui::parseWidgetFamily(options.family),
                                                  *ui::parseColorScheme(options.scheme),
                                                  *ui::parseWidgetRenderingMode(options.mode)};
-  return widgetkit::layoutWidget(ui::View(view), environment);
+  return widgetkit::layoutWidget(view, environment);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 //
 // The provider is named by its type: the host makes it, with its own clock and container, when it runs.
 
-#include <concepts>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,12 +16,6 @@
 #include "platform/widgetkit/widget_configuration.h"
 
 namespace brellan::widgetkit {
-
-// A content view that measures times against a clock of its own (a `clock` field, as the widget's
-// root view has) is rendered against the host's clock, so a host started at a fixed moment renders
-// the rows' times of that moment too.
-template <class View>
-concept ReadsClock = requires(View view, std::shared_ptr<const foundation::Clock> clock) { view.clock = clock; };
 
 // Names the provider type; `Provider(const Clock&, const SharedContainer&)` is how the host makes it.
 template <class Provider>
@@ -75,10 +68,10 @@ class StaticConfiguration {
         explicit Made(const HostServices& lent) : services(lent), provider(*services.clock, *services.container) {}
       };
       auto made = std::make_shared<const Made>(services);
+      // The content reads the host's clock from its environment, so a host started at a fixed moment
+      // renders the times of that moment too.
       auto renderable = [content, clock = services.clock](const Entry& entry) {
-        auto view = content(entry);
-        if constexpr (ReadsClock<decltype(view)>) view.clock = clock;
-        return RenderableEntry{entry.date, ui::View(std::move(view))};
+        return RenderableEntry{entry.date, ui::View(content(entry)).clock(clock)};
       };
       RenderableProvider provider;
       provider.placeholder = [made, renderable](const TimelineProviderContext& context) {

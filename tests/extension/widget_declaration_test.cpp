@@ -87,7 +87,7 @@ TEST(WidgetDeclaration, HostMadeContentMeasuresRowTimesAgainstTheHostsClock) {
   const auto tree = [&](const ui::View& content) {
     return widgetkit::widgetTree(widgetkit::layoutWidget(content, environment));
   };
-  EXPECT_EQ(tree(hostMade.content), tree(ui::View(WidgetView(entry, clock))));
+  EXPECT_EQ(tree(hostMade.content), tree(ui::View(WidgetView(entry)).clock(clock)));
   // The sample's sessions changed minutes before the fixed moment, months before the system's now.
   EXPECT_NE(tree(hostMade.content), tree(ui::View(WidgetView(entry))));
 }

@@ -42,8 +42,8 @@ class WidgetGoldens : public testing::TestWithParam<GoldenCase> {
 TEST_P(WidgetGoldens, SampleMatchesItsGolden) {
   const GoldenCase& c = GetParam();
   const Entry entry{fixedNow, makeSampleSnapshot(fixedNow, fixedNow)};
-  const WidgetView view(entry, std::make_shared<foundation::FixedClock>(fixedNow));
-  const widgetkit::WidgetLayout widget = widgetkit::layoutWidget(ui::View(view), {c.family, c.scheme});
+  const ui::View view = ui::View(WidgetView(entry)).clock(std::make_shared<foundation::FixedClock>(fixedNow));
+  const widgetkit::WidgetLayout widget = widgetkit::layoutWidget(view, {c.family, c.scheme});
   const ui::SurfacePtr surface =
       ui::renderToImageSurface(widget.size, 2, [&](cairo_t* cr) { widgetkit::drawWidget(cr, widget); });
   const auto image = testsupport::imageFromSurface(surface.get());
@@ -55,9 +55,9 @@ TEST_P(WidgetGoldens, SampleMatchesItsGolden) {
 // the logo is drawn in the accent colour while the rest of the content turns white.
 TEST(AccentedMode, TheLogoInheritsTheAccentFromItsFrame) {
   const Entry entry{fixedNow, makeSampleSnapshot(fixedNow, fixedNow)};
-  const WidgetView view(entry, std::make_shared<foundation::FixedClock>(fixedNow));
+  const ui::View view = ui::View(WidgetView(entry)).clock(std::make_shared<foundation::FixedClock>(fixedNow));
   const widgetkit::WidgetLayout widget = widgetkit::layoutWidget(
-      ui::View(view), {WidgetFamily::systemMedium, ColorScheme::light, ui::WidgetRenderingMode::accented});
+      view, {WidgetFamily::systemMedium, ColorScheme::light, ui::WidgetRenderingMode::accented});
   std::function<const ui::LaidOutNode*(const ui::LaidOutNode&)> firstCanvas = [&](const ui::LaidOutNode& node) {
     if (node.kind == ui::NodeKind::canvas) return &node;
     for (const ui::LaidOutNode& child : node.children) {

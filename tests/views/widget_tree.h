@@ -55,8 +55,9 @@ inline widgetkit::WidgetLayout layOut(const ui::View& view, ui::WidgetFamily fam
 // The whole widget tree: {"family","scheme","mode","size","background","root"}.
 inline json widgetTree(const Entry& entry, ui::WidgetFamily family, ui::ColorScheme scheme = ui::ColorScheme::light,
                        ui::WidgetRenderingMode mode = ui::WidgetRenderingMode::fullColor) {
-  const WidgetView view(entry, std::make_shared<foundation::FixedClock>(foundation::Date{testNow}));
-  return widgetkit::widgetTree(layOut(ui::View(view), family, scheme, mode));
+  const ui::View view =
+      ui::View(WidgetView(entry)).clock(std::make_shared<foundation::FixedClock>(foundation::Date{testNow}));
+  return widgetkit::widgetTree(layOut(view, family, scheme, mode));
 }
 
 // Every node below (and including) `node` that satisfies `match`, in depth-first painting order.

@@ -125,10 +125,10 @@ INSTANTIATE_TEST_SUITE_P(Schemes, ContainerBackground,
                                          BackgroundCase{ColorScheme::light, 4000, rgba(0.975, 0.975, 0.98)}));
 
 TEST(WidgetView, OneValueRendersPerFamilyAndScheme) {
-  const WidgetView view(entryWith({session("1", "needsInput")}),
-                        std::make_shared<foundation::FixedClock>(foundation::Date{testNow}));
-  const json small = widgetkit::widgetTree(layOut(ui::View(view), WidgetFamily::systemSmall));
-  const json medium = widgetkit::widgetTree(layOut(ui::View(view), WidgetFamily::systemMedium, ColorScheme::dark));
+  const ui::View view = ui::View(WidgetView(entryWith({session("1", "needsInput")})))
+                            .clock(std::make_shared<foundation::FixedClock>(foundation::Date{testNow}));
+  const json small = widgetkit::widgetTree(layOut(view, WidgetFamily::systemSmall));
+  const json medium = widgetkit::widgetTree(layOut(view, WidgetFamily::systemMedium, ColorScheme::dark));
   EXPECT_TRUE(shows(small, "need you"));
   EXPECT_TRUE(shows(medium, "1 need you"));
   EXPECT_EQ(medium["background"], rgba(0.075, 0.075, 0.085));

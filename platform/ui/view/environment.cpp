@@ -2,6 +2,11 @@
 
 namespace brellan::ui {
 
+foundation::Date Environment::now() const {
+  if (clock) return clock->now();
+  return foundation::SystemClock().now();
+}
+
 Rgba Environment::resolvedForeground() const {
   Rgba color = foregroundColor.resolve(colorScheme);
   color.a *= foregroundLevel.opacityFactor();

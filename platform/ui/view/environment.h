@@ -1,7 +1,9 @@
 #pragma once
-// The environment a view's body is evaluated in. The host sets family, scheme and rendering mode; the
-// style modifiers (font, foregroundStyle, lineLimit, monospacedDigit) change it for their subtree.
+// The environment a view's body is evaluated in. The host sets family, scheme and rendering mode, and
+// lends its clock; the style modifiers (font, foregroundStyle, lineLimit, monospacedDigit) and `clock`
+// change it for their subtree.
 
+#include "platform/foundation/clock.h"
 #include "platform/ui/view/color.h"
 #include "platform/ui/view/environment_values.h"
 #include "platform/ui/view/font.h"
@@ -25,6 +27,11 @@ struct Environment {
   bool monospacedDigit = false;
   // How texts are measured and broken; none: with Pango, as the programs do.
   std::shared_ptr<const TextMeasurer> textMeasurer;
+  // What "now" is for content that shows times (a row's "2 min. ago"); none: the system clock.
+  std::shared_ptr<const foundation::Clock> clock;
+
+  // The clock's reading, taken when a body is evaluated, that is at render time.
+  foundation::Date now() const;
 
   // The current foreground: foregroundColor at the opacity of foregroundLevel, resolved for the scheme.
   Rgba resolvedForeground() const;

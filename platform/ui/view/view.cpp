@@ -128,6 +128,10 @@ View View::monospacedDigit() const {
   return View(withEnvironment(*this, [](Environment& environment) { environment.monospacedDigit = true; }));
 }
 
+View View::clock(std::shared_ptr<const foundation::Clock> value) const {
+  return View(withEnvironment(*this, [value](Environment& environment) { environment.clock = value; }));
+}
+
 View View::lineLimit(std::optional<int> lines) const {
   return View(withEnvironment(*this, [lines](Environment& environment) { environment.lineLimit = lines; }));
 }

@@ -77,6 +77,8 @@ class View {
   View foregroundStyle(ShapeStyle style) const;
   View monospacedDigit() const;
   View lineLimit(std::optional<int> lines) const;
+  // The clock the subtree's content reads (Environment::now).
+  View clock(std::shared_ptr<const foundation::Clock> value) const;
   View accessibilityLabel(std::string label) const;
   View containerBackground(Color color, ContainerPlacement placement) const;
   View widgetAccentable(bool accentable = true) const;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "model/snapshot_json.h"
 #include "tests/support/decoders.h"
@@ -37,9 +38,18 @@ std::string sessionWith(const std::string& key, const std::string& value) {
 
 std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
+// A row's text, made when its test runs: every test runs in a process of its own that builds the
+// whole table first, and one text is 50 MB.
+struct RowText {
+  RowText(std::string fixed) : make([fixed = std::move(fixed)] { return fixed; }) {}
+  RowText(const char* fixed) : RowText(std::string(fixed)) {}
+  explicit RowText(std::function<std::string()> generate) : make(std::move(generate)) {}
+  std::function<std::string()> make;
+};
+
 struct DecodeCase {
   const char* name;
-  std::string text;
+  RowText text;
   // Absent: the decode must fail. Otherwise a check of the decoded record.
   std::function<void(const WidgetSnapshot&)> check;
 };
@@ -48,7 +58,7 @@ class DecodeSnapshotTest : public ::testing::TestWithParam<std::tuple<DecodeCase
 
 TEST_P(DecodeSnapshotTest, DecodesAllOrNothing) {
   const auto& [row, decoder] = GetParam();
-  const auto decoded = decoder.snapshot(row.text);
+  const auto decoded = decoder.snapshot(row.text.make());
   if (!row.check) {
     EXPECT_FALSE(decoded.has_value());
     return;
@@ -149,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"nestingOneTooDeep", withSessions("", R"(,"x":)" + nested(64)), fails},
         DecodeCase{"hundredThousandBrackets", std::string(100000, '['), fails},
         DecodeCase{"hundredThousandBracketsInUnknownKey", withSessions("", R"(,"x":)" + nested(100000)), fails},
-        DecodeCase{"fiftyMegabyteString", withSessions("", R"(,"x":")" + std::string(50u << 20, 'a') + "\""), fails}),
+        DecodeCase{"fiftyMegabyteString",
+                   RowText([] { return withSessions("", R"(,"x":")" + std::string(50u << 20, 'a') + "\""); }), fails}),
                        ::testing::ValuesIn(allDecoders())),
     rowAndDecoder<DecodeCase>);
 

@@ -124,6 +124,7 @@ void PinRoundTrip(benchmark::State& state) {
   ReloadWaiter reloads;
   long presses = 0;
   std::size_t buttons = 0;
+  widgetkit::RetainedPicture picture;  // as the host keeps its window's picture
   for (auto _ : state) {
     state.PauseTiming();
     writeFile(files.folder / "widget-actions.json", initialActions);  // the same file size every round
@@ -131,7 +132,7 @@ void PinRoundTrip(benchmark::State& state) {
     (void)TogglePinIntent("session-0").perform(context);
     reloads.waitFor(++presses);
     const widgetkit::RenderableTimeline timeline = provider.timeline({false, environment.family});
-    const host::RenderedWidget frame = host::renderFrame(timeline.entries.front().content, environment, 2, {});
+    const host::RenderedWidget frame = host::renderFrame(timeline.entries.front().content, environment, 2, {}, picture);
     buttons = frame.buttons.size();
     benchmark::DoNotOptimize(frame.image.get());
   }
@@ -154,7 +155,9 @@ void PinIntentAlone(benchmark::State& state) {
   }
 }
 
-void RedrawAlone(benchmark::State& state) {
+// retained: the picture kept from the last frame, as the host does (only what the flip changed is drawn
+// again); otherwise a whole picture every time, as before.
+void redrawAfterFlip(benchmark::State& state, bool retained) {
   BenchContainer files;
   const widgetkit::WidgetConfiguration widget = BrellanWidgetBundle{}.body().widgets.front();
   const widgetkit::RenderableProvider provider = widget.makeProvider({files.clock, files.container});
@@ -164,16 +167,22 @@ void RedrawAlone(benchmark::State& state) {
   std::string pinned = text;
   pinned.insert(pinned.find(R"("repo")"), R"("pinned":true,)");
   bool flip = false;
+  widgetkit::RetainedPicture kept;
   for (auto _ : state) {
     // As after a press: the file changed since the last frame.
     state.PauseTiming();
     writeFile(files.folder / "widget-snapshot.json", (flip = !flip) ? pinned : text);
+    widgetkit::RetainedPicture fresh;
     state.ResumeTiming();
     const widgetkit::RenderableTimeline timeline = provider.timeline({false, environment.family});
-    const host::RenderedWidget frame = host::renderFrame(timeline.entries.front().content, environment, 2, {});
+    const host::RenderedWidget frame =
+        host::renderFrame(timeline.entries.front().content, environment, 2, {}, retained ? kept : fresh);
     benchmark::DoNotOptimize(frame.image.get());
   }
 }
+
+void RedrawAlone(benchmark::State& state) { redrawAfterFlip(state, true); }
+void RedrawWhole(benchmark::State& state) { redrawAfterFlip(state, false); }
 
 void BareReplaceTwice(benchmark::State& state) {
   BenchContainer files;
@@ -224,7 +233,8 @@ void pairByPair(int rounds) {
   };
   ReloadWaiter reloads;
   long presses = 0;
-  std::vector<double> roundTrip, transaction, twoChanges;
+  widgetkit::RetainedPicture picture;
+  std::vector<double> roundTrip, wholeRoundTrip, transaction, twoChanges;
   for (int round = 0; round < rounds; ++round) {
     writeFile(actions, initialActions);
     std::future<widgetkit::IntentResult> done;
@@ -232,11 +242,27 @@ void pairByPair(int rounds) {
       done = TogglePinIntent("session-0").perform(context);
       reloads.waitFor(++presses);
       const widgetkit::RenderableTimeline timeline = provider.timeline({false, environment.family});
-      const host::RenderedWidget frame = host::renderFrame(timeline.entries.front().content, environment, 2, {});
+      const host::RenderedWidget frame = host::renderFrame(timeline.entries.front().content, environment, 2, {}, picture);
       benchmark::DoNotOptimize(frame.image.get());
     });
     done.wait();  // its folder sync may still run: the bare pair must not share the disk with it
     roundTrip.push_back(press / secondsOf(bare));
+
+    // The same press with the whole picture drawn again, as the host did before it kept its picture.
+    writeFile(actions, initialActions);
+    const double wholePress = secondsOf([&] {
+      done = TogglePinIntent("session-0").perform(context);
+      reloads.waitFor(++presses);
+      const widgetkit::RenderableTimeline timeline = provider.timeline({false, environment.family});
+      widgetkit::RetainedPicture fresh;
+      const host::RenderedWidget frame = host::renderFrame(timeline.entries.front().content, environment, 2, {}, fresh);
+      benchmark::DoNotOptimize(frame.image.get());
+    });
+    done.wait();
+    wholeRoundTrip.push_back(wholePress / secondsOf(bare));
+    // The kept picture follows, untimed, so that the next press changes one pin of it again.
+    (void)host::renderFrame(provider.timeline({false, environment.family}).entries.front().content, environment, 2, {},
+                            picture);
 
     writeFile(actions, initialActions);
     const double store = secondsOf([&] { pressPinTransaction(*files.container, flip, "session-0", [] {}); });
@@ -251,6 +277,7 @@ void pairByPair(int rounds) {
   }
   std::printf("\nPair by pair, each against a bare replace of both files right after it (target <= 1.5x):\n");
   printPairRatios("pin round trip (press to redrawn frame) / bare pair", roundTrip);
+  printPairRatios("  the same with the whole picture drawn again / bare pair", wholeRoundTrip);
   printPairRatios("store's part: one transaction of both files / bare pair", transaction);
   printPairRatios("store's part as it was: two locked changes / bare pair", twoChanges);
 }
@@ -273,6 +300,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 BENCHMARK(PinRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(PinIntentAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(RedrawAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(RedrawWhole)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BareReplaceTwice)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 int main(int argc, char** argv) {
@@ -289,6 +317,11 @@ int main(int argc, char** argv) {
     if (intent != reporter.times.end() && redraw != reporter.times.end()) {
       std::printf("  of which the intent up to its reload request: %.3f ms (%.2fx the bare replaces), the redraw: %.3f ms\n",
                   intent->second, intent->second / bare->second, redraw->second);
+    }
+    const auto whole = reporter.times.find("RedrawWhole");
+    if (redraw != reporter.times.end() && whole != reporter.times.end() && whole->second > 0) {
+      std::printf("  redraw of the kept picture (the flipped pin only): %.3f ms; of a whole picture: %.3f ms (%.2fx)\n",
+                  redraw->second, whole->second, redraw->second / whole->second);
     }
   }
   // BRELLAN_PIN_PAIRS sets the number of pairs (default 200).

@@ -26,6 +26,7 @@
 
 #include "platform/foundation/clock.h"
 #include "platform/ui/backend/image_output.h"
+#include "platform/widgetkit/retained_picture.h"
 #include "platform/widgetkit/widget_render.h"
 #include "platform/widgetkit/widget_sizes.h"
 #include "timeline/sample_snapshot.h"
@@ -83,6 +84,35 @@ void BM_DrawWidget(benchmark::State& state) {
     benchmark::DoNotOptimize(cairo_image_surface_get_data(surface.get()));
   }
   state.SetLabel(families[static_cast<std::size_t>(state.range(0))].first);
+}
+
+// A redraw of the kept picture of a large widget at 2x (the frame laid out already): `state.range(0)` 0
+// flips the first row's pin back and forth, 1 moves the rows' clock on so that a relative time reads
+// differently (and back). Only the damaged parts are cleared and drawn again.
+void BM_RedrawDamage(benchmark::State& state) {
+  brellan::WidgetSnapshot snapshot = brellan::makeSampleSnapshot(fixedNow, fixedNow);
+  const bool pin = state.range(0) == 0;
+  brellan::WidgetSnapshot changed = snapshot;
+  if (pin) changed.sessions[0].pinned = true;
+  const auto layoutOf = [&](const brellan::WidgetSnapshot& s, double later) {
+    const brellan::Entry entry{fixedNow, s};
+    const auto clock = std::make_shared<brellan::foundation::FixedClock>(
+        brellan::foundation::Date{fixedNow.secondsSinceReferenceDate + later});
+    return brellan::widgetkit::layoutWidget(brellan::ui::View(brellan::WidgetView(entry)).clock(clock),
+                                            {WidgetFamily::systemLarge});
+  };
+  const auto before = layoutOf(snapshot, 0);
+  const auto after = layoutOf(changed, pin ? 0 : 5);
+  brellan::widgetkit::RetainedPicture picture;
+  picture.draw(before, static_cast<int>(scale));
+  bool flip = false;
+  std::size_t areas = 0;
+  for (auto _ : state) {
+    const auto redrawn = picture.draw((flip = !flip) ? after : before, static_cast<int>(scale));
+    areas = redrawn.areas.size();
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(picture.surface()));
+  }
+  state.SetLabel(std::string(pin ? "pin flipped" : "a time's wording") + ", " + std::to_string(areas) + " areas");
 }
 
 void BM_BareFrame(benchmark::State& state) {
@@ -144,6 +174,7 @@ BENCHMARK(BM_RenderWidget)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawWidget)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RelativeTimeText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MakeRelativeTimeFormatter)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RedrawDamage)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RenderLongTitle)->Arg(100)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareFrame)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
@@ -249,6 +280,8 @@ int main(int argc, char** argv) {
   }
   reporter.printRatio("relative time text / making its ICU formatter", "BM_RelativeTimeText",
                       "BM_MakeRelativeTimeFormatter");
+  reporter.printRatio("large at 2x, redraw of a flipped pin / bare frame", "BM_RedrawDamage/0", "BM_BareFrame/2");
+  reporter.printRatio("large at 2x, redraw of a time's wording / bare frame", "BM_RedrawDamage/1", "BM_BareFrame/2");
   reporter.printRatio("large frame: 1 MB title and question / 100 characters", "BM_RenderLongTitle/1048576",
                       "BM_RenderLongTitle/100");
   reporter.printRatio("process: render --preview / --help", "BM_ProcessRenderPreview/real_time",

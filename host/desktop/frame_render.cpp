@@ -9,20 +9,15 @@
 namespace brellan::host {
 
 RenderedWidget renderFrame(const ui::View& content, const widgetkit::WidgetEnvironment& environment, int scale,
-                           const ButtonActivator& activator) {
+                           const ButtonActivator& activator, widgetkit::RetainedPicture& picture) {
   const widgetkit::WidgetLayout layout = widgetkit::layoutWidget(content, environment);
   const ui::Size size = widgetkit::widgetSize(environment.family);
   RenderedWidget rendered;
   rendered.width = static_cast<int>(std::ceil(size.width));
   rendered.height = static_cast<int>(std::ceil(size.height));
   rendered.scale = std::max(1, scale);
-  rendered.image.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, rendered.width * rendered.scale,
-                                                  rendered.height * rendered.scale));
-  cairo_surface_set_device_scale(rendered.image.get(), rendered.scale, rendered.scale);
-  cairo_t* cr = cairo_create(rendered.image.get());
-  widgetkit::drawWidget(cr, layout);
-  cairo_destroy(cr);
-  cairo_surface_flush(rendered.image.get());
+  picture.draw(layout, rendered.scale);
+  rendered.image.reset(cairo_surface_reference(picture.surface()));
 
   const std::vector<ui::ButtonRegion> regions = widgetkit::widgetButtons(layout);
   const std::vector<std::optional<RowReading>> rows = rowsOfButtons(layout.root);

@@ -37,6 +37,7 @@ WidgetInstance::WidgetInstance(ui::WidgetFamily family, const char* title, const
 
 void WidgetInstance::remakeWindow() {
   window_.reset();  // one window per widget at any time
+  picture_.forget();  // a new window starts from a whole picture (the old one's edges may have been made opaque)
   window_ = std::make_unique<WidgetWindow>(points(widgetkit::widgetSize(family_).width),
                                            points(widgetkit::widgetSize(family_).height), title_.c_str(),
                                            [this] { render(); });
@@ -91,7 +92,7 @@ void WidgetInstance::render() {
       // Drawn at exactly `now`, the moment the wording search starts from.
       const ProbeClock::Hold hold(*services_.clock, now);
       window_->show(renderFrame(timeline_.entries[*shownEntry_].content, environment, window_->scaleFactor(),
-                                services_.activator));
+                                services_.activator, picture_));
     }
     const double until = pendingWake_ ? pendingWake_->date : now + longestWordingSearchSeconds;
     pendingWake_ = earlierWake(pendingWake_, nextWordingChange([&](double date) { return textsAt(environment, date); },

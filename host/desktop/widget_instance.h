@@ -54,6 +54,7 @@ class WidgetInstance {
   std::string title_;
   const InstanceServices& services_;
   std::unique_ptr<WidgetWindow> window_;
+  widgetkit::RetainedPicture picture_;  // the window's picture, drawn again only where a frame changes it
   WallClockTimer timer_;
   widgetkit::RenderableTimeline timeline_;
   TimelineSchedule schedule_;

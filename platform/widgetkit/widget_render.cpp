@@ -51,10 +51,11 @@ ui::Rgba paintedBackground(const WidgetLayout& widget) {
   return vibrantBackdrop;
 }
 
-void drawWidget(cairo_t* cr, const WidgetLayout& widget) {
+void drawWidget(cairo_t* cr, const WidgetLayout& widget) { drawWidgetList(cr, widget, ui::paint(widget.root)); }
+
+void drawWidgetList(cairo_t* cr, const WidgetLayout& widget, const ui::DisplayList& list) {
   cairo_save(cr);
   const ui::Rect bounds{0, 0, widget.size.width, widget.size.height};
-  const ui::Size corner{widgetCornerRadius, widgetCornerRadius};
   // On pixels, every fill through a curved clip costs Cairo a mask of the whole clip (a quarter of a
   // large frame): the frame is drawn unclipped and its corners are cut once at the end. Vector surfaces
   // keep the clip, which costs them nothing and which they write as it is, where DEST_OUT would make
@@ -62,7 +63,7 @@ void drawWidget(cairo_t* cr, const WidgetLayout& widget) {
   const bool pixels = cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE;
   if (!pixels) {
     cairo_new_path(cr);
-    ui::appendPath(cr, ui::continuousRoundedRect(bounds, corner));
+    ui::appendPath(cr, ui::continuousRoundedRect(bounds, {widgetCornerRadius, widgetCornerRadius}));
     cairo_clip(cr);
   }
   const ui::Rgba background = paintedBackground(widget);
@@ -70,7 +71,7 @@ void drawWidget(cairo_t* cr, const WidgetLayout& widget) {
   cairo_paint(cr);
   ui::RenderStyle style;
   style.mode = widget.environment.mode;
-  ui::drawDisplayList(cr, ui::paint(widget.root), style);
+  ui::drawDisplayList(cr, list, style);
   if (pixels) cutCorners(cr, bounds);
   cairo_restore(cr);
 }

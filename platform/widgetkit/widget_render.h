@@ -6,6 +6,7 @@
 #include "platform/ui/view/environment_values.h"
 #include "platform/ui/layout/laid_out_node.h"
 #include "platform/ui/output/button_regions.h"
+#include "platform/ui/paint/draw_command.h"
 #include "platform/ui/view/view.h"
 
 #include <cairo.h>
@@ -42,6 +43,8 @@ ui::Rgba paintedBackground(const WidgetLayout& widget);
 // Draws the widget with its top-left corner at cr's origin, user space in points (the caller sets the scale),
 // onto a cleared target: outside the rounded shape the target is left transparent.
 void drawWidget(cairo_t* cr, const WidgetLayout& widget);
+// The same with the widget's display list made already (ui::paint(widget.root), or a part of it).
+void drawWidgetList(cairo_t* cr, const WidgetLayout& widget, const ui::DisplayList& list);
 
 // Makes what lies outside the widget's rounded corners transparent on an image target whose user space
 // is the widget's, in points.

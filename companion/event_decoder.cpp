@@ -37,71 +37,95 @@ EventKind kindOf(std::string_view type) {
   return EventKind::other;
 }
 
-// The string at `key` of the object, or empty when it is absent or not a string.
-std::string stringField(od::object& object, std::string_view key, std::size_t maxBytes = maxKeptTextBytes) {
-  std::string_view value;
-  if (object.find_field_unordered(key).get_string().get(value) != simdjson::SUCCESS) return {};
-  return std::string(leadingBytes(value, maxBytes));
-}
+// Looks fields up in one line. A missing field, or one of another type, leaves the parser where it
+// was; any other error means a malformed object was met on the way, after which the parser must not
+// be used again (it would read through a null pointer): the line is then refused.
+class FieldReader {
+ public:
+  bool broken() const { return broken_; }
 
-bool boolField(od::object& object, std::string_view key) {
-  bool value = false;
-  return object.find_field_unordered(key).get_bool().get(value) == simdjson::SUCCESS && value;
-}
+  template <class Value>
+  bool find(od::object& object, std::string_view key, Value& out) {
+    if (broken_) return false;
+    return succeeded(object.find_field_unordered(key).get(out));
+  }
 
-SessionContext contextOf(od::object& context) {
-  return SessionContext{stringField(context, "repository"), stringField(context, "gitRoot"), stringField(context, "cwd")};
+  // The string at `key`, or empty when it is absent or not a string.
+  std::string string(od::object& object, std::string_view key) {
+    std::string_view value;
+    return find(object, key, value) ? std::string(leadingBytes(value, maxKeptTextBytes)) : std::string();
+  }
+
+  bool flag(od::object& object, std::string_view key) {
+    bool value = false;
+    return find(object, key, value) && value;
+  }
+
+  bool isNull(od::value& value) {
+    bool null = false;
+    return succeeded(value.is_null().get(null)) && null;
+  }
+
+ private:
+  bool succeeded(simdjson::error_code error) {
+    if (error == simdjson::SUCCESS) return true;
+    if (error != simdjson::NO_SUCH_FIELD && error != simdjson::INCORRECT_TYPE) broken_ = true;
+    return false;
+  }
+
+  bool broken_ = false;
+};
+
+SessionContext contextOf(FieldReader& fields, od::object& context) {
+  return SessionContext{fields.string(context, "repository"), fields.string(context, "gitRoot"),
+                        fields.string(context, "cwd")};
 }
 
 // What a permission asks for, in the order the widget's question names it.
-std::string permissionTarget(od::object& request) {
+std::string permissionTarget(FieldReader& fields, od::object& request) {
   for (const std::string_view key : {"fullCommandText", "fileName", "path", "url", "toolName"}) {
-    std::string value = stringField(request, key);
+    std::string value = fields.string(request, key);
     if (!value.empty()) return value;
   }
-  return stringField(request, "kind");
+  return fields.string(request, "kind");
 }
 
-void decodeData(od::object& data, LogEvent& event) {
+void decodeData(FieldReader& fields, od::object& data, LogEvent& event) {
   switch (event.kind) {
     case EventKind::sessionStart:
     case EventKind::sessionResume: {
       od::object context;
-      if (data.find_field_unordered("context").get_object().get(context) == simdjson::SUCCESS) {
-        event.context = contextOf(context);
-      }
+      if (fields.find(data, "context", context)) event.context = contextOf(fields, context);
       break;
     }
     case EventKind::contextChanged:
-      event.context = contextOf(data);
+      event.context = contextOf(fields, data);
       break;
     case EventKind::userMessage:
-      event.text = stringField(data, "content");
+      event.text = fields.string(data, "content");
       break;
     case EventKind::toolStart: {
-      event.callID = stringField(data, "toolCallId");
-      event.toolName = stringField(data, "toolName");
+      event.callID = fields.string(data, "toolCallId");
+      event.toolName = fields.string(data, "toolName");
       od::object arguments;
-      if (data.find_field_unordered("arguments").get_object().get(arguments) == simdjson::SUCCESS) {
-        if (event.toolName == "report_intent") event.text = stringField(arguments, "intent");
-        if (event.toolName == "ask_user") event.text = stringField(arguments, "question");
+      if (fields.find(data, "arguments", arguments)) {
+        if (event.toolName == "report_intent") event.text = fields.string(arguments, "intent");
+        if (event.toolName == "ask_user") event.text = fields.string(arguments, "question");
       }
       break;
     }
     case EventKind::toolComplete:
-      event.callID = stringField(data, "toolCallId");
+      event.callID = fields.string(data, "toolCallId");
       break;
     case EventKind::permissionRequested: {
-      event.callID = stringField(data, "requestId");
-      event.resolvedByHook = boolField(data, "resolvedByHook");
+      event.callID = fields.string(data, "requestId");
+      event.resolvedByHook = fields.flag(data, "resolvedByHook");
       od::object request;
-      if (data.find_field_unordered("permissionRequest").get_object().get(request) == simdjson::SUCCESS) {
-        event.text = permissionTarget(request);
-      }
+      if (fields.find(data, "permissionRequest", request)) event.text = permissionTarget(fields, request);
       break;
     }
     case EventKind::permissionCompleted:
-      event.callID = stringField(data, "requestId");
+      event.callID = fields.string(data, "requestId");
       break;
     default:
       break;
@@ -138,24 +162,21 @@ std::optional<LogEvent> EventDecoder::parse(const char* bytes, std::size_t lengt
   od::document document;
   if (parser_.iterate(bytes, length, capacity).get(document) != simdjson::SUCCESS) return std::nullopt;
   od::object object;
+  if (document.get_object().get(object) != simdjson::SUCCESS) return std::nullopt;
+  FieldReader fields;
   std::string_view type;
-  if (document.get_object().get(object) != simdjson::SUCCESS ||
-      object.find_field_unordered("type").get_string().get(type) != simdjson::SUCCESS) {
-    return std::nullopt;
-  }
+  if (!fields.find(object, "type", type)) return std::nullopt;
   LogEvent event;
   event.kind = kindOf(type);
   od::value agent;
-  event.fromSubAgent = object.find_field_unordered("agentId").get(agent) == simdjson::SUCCESS && !agent.is_null();
+  event.fromSubAgent = fields.find(object, "agentId", agent) && !fields.isNull(agent);
   std::string_view timestamp;
-  if (object.find_field_unordered("timestamp").get_string().get(timestamp) == simdjson::SUCCESS) {
-    event.timestamp = parseTimestamp(timestamp);
-  }
+  if (fields.find(object, "timestamp", timestamp)) event.timestamp = parseTimestamp(timestamp);
   od::object data;
-  if (event.kind != EventKind::other && !event.fromSubAgent &&
-      object.find_field_unordered("data").get_object().get(data) == simdjson::SUCCESS) {
-    decodeData(data, event);
+  if (event.kind != EventKind::other && !event.fromSubAgent && fields.find(object, "data", data)) {
+    decodeData(fields, data, event);
   }
+  if (fields.broken()) return std::nullopt;
   return event;
 }
 

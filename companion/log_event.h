@@ -31,6 +31,7 @@ struct SessionContext {
   std::string repository;  // "owner/name"
   std::string gitRoot;
   std::string cwd;
+  friend bool operator==(const SessionContext&, const SessionContext&) = default;
 };
 
 struct LogEvent {
@@ -44,6 +45,7 @@ struct LogEvent {
   std::string toolName;
   std::string callID;  // toolCallId or requestId
   bool resolvedByHook = false;
+  friend bool operator==(const LogEvent&, const LogEvent&) = default;
 };
 
 }  // namespace brellan::companion

@@ -12,7 +12,7 @@ namespace brellan::fuzz {
 
 inline void abortOnViolation(const std::optional<std::string>& violation, std::string_view text) {
   if (!violation) return;
-  std::fprintf(stderr, "round-trip property violated: %s\ninput (%zu bytes): %.*s\n", violation->c_str(),
+  std::fprintf(stderr, "property violated: %s\ninput (%zu bytes): %.*s\n", violation->c_str(),
                text.size(), static_cast<int>(text.size() < 2000 ? text.size() : 2000), text.data());
   std::abort();
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ with clang-14 (ASan+UBSan) in build/fuzz and runs each
-# for a bounded time, both at once. Prints executions and crashes per target and exits non-zero
+# for a bounded time, all at once (another target costs no wall time). Prints executions and
+# crashes per target and exits non-zero
 # when a target crashed (a crasher is saved in build/fuzz/artifacts/).
 #   FUZZ_SECONDS  seconds per target (default 60)
 # The figures also land in build/fuzz/results.txt, which scripts/reliability-report.sh reads.
@@ -9,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-60}
 build=build/fuzz
-targets=(snapshot_decoder actions_decoder)
+targets=(snapshot_decoder actions_decoder event_decoder)
 
 if ! command -v clang++-14 >/dev/null; then
   echo "fuzz.sh: clang++-14 is missing (run scripts/install-deps.sh)" >&2
@@ -32,11 +33,13 @@ for target in "${targets[@]}"; do
   mkdir -p "$build/corpus/$target"
   # (Newer coreutils make `cp -n` fail when it skips a file that is already there.)
   cp -n fuzz/corpus/"$target"/* fuzz/findings/"$target"/* "$build/corpus/$target/" 2>/dev/null || true
+  dict=fuzz/$target.dict
+  [ -f "$dict" ] || dict=fuzz/json.dict
   (
     rc=0
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       "$build/fuzz/fuzz_$target" "$build/corpus/$target" \
-      -dict=fuzz/json.dict -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
+      -dict="$dict" -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
       >"$build/$target.log" 2>&1 || rc=$?
     echo "$rc" >"$build/$target.rc"

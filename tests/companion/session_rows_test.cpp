@@ -245,11 +245,14 @@ TEST(UpdatedAt, IsTheLastEventsTimestampPastBadLines) {
   const CopilotHome home;
   home.session(sessionID).writeLog({sessionStart(), userMessage("go", "2026-06-24T10:00:05.250Z"), "this is not json\n",
                                     eventLine("some.future_event", {{"new", 1}}, "2026-06-24T10:00:07.000Z"),
+                                    // An object left open: the parser must not be used past
+                                    // such an error (it once crashed there).
+                                    "{\"type\":\"assistant.turn_end\",\"timestamp\":\"2026-06-24T10:00:09.000Z\",\"data\":{\"turnId\":\"0\"}\n",
                                     std::string(40, '\0') + "\n", "{\"type\":\"user.message\",\"data\":{\"content\":\"cut"});
   const auto row = rowOf(home);
   ASSERT_TRUE(row.has_value());
   EXPECT_DOUBLE_EQ(row->updatedAt.secondsSinceReferenceDate, defaultInstant + 7);
-  EXPECT_EQ(row->status, "working") << "the cut line is not taken for an event";
+  EXPECT_EQ(row->status, "working") << "neither the malformed nor the cut lines are taken for events";
 }
 
 TEST(Folders, OnlyFoldersWhoseLogStartsASessionAreSessions) {

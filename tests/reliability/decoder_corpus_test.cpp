@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz/decoder_properties.h"
+#include "fuzz/event_decoder_property.h"
 #include "tests/reliability/scratch_container.h"
 
 namespace brellan::reliability {
@@ -18,15 +19,23 @@ namespace fs = std::filesystem;
 struct CorpusFolder {
   const char* target;
   std::optional<std::string> (*violation)(std::string_view text);
+  bool (*decodes)(std::string_view text);
   bool found;  // found inputs: refused texts, but those named accepted-* must decode
   const char* folder;
 };
 
+bool snapshotDecodes(std::string_view text) { return decodeSnapshot(text).has_value(); }
+bool actionsDecodes(std::string_view text) { return decodeActions(text).has_value(); }
+// An event decoder's finding is one line.
+bool eventDecodes(std::string_view line) { return companion::EventDecoder().decode(line).has_value(); }
+
 const CorpusFolder corpusFolders[] = {
-    {"snapshot_decoder", fuzz::snapshotViolation, false, "corpus"},
-    {"actions_decoder", fuzz::actionsViolation, false, "corpus"},
-    {"snapshot_decoder", fuzz::snapshotViolation, true, "findings"},
-    {"actions_decoder", fuzz::actionsViolation, true, "findings"},
+    {"snapshot_decoder", fuzz::snapshotViolation, snapshotDecodes, false, "corpus"},
+    {"actions_decoder", fuzz::actionsViolation, actionsDecodes, false, "corpus"},
+    {"event_decoder", fuzz::eventDecoderViolation, eventDecodes, false, "corpus"},
+    {"snapshot_decoder", fuzz::snapshotViolation, snapshotDecodes, true, "findings"},
+    {"actions_decoder", fuzz::actionsViolation, actionsDecodes, true, "findings"},
+    {"event_decoder", fuzz::eventDecoderViolation, eventDecodes, true, "findings"},
 };
 
 class DecoderCorpus : public ::testing::TestWithParam<CorpusFolder> {};
@@ -40,9 +49,7 @@ TEST_P(DecoderCorpus, EveryInputKeepsTheRoundTripProperty) {
     SCOPED_TRACE(entry.path().filename().string());
     EXPECT_EQ(corpus.violation(text), std::nullopt);
     if (corpus.found) {
-      const bool decodes = corpus.violation == fuzz::snapshotViolation ? decodeSnapshot(text).has_value()
-                                                                                : decodeActions(text).has_value();
-      EXPECT_EQ(decodes, entry.path().filename().string().starts_with("accepted-"));
+      EXPECT_EQ(corpus.decodes(text), entry.path().filename().string().starts_with("accepted-"));
     }
     ++inputs;
   }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -113,6 +114,10 @@ TEST(BuiltInFontConfiguration, DrawsEveryCaseWithTheFaceTheSystemConfigurationGi
       {"sans-serif:pixelsize=30:lang=ja", "\xE7\x94\xBB"},
       {"sans-serif:pixelsize=30:lang=zh-cn", "\xE7\x94\xBB"},
       {"sans-serif:pixelsize=30:lang=ko", "\xE7\x94\xBB"},
+      {"serif:pixelsize=26:lang=zh-cn", "A"},
+      {"monospace:pixelsize=26:lang=zh-tw", "A"},
+      {"serif:pixelsize=30:lang=ja", "\xE7\x94\xBB"},
+      {"monospace:pixelsize=30:lang=ko", "\xED\x95\x9C"},
   };
   for (const FaceCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c));
@@ -159,7 +164,10 @@ TEST(BuiltInFontConfiguration, EveryScriptIsDrawnWithARealGlyph) {
     const Runs runs = runsOf(font, text);
     EXPECT_EQ(runs.unknownGlyphs, 0);
     EXPECT_TRUE(runs.families.count("DejaVu Sans")) << "Hebrew and Arabic";
-    EXPECT_TRUE(runs.families.count("Noto Sans CJK JP")) << "Japanese, Chinese and Korean";
+    // Which of the regional faces depends on the language of the locale the test runs in.
+    EXPECT_TRUE(std::any_of(runs.families.begin(), runs.families.end(),
+                            [](const std::string& family) { return family.starts_with("Noto Sans CJK"); }))
+        << "Japanese, Chinese and Korean";
     EXPECT_TRUE(runs.families.count("Noto Color Emoji"));
     EXPECT_EQ(runs.families.count("Inter"), font.isCustom() ? 1u : 0u);
   }

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <initializer_list>
+#include <string>
+#include <utility>
 
 namespace brellan::ui {
 
@@ -13,8 +15,7 @@ namespace {
 // script brings first, colour faces for emoji, the CJK face of the text's language, colour bitmap faces
 // (the emoji) scaled to the size asked for, and emboldening for a face without a bold. Hinting and
 // antialiasing rules are left out: the text engine sets its own.
-constexpr char builtInDescription[] = R"(<?xml version="1.0"?>
-<fontconfig>
+constexpr char builtInRules[] = R"(
   <dir>/usr/share/fonts</dir>
   <dir>/usr/local/share/fonts</dir>
   <dir prefix="xdg">fonts</dir>
@@ -47,27 +48,6 @@ constexpr char builtInDescription[] = R"(<?xml version="1.0"?>
     <edit name="color" mode="append"><bool>true</bool></edit>
   </match>
 
-  <match target="pattern">
-    <test name="lang"><string>ja</string></test><test name="family"><string>sans-serif</string></test>
-    <edit name="family" mode="prepend"><string>Noto Sans CJK JP</string></edit>
-  </match>
-  <match target="pattern">
-    <test name="lang"><string>ko</string></test><test name="family"><string>sans-serif</string></test>
-    <edit name="family" mode="prepend"><string>Noto Sans CJK KR</string></edit>
-  </match>
-  <match target="pattern">
-    <test name="lang"><string>zh-cn</string></test><test name="family"><string>sans-serif</string></test>
-    <edit name="family" mode="prepend" binding="strong"><string>Noto Sans CJK SC</string></edit>
-  </match>
-  <match target="pattern">
-    <test name="lang"><string>zh-tw</string></test><test name="family"><string>sans-serif</string></test>
-    <edit name="family" mode="prepend" binding="strong"><string>Noto Sans CJK TC</string></edit>
-  </match>
-  <match target="pattern">
-    <test name="lang"><string>zh-hk</string></test><test name="family"><string>sans-serif</string></test>
-    <edit name="family" mode="prepend" binding="strong"><string>Noto Sans CJK HK</string></edit>
-  </match>
-
   <match target="font">
     <test name="outline" compare="eq"><bool>false</bool></test>
     <edit name="pixelsizefixupfactor" mode="assign">
@@ -92,8 +72,31 @@ constexpr char builtInDescription[] = R"(<?xml version="1.0"?>
     <edit name="embolden" mode="assign"><bool>true</bool></edit>
     <edit name="weight" mode="assign"><const>bold</const></edit>
   </match>
-</fontconfig>
 )";
+
+// For a text in Japanese, Korean or Chinese, each generic family starts with the Noto CJK face of that
+// language (as Debian's fonts-noto-cjk sets it up); the Chinese ones bind strongly.
+std::string cjkRules() {
+  struct Language {
+    const char* lang;
+    const char* region;
+    bool strong;
+  };
+  constexpr Language languages[] = {
+      {"ja", "JP", false}, {"ko", "KR", false}, {"zh-cn", "SC", true}, {"zh-tw", "TC", true}, {"zh-hk", "HK", true}};
+  constexpr std::pair<const char*, const char*> generics[] = {
+      {"sans-serif", "Noto Sans CJK "}, {"serif", "Noto Serif CJK "}, {"monospace", "Noto Sans Mono CJK "}};
+  std::string rules;
+  for (const auto& [generic, face] : generics) {
+    for (const Language& language : languages) {
+      rules += std::string("<match target=\"pattern\"><test name=\"lang\"><string>") + language.lang +
+               "</string></test><test name=\"family\"><string>" + generic +
+               "</string></test><edit name=\"family\" mode=\"prepend\"" + (language.strong ? " binding=\"strong\"" : "") +
+               "><string>" + face + language.region + "</string></edit></match>\n";
+    }
+  }
+  return rules;
+}
 
 bool userNamedAConfiguration() {
   for (const char* name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH"}) {
@@ -124,7 +127,9 @@ FcConfig* makeConfiguration() {
 FcConfig* makeBuiltInFontConfiguration() {
   FcConfig* config = FcConfigCreate();
   if (config == nullptr) return nullptr;
-  if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(builtInDescription), FcTrue) ||
+  const std::string description = std::string("<?xml version=\"1.0\"?>\n<fontconfig>") + builtInRules + cjkRules() +
+                                  "</fontconfig>\n";
+  if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(description.c_str()), FcTrue) ||
       !FcConfigBuildFonts(config)) {
     FcConfigDestroy(config);
     return nullptr;

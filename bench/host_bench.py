@@ -1,7 +1,8 @@
 """Figures of the desktop host, measured on a virtual screen (Xvfb) in a private session bus:
 
 - memory: RssAnon (private anonymous memory, the footprint) and VmRSS of `brellan-widget run` with one
-  medium widget and with all four families, once settled, beside a minimal GTK 3 window;
+  medium widget and with all four families, once settled, beside a minimal GTK 3 window with GDK's GL
+  probe (as GTK starts by default) and without it (as the host starts);
 - idle cost: wake-ups per minute while idle between timeline dates, counted as the context switches
   of all the process's threads (/proc/PID/task/*/status) over the idle period;
 - the cost of a redraw for a relative time: the preview (sample sessions seconds old, redrawn every 15 s)
@@ -162,6 +163,13 @@ def main():
         idle("minimal GTK 3 window", window)
         window.terminate()
         window.wait()
+        # The host turns GDK's GL off (the widget never draws with GL); the same window without it.
+        window = subprocess.Popen([minimal], env=dict(environment, GDK_GL="disable"), stderr=subprocess.DEVNULL)
+        time.sleep(1)
+        wait_settled(window.pid)
+        measure("minimal GTK 3 window, GDK_GL=disable", window)
+        window.terminate()
+        window.wait()
 
         one = run_widget(["medium"])
         measure("brellan-widget run (medium)", one)
@@ -217,10 +225,10 @@ def main():
         aged.terminate()
         aged.wait()
 
-        floor = figures["minimal GTK 3 window"][0]
+        floor = figures["minimal GTK 3 window, GDK_GL=disable"][0]
         widget = figures["brellan-widget run (medium)"][0]
-        print("memory  one medium widget takes %.1f MB RssAnon beyond the minimal window (target < 30 MB in all, aim +5 MB)"
-              % ((widget - floor) / 1024), flush=True)
+        print("memory  one medium widget takes %.1f MB RssAnon in all (target 8 MB), %.1f MB beyond the minimal window "
+              "without GL (aim +5 MB)" % (widget / 1024, (widget - floor) / 1024), flush=True)
     finally:
         server.terminate()
         server.wait()

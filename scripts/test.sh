@@ -17,6 +17,10 @@ run_ctest() {
   passed=$((passed + ${count:-0}))
   rm -f "$log"
 }
+# Without the desktop host, brellan-widget is the same program; configuring is enough to catch a link
+# to a host target outside the host's own condition.
+echo "== configuration without the desktop host"
+cmake --preset default -B build/no-host -DBRELLAN_BUILD_HOST=OFF -DCMAKE_LINK_LIBRARIES_ONLY_TARGETS=ON >/dev/null
 for preset in default asan; do
   echo "== $preset build"
   cmake --preset "$preset" >/dev/null

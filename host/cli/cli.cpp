@@ -11,7 +11,6 @@
 #include "host/cli/commands.h"
 #include "host/cli/help_text.h"
 #include "host/cli/render_commands.h"
-#include "host/cli/run_command.h"
 #include "platform/foundation/command_line_parse.h"
 #include "views/translations.h"
 
@@ -53,7 +52,8 @@ std::optional<std::string> misplacedWord(const CLI::App& app, int argc, char** a
 
 }  // namespace
 
-int runCommandLine(int argc, char** argv, const widgetkit::WidgetBundleDeclaration* bundle) {
+int runCommandLine(int argc, char** argv, const widgetkit::WidgetBundleDeclaration* bundle,
+                   const DesktopRunner& runner) {
   // The language of every text and time the program shows, before any thread starts.
   useEnvironmentLocale();
   CLI::App app{"brellan-widget: a desktop widget showing your coding-agent sessions", "brellan-widget"};
@@ -69,7 +69,7 @@ int runCommandLine(int argc, char** argv, const widgetkit::WidgetBundleDeclarati
   addBarCommand(app);
   addPinCommand(app);
   addCheckCommand(app);
-  if (bundle != nullptr) addRunCommand(app, *bundle);
+  if (bundle != nullptr && runner) addRunCommand(app, *bundle, runner);
 
   if (auto message = misplacedWord(app, argc, argv)) return foundation::reportBadArgument("brellan-widget", *message);
   if (auto exitCode = foundation::parseCommandLine(app, argc, argv, "brellan-widget")) return *exitCode;

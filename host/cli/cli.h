@@ -2,15 +2,15 @@
 // The brellan-widget command line: subcommands that print the provider's answers as JSON,
 // run a pin press, and (added by other parts of the host) render and run the widget.
 
-namespace brellan::widgetkit {
-struct WidgetBundleDeclaration;
-}
+#include "host/cli/run_command.h"
 
 namespace brellan::host {
 
 // Parses and runs one subcommand. Returns the process exit code: 0 on success, 2 for a bad
 // argument (reported in one line on stderr, nothing written to stdout).
-// With the widget bundle's declaration (from the bundle's main) there is also `run`, the desktop widget.
-int runCommandLine(int argc, char** argv, const widgetkit::WidgetBundleDeclaration* bundle = nullptr);
+// With the widget bundle's declaration (from the bundle's main) there is also `run`, the desktop
+// widget, which ends in `runner`.
+int runCommandLine(int argc, char** argv, const widgetkit::WidgetBundleDeclaration* bundle = nullptr,
+                   const DesktopRunner& runner = {});
 
 }  // namespace brellan::host

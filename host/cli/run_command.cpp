@@ -5,21 +5,16 @@
 #include "host/cli/resource_exhaustion.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/cli/cli.h"
 #include "host/cli/common_options.h"
 #include "host/cli/help_text.h"
 #include "host/desktop/placement.h"
-#include "host/desktop/run_options.h"
-#ifdef BRELLAN_DESKTOP_HOST
-#include "host/desktop/desktop_host.h"
-#endif
 #include "platform/foundation/file_size_signal.h"
-#include "platform/widgetkit/host_main.h"
 
 namespace brellan::host {
 namespace {
@@ -72,7 +67,7 @@ RunOptions runOptions(const RunArguments& arguments, const CLI::App& command) {
 
 }  // namespace
 
-void addRunCommand(CLI::App& app, const widgetkit::WidgetBundleDeclaration& bundle) {
+void addRunCommand(CLI::App& app, const widgetkit::WidgetBundleDeclaration& bundle, DesktopRunner runner) {
   if (bundle.widgets.empty()) return;
   const widgetkit::WidgetConfiguration& widget = bundle.widgets.front();
   auto arguments = std::make_shared<RunArguments>();
@@ -105,27 +100,16 @@ void addRunCommand(CLI::App& app, const widgetkit::WidgetBundleDeclaration& bund
                       "Rewrite FILE with what the windows show (JSON) after every frame")
       ->type_name("FILE");
   describeCommand(*command, "brellan-widget run --family small --family large --corner bottom-left");
-  command->callback([arguments, command, &widget] {
-#ifdef BRELLAN_DESKTOP_HOST
-    const widgetkit::HostServices services{makeClock(arguments->common), makeContainer(arguments->common)};
-    const int status = runOnDesktop(widget, services, runOptions(*arguments, *command));
+  command->callback([arguments, command, &widget, runner = std::move(runner)] {
+    const int status = runner(widget, arguments->common, runOptions(*arguments, *command));
     if (status != 0) throw CLI::RuntimeError(status);
-#else
-    (void)widget;
-    (void)runOptions;
-    std::fprintf(stderr, "brellan-widget: this build has no desktop host (configured with BRELLAN_BUILD_HOST=OFF)\n");
-    throw CLI::RuntimeError(1);
-#endif
   });
 }
 
-}  // namespace brellan::host
-
-namespace brellan::widgetkit {
-
-int hostMain(const WidgetBundleDeclaration& bundle, int argc, char** argv) {
+int runBundleCommandLine(const widgetkit::WidgetBundleDeclaration& bundle, int argc, char** argv,
+                         const DesktopRunner& runner) {
   foundation::ignoreFileSizeSignal();
-  return host::runReportingExhaustion([&] { return host::runCommandLine(argc, argv, &bundle); });
+  return runReportingExhaustion([&] { return runCommandLine(argc, argv, &bundle, runner); });
 }
 
-}  // namespace brellan::widgetkit
+}  // namespace brellan::host

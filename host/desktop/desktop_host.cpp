@@ -7,6 +7,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <list>
 #include <memory>
@@ -349,6 +350,11 @@ struct ObjectDeleter {
 int runOnDesktop(const widgetkit::WidgetConfiguration& widget, const widgetkit::HostServices& services,
                  const RunOptions& options) {
   g_set_prgname("brellan-widget");
+  // The widget is drawn by Cairo into image surfaces and never uses GL, but GDK probes GL when it
+  // opens the display, and on X11 that loads Mesa (llvmpipe and its 8 MB of libLLVM, without a GPU).
+  // GDK_GL=disable is read by every GTK 3 build (GDK_DEBUG=nogl only by debug builds). A value the
+  // user set is kept. Set while the process has one thread, before GTK reads it.
+  ::setenv("GDK_GL", "disable", /*overwrite=*/0);
   if (!gtk_init_check(nullptr, nullptr)) {
     say("cannot open a display (neither DISPLAY nor WAYLAND_DISPLAY leads to one); "
         "`brellan-widget render --preview --out FILE.png` draws the widget without one");

@@ -5,7 +5,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,6 +105,88 @@ TEST(CommandLineTest, EveryHelpExplainsContainerDatesAndGivesAnExample) {
   const Outcome version = runProgram({"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out.rfind("brellan-widget ", 0), 0u) << version.out;
+}
+
+// Sets an environment variable of this test process, and so of the programs it runs, for a scope;
+// none when `value` is empty.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value.empty()) {
+      ::unsetenv(name);
+    } else {
+      ::setenv(name, value.c_str(), 1);
+    }
+  }
+  ~ScopedVariable() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// What the dynamic loader reported opening (LD_DEBUG=files, libraries opened later included), for
+// every process that wrote into `folder`.
+std::string loadedLibraries(const std::filesystem::path& folder) {
+  std::string all;
+  for (const auto& file : std::filesystem::directory_iterator(folder)) {
+    if (file.path().filename().string().rfind("loader.", 0) != 0) continue;
+    std::ifstream stream(file.path());
+    std::ostringstream text;
+    text << stream.rdbuf();
+    all += text.str();
+  }
+  return all;
+}
+
+// GTK and the 30-odd libraries that come with it are loaded only to show the widget: `run` hands its
+// command line to the desktop host program, and every other command does without.
+TEST(CommandLineTest, OnlyRunLoadsTheDesktopToolkit) {
+  TempFolder temp;
+  const std::filesystem::path loader = temp / "loader";
+  std::filesystem::create_directory(loader);
+  const ScopedVariable debug("LD_DEBUG", "files");
+  const ScopedVariable output("LD_DEBUG_OUTPUT", (loader / "loader").string());
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+           {"render", "--preview", "--out", (temp / "preview.png").string()},
+           {"tree", "--preview"},
+           {"timeline", "--no-container"},
+           {"run", "--help"}}) {
+    SCOPED_TRACE(args.front());
+    std::filesystem::remove_all(loader);
+    std::filesystem::create_directory(loader);
+    const Outcome outcome = runProgram(args);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    const std::string loaded = loadedLibraries(loader);
+    EXPECT_NE(loaded.find("file=libcairo.so"), std::string::npos) << "the loader reported nothing";
+    for (const char* toolkit : {"libgtk-3.so", "libgdk-3.so", "libatk-"}) {
+      EXPECT_EQ(loaded.find(toolkit), std::string::npos) << toolkit;
+    }
+  }
+
+  // Without a display, `run` gets as far as the desktop host program, which says so.
+  std::filesystem::remove_all(loader);
+  std::filesystem::create_directory(loader);
+  const ScopedVariable noX11("DISPLAY", "");
+  const ScopedVariable noWayland("WAYLAND_DISPLAY", "");
+  const Outcome run = runProgram({"run", "--container", temp.path().string()});
+#ifdef BRELLAN_DESKTOP_HOST
+  EXPECT_EQ(run.exitCode, 3) << run.err;
+  EXPECT_NE(run.err.find("cannot open a display"), std::string::npos) << run.err;
+  EXPECT_NE(loadedLibraries(loader).find("file=libgtk-3.so"), std::string::npos);
+#else
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find("BRELLAN_BUILD_HOST=OFF"), std::string::npos) << run.err;
+#endif
 }
 
 TEST(CommandLineTest, NowTakesUnixSecondsAfterAnAt) {

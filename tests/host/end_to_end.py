@@ -1,6 +1,7 @@
 """End to end: the widget on a real (virtual) screen, driven like a user would.
 
 1. Start `brellan-widget run` on a temporary container holding a three-session snapshot.
+   It has GTK mapped, and no GL library.
 2. Once the window is mapped in its corner, find the first row's pin button through AT-SPI (a push
    button named "Pin", described by its session's title) and the rows (list items named by their texts).
 3. Click it with xdotool, off the drawn symbol but inside its 24-point hit area.
@@ -229,6 +230,16 @@ def main():
         window = first["windows"][0]
         if window["family"] != "systemMedium" or len(window["buttons"]) != 2:
             fail("a medium widget with two rows was expected, the dump says: %s" % json.dumps(window))
+
+        # The widget never draws with GL: GDK's GL probe, which would map Mesa and libLLVM, is off.
+        with open("/proc/%d/maps" % host.pid) as stream:
+            mapped = {os.path.basename(line.split()[-1]) for line in stream if "/" in line}
+        if not any(name.startswith("libgtk-3.so") for name in mapped):
+            fail("the desktop host should have GTK mapped; it maps %s" % sorted(mapped))
+        gl = sorted(name for name in mapped if name.startswith(("libGL", "libEGL", "libLLVM", "libgallium"))
+                    or name.endswith("_dri.so"))
+        if gl:
+            fail("the desktop host mapped GL libraries: %s" % gl)
 
         # The window is mapped and placed in its corner, one margin in, before anything is clicked.
         wait_for("the widget window on the screen",

@@ -77,6 +77,9 @@ TEST_P(HostileSnapshotThroughTheProgram, CommandsEndNormallyAndTheHostDrawsAndSt
       << "render: exit " << rendered.exitCode << ", signal " << rendered.signal
       << (rendered.timedOut ? ", timed out" : "");
 
+#ifndef BRELLAN_DESKTOP_HOST
+  GTEST_SKIP() << "this build has no desktop host (BRELLAN_BUILD_HOST=OFF)";
+#endif
   const std::string display = VirtualScreen::shared().display();
   if (display.empty()) GTEST_SKIP() << "no virtual screen (Xvfb) for the host";
   ::setenv("DISPLAY", display.c_str(), 1);

@@ -16,7 +16,9 @@ RenderedWidget renderFrame(const ui::View& content, const widgetkit::WidgetEnvir
   rendered.width = static_cast<int>(std::ceil(size.width));
   rendered.height = static_cast<int>(std::ceil(size.height));
   rendered.scale = std::max(1, scale);
-  picture.draw(layout, rendered.scale);
+  const widgetkit::RetainedPicture::Redrawn redrawn = picture.draw(layout, rendered.scale);
+  rendered.redrawnWhole = redrawn.whole;
+  for (const ui::Rect& area : redrawn.areas) rendered.redrawnAreas.push_back(Frame{area.x, area.y, area.width, area.height});
   rendered.image.reset(cairo_surface_reference(picture.surface()));
 
   const std::vector<ui::ButtonRegion> regions = widgetkit::widgetButtons(layout);

@@ -40,6 +40,10 @@ struct RenderedWidget {
   int width = 0;         // points
   int height = 0;
   int scale = 1;
+  // What of the picture this frame drew: all of it, or only these areas (whole points; none: nothing
+  // changed). The picture is the widget's kept one, drawn again only where a frame changes it.
+  bool redrawnWhole = true;
+  std::vector<Frame> redrawnAreas;
   std::vector<ButtonTarget> buttons;
   std::vector<RowTarget> rows;  // in reading order
 };

@@ -1,6 +1,7 @@
 #include "host/desktop/widget_window.h"
 
 #include "host/desktop/out_of_memory.h"
+#include "host/desktop/window_shape.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,35 +34,6 @@ void installButtonStyle() {
 }
 
 int roundedPoints(double value) { return static_cast<int>(std::lround(value)); }
-
-// The X shape keeps a pixel when its coverage is at least half (gdk_cairo_region_create_from_surface).
-constexpr std::uint32_t shapeAlphaThreshold = 0x80;
-
-// Without a compositor nothing shows through a pixel's transparency: a half-covered edge pixel would
-// show its premultiplied colour, darkened as if blended against black. Each pixel the shape keeps is
-// drawn in its own colour at full opacity instead, so the edge is exactly the shape's.
-void makeEdgesOpaque(cairo_surface_t* image) {
-  cairo_surface_flush(image);
-  unsigned char* data = cairo_image_surface_get_data(image);
-  const int stride = cairo_image_surface_get_stride(image);
-  const int width = cairo_image_surface_get_width(image);
-  const int height = cairo_image_surface_get_height(image);
-  for (int y = 0; y < height; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t pixel = row[x];
-      const std::uint32_t alpha = pixel >> 24;
-      if (alpha == 0xff) continue;
-      if (alpha < shapeAlphaThreshold) {
-        row[x] = 0;
-        continue;
-      }
-      auto full = [&](int shift) { return std::min<std::uint32_t>(255, (((pixel >> shift) & 0xff) * 255 + alpha / 2) / alpha); };
-      row[x] = 0xff000000u | (full(16) << 16) | (full(8) << 8) | full(0);
-    }
-  }
-  cairo_surface_mark_dirty(image);
-}
 
 }  // namespace
 
@@ -97,6 +69,7 @@ WidgetWindow::~WidgetWindow() {
   g_signal_handlers_disconnect_by_data(window_, this);
   for (GtkWidget* button : buttons_) g_signal_handlers_disconnect_by_data(button, this);
   gtk_widget_destroy(GTK_WIDGET(window_));
+  if (shape_ != nullptr) cairo_region_destroy(shape_);
 }
 
 int WidgetWindow::scaleFactor() const { return gtk_widget_get_scale_factor(GTK_WIDGET(window_)); }
@@ -137,8 +110,19 @@ void WidgetWindow::show(RenderedWidget rendered) {
     atk_object_set_description(accessible, target.accessibleDescription.c_str());
     gtk_widget_set_sensitive(button, target.activate ? TRUE : FALSE);
   }
-  updateShape();
-  gtk_widget_queue_draw(GTK_WIDGET(window_));
+  if (rendered_.redrawnWhole) {
+    updateShape();
+    gtk_widget_queue_draw(GTK_WIDGET(window_));
+    return;
+  }
+  // Only these areas of the kept picture were drawn again: the shape and the window follow there alone.
+  updateShapeIn(rendered_.redrawnAreas);
+  for (const Frame& area : rendered_.redrawnAreas) {
+    const int x = static_cast<int>(std::floor(area.x));
+    const int y = static_cast<int>(std::floor(area.y));
+    gtk_widget_queue_draw_area(GTK_WIDGET(window_), x, y, static_cast<int>(std::ceil(area.x + area.width)) - x,
+                               static_cast<int>(std::ceil(area.y + area.height)) - y);
+  }
 }
 
 // One windowless, unfocusable box per row: it takes no clicks (the buttons' input windows lie above
@@ -212,22 +196,25 @@ bool WidgetWindow::transparent() const {
 
 void WidgetWindow::updateShape() {
   GtkWidget* widget = GTK_WIDGET(window_);
+  if (shape_ != nullptr) cairo_region_destroy(shape_);
+  shape_ = nullptr;
   if (transparent() || !rendered_.image) {
     gtk_widget_shape_combine_region(widget, nullptr);
     return;
   }
-  // Without a compositor the corners cannot be see-through: cut the window to the widget's shape,
-  // taken from the picture's coverage at one pixel per point (the window's own coordinates).
-  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, rendered_.width, rendered_.height);
-  cairo_t* cr = cairo_create(mask);
-  cairo_set_source_surface(cr, rendered_.image.get(), 0, 0);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  cairo_region_t* region = gdk_cairo_region_create_from_surface(mask);
-  gtk_widget_shape_combine_region(widget, region);
-  makeEdgesOpaque(rendered_.image.get());
-  cairo_region_destroy(region);
-  cairo_surface_destroy(mask);
+  // Without a compositor the corners cannot be see-through: cut the window to the widget's shape.
+  shape_ = shapeOfPicture(rendered_.image.get(), rendered_.width, rendered_.height);
+  gtk_widget_shape_combine_region(widget, shape_);
+}
+
+void WidgetWindow::updateShapeIn(const std::vector<Frame>& areas) {
+  if (areas.empty() || transparent() || !rendered_.image) return;
+  if (shape_ == nullptr) {
+    updateShape();
+    return;
+  }
+  reshapeAreas(shape_, rendered_.image.get(), rendered_.width, rendered_.height, areas);
+  gtk_widget_shape_combine_region(GTK_WIDGET(window_), shape_);
 }
 
 }  // namespace brellan::host

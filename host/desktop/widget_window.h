@@ -43,11 +43,13 @@ class WidgetWindow {
   void place(GtkWidget* child, const Frame& frame);
   bool transparent() const;
   void updateShape();
+  void updateShapeIn(const std::vector<Frame>& areas);
 
   GtkWindow* window_ = nullptr;
   GtkWidget* fixed_ = nullptr;
   std::vector<GtkWidget*> buttons_;
   std::vector<GtkWidget*> rows_;
+  cairo_region_t* shape_ = nullptr;  // the window's shape without a compositor, kept for partial frames
   RenderedWidget rendered_;
   int width_;
   int height_;

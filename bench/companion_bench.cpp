@@ -250,6 +250,9 @@ BENCHMARK(BM_BareReplaceOfTheSnapshot)->Unit(benchmark::kMicrosecond)->UseRealTi
 }  // namespace
 
 int main(int argc, char** argv) {
+  // SQLite set up as in brellan-companion, whose first use of it is the companion's own (here the
+  // folder's to-do databases are written first).
+  brellan::companion::TodoCounter sqliteConfiguredAsInTheCompanion;
   return brellan::bench::runThenPrintRatios(argc, argv, [](const brellan::bench::RatioReporter& reporter) {
     reporter.printRatio("companion: first read of 200 sessions (500 MB log) / cat", "BM_FirstReadOfTheFolder",
                         "BM_CatTheFolder", 3);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 
+#include "companion/file_descriptor.h"
 #include "companion/session_liveness.h"
 #include "companion/session_mapping.h"
 #include "companion/untrusted_text.h"
@@ -63,16 +64,21 @@ void CopilotFolder::rescan(const std::function<void(const std::string&)>& before
   while (const dirent* entry = ::readdir(folder.get())) {
     const std::string name = entry->d_name;
     if (!isSessionFolderName(name)) continue;
-    // A symlink would lead out of the folder: only real folders are sessions.
-    struct stat entryInfo {};
-    if (::fstatat(::dirfd(folder.get()), name.c_str(), &entryInfo, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISDIR(entryInfo.st_mode)) {
-      continue;
+    // A symlink would lead out of the folder: only real folders are sessions. The listing tells
+    // the type on most file systems (as lstat would); the others say "unknown".
+    if (entry->d_type != DT_DIR) {
+      struct stat entryInfo {};
+      if (entry->d_type != DT_UNKNOWN ||
+          ::fstatat(::dirfd(folder.get()), name.c_str(), &entryInfo, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !S_ISDIR(entryInfo.st_mode)) {
+        continue;
+      }
     }
     present.insert(name);
     if (!sessions_.count(name)) {
       if (beforeReading) beforeReading(name);
-      refresh(name, allParts);
+      auto item = sessions_.try_emplace(name, Tracked{EventLog(limits_), {}, {}, {}}).first;
+      read(item->second, ::dirfd(folder.get()), name.c_str(), allParts);
     }
   }
   std::erase_if(sessions_, [&](const auto& item) { return !present.count(item.first); });
@@ -81,14 +87,17 @@ void CopilotFolder::rescan(const std::function<void(const std::string&)>& before
 void CopilotFolder::refresh(const std::string& id, unsigned parts) {
   if (!isSessionFolderName(id)) return;
   auto [item, inserted] = sessions_.try_emplace(id, Tracked{EventLog(limits_), {}, {}, {}});
-  read(item->second, sessionState() / id, inserted ? allParts : parts);
+  read(item->second, AT_FDCWD, (sessionState() / id).c_str(), inserted ? allParts : parts);
 }
 
 void CopilotFolder::forget(const std::string& id) { sessions_.erase(id); }
 
-void CopilotFolder::read(Tracked& tracked, const std::filesystem::path& folder, unsigned parts) {
-  if (parts & logPart) tracked.log.update(folder / "events.jsonl", decoder_);
-  if (parts & locksPart) tracked.lockPids = lockFilePids(folder);
+void CopilotFolder::read(Tracked& tracked, int parent, const char* name, unsigned parts) {
+  // One handle on the folder for the files read now: its path is walked once, never through a
+  // symlink. A folder that cannot be opened keeps its log's facts and has no lock files.
+  const FileDescriptor folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (parts & logPart && folder.get() >= 0) tracked.log.update(folder.get(), "events.jsonl", decoder_);
+  if (parts & locksPart) tracked.lockPids = folder.get() >= 0 ? lockFilePids(folder.get()) : std::vector<pid_t>{};
   tracked.staleDetails |= parts & (workspacePart | todosPart);
 }
 
@@ -99,7 +108,7 @@ void CopilotFolder::loadDetails(const std::vector<std::string>& ids) {
     Tracked& tracked = found->second;
     const std::filesystem::path folder = sessionState() / id;
     if (tracked.staleDetails & workspacePart) tracked.workspace = readWorkspaceFile(folder / "workspace.yaml");
-    if (tracked.staleDetails & todosPart) tracked.todos = countTodos(folder / "session.db");
+    if (tracked.staleDetails & todosPart) tracked.todos = todoCounter_.count(folder / "session.db");
     tracked.staleDetails = 0;
   }
 }
@@ -115,28 +124,30 @@ std::vector<pid_t> CopilotFolder::lockPids(const std::string& id) const {
   return found == sessions_.end() ? std::vector<pid_t>{} : found->second.lockPids;
 }
 
-std::optional<WidgetSnapshot::Session> CopilotFolder::describeOne(const std::string& id, const Tracked& tracked) const {
+std::optional<WidgetSnapshot::Session> CopilotFolder::describeOne(const std::string& id, const Tracked& tracked,
+                                                                  ProcessLiveness& liveness) const {
   if (!tracked.log.facts().started) return std::nullopt;
   bool alive = false;
-  for (const pid_t pid : tracked.lockPids) alive = alive || isProcessAlive(pid);
+  for (const pid_t pid : tracked.lockPids) alive = alive || liveness.isAlive(pid);
   return describeSession(
       id, SessionSources{tracked.log.facts(), tracked.log.skippedMiddle(), tracked.workspace, tracked.todos, alive});
 }
 
-std::vector<WidgetSnapshot::Session> CopilotFolder::describe() const {
+std::vector<WidgetSnapshot::Session> CopilotFolder::describe(ProcessLiveness& liveness) const {
   std::vector<WidgetSnapshot::Session> rows;
   for (const auto& [id, tracked] : sessions_) {
-    if (auto row = describeOne(id, tracked)) rows.push_back(std::move(*row));
+    if (auto row = describeOne(id, tracked, liveness)) rows.push_back(std::move(*row));
   }
   return rows;
 }
 
-std::vector<WidgetSnapshot::Session> CopilotFolder::describe(const std::vector<std::string>& ids) const {
+std::vector<WidgetSnapshot::Session> CopilotFolder::describe(const std::vector<std::string>& ids,
+                                                             ProcessLiveness& liveness) const {
   std::vector<WidgetSnapshot::Session> rows;
   for (const std::string& id : ids) {
     const auto found = sessions_.find(id);
     if (found == sessions_.end()) continue;
-    if (auto row = describeOne(id, found->second)) rows.push_back(std::move(*row));
+    if (auto row = describeOne(id, found->second, liveness)) rows.push_back(std::move(*row));
   }
   return rows;
 }

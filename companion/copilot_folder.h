@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "companion/event_log.h"
+#include "companion/session_liveness.h"
 #include "companion/todo_counts.h"
 #include "companion/workspace_file.h"
 #include "model/widget_snapshot.h"
@@ -63,9 +64,13 @@ class CopilotFolder {
 
   // One row per folder whose log is a session's, liveness judged now; pins left absent. Titles and
   // progress are from details read so far (see loadDetails).
-  std::vector<WidgetSnapshot::Session> describe() const;
+  std::vector<WidgetSnapshot::Session> describe(ProcessLiveness& liveness) const;
+  std::vector<WidgetSnapshot::Session> describe() const {
+    ProcessLiveness liveness;
+    return describe(liveness);
+  }
   // The rows of those ids alone, in that order (ids that are not sessions are left out).
-  std::vector<WidgetSnapshot::Session> describe(const std::vector<std::string>& ids) const;
+  std::vector<WidgetSnapshot::Session> describe(const std::vector<std::string>& ids, ProcessLiveness& liveness) const;
 
   // Bytes read from logs so far.
   std::uint64_t logBytesRead() const;
@@ -78,14 +83,17 @@ class CopilotFolder {
     std::vector<pid_t> lockPids;
     unsigned staleDetails = workspacePart | todosPart;  // not read since they last changed
   };
-  void read(Tracked& tracked, const std::filesystem::path& folder, unsigned parts);
-  std::optional<WidgetSnapshot::Session> describeOne(const std::string& id, const Tracked& tracked) const;
+  // Reads the parts of the folder `name` (relative to the open folder `parent`, or AT_FDCWD).
+  void read(Tracked& tracked, int parent, const char* name, unsigned parts);
+  std::optional<WidgetSnapshot::Session> describeOne(const std::string& id, const Tracked& tracked,
+                                                     ProcessLiveness& liveness) const;
 
   std::filesystem::path home_;
   LogReadLimits limits_;
   bool needsAccess_ = false;
   std::map<std::string, Tracked> sessions_;
   EventDecoder decoder_;
+  TodoCounter todoCounter_;
 };
 
 }  // namespace brellan::companion

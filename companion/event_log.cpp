@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "companion/file_descriptor.h"
+
 namespace brellan::companion {
 namespace {
 
@@ -28,20 +30,6 @@ std::string readAt(int fd, std::uint64_t offset, std::uint64_t count) {
   return bytes;
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 void EventLog::restart() {
@@ -53,7 +41,11 @@ void EventLog::restart() {
 }
 
 bool EventLog::update(const std::filesystem::path& file, EventDecoder& decoder) {
-  const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  return update(AT_FDCWD, file.c_str(), decoder);
+}
+
+bool EventLog::update(int folder, const char* name, EventDecoder& decoder) {
+  const FileDescriptor fd(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return false;
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;

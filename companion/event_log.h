@@ -29,6 +29,8 @@ class EventLog {
   // Brings the facts up to date with the file. False when the file cannot be opened or read (the
   // facts then stay as they were).
   bool update(const std::filesystem::path& file, EventDecoder& decoder);
+  // The same for the file of that name in an open folder.
+  bool update(int folder, const char* name, EventDecoder& decoder);
 
   const SessionFacts& facts() const { return facts_; }
   // The first read skipped part of the log, so a context change there was not seen.

@@ -6,10 +6,11 @@ namespace brellan::companion {
 
 WidgetSnapshot snapshotOf(CopilotFolder& folder, const std::set<std::string>& pinned, const ListingRules& rules) {
   // Which sessions are listed, and in which order, depends on the logs and the pins alone.
+  ProcessLiveness liveness;
   std::vector<std::string> ids;
-  for (const auto& session : listSessions(folder.describe(), pinned, rules)) ids.push_back(session.id);
+  for (const auto& session : listSessions(folder.describe(liveness), pinned, rules)) ids.push_back(session.id);
   folder.loadDetails(ids);
-  return assembleSnapshot(folder.describe(ids), pinned, rules, folder.needsAccess());
+  return assembleSnapshot(folder.describe(ids, liveness), pinned, rules, folder.needsAccess());
 }
 
 }  // namespace brellan::companion

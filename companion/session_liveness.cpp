@@ -1,5 +1,6 @@
 #include "companion/session_liveness.h"
 
+#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -26,12 +27,17 @@ std::optional<pid_t> lockFilePid(std::string_view fileName) {
   return static_cast<pid_t>(pid);
 }
 
-std::vector<pid_t> lockFilePids(const std::filesystem::path& sessionFolder) {
+std::vector<pid_t> lockFilePids(int sessionFolder) {
   std::vector<pid_t> pids;
-  std::error_code error;
-  for (std::filesystem::directory_iterator entry(sessionFolder, error), end; !error && entry != end;
-       entry.increment(error)) {
-    if (const auto pid = lockFilePid(entry->path().filename().string())) pids.push_back(*pid);
+  // Straight from the kernel into a buffer on the stack: no second handle, no DIR to allocate.
+  alignas(dirent64) char buffer[8192];
+  ::lseek(sessionFolder, 0, SEEK_SET);
+  for (ssize_t length; (length = ::getdents64(sessionFolder, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t at = 0; at < length;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      if (const auto pid = lockFilePid(entry->d_name)) pids.push_back(*pid);
+      at += entry->d_reclen;
+    }
   }
   std::sort(pids.begin(), pids.end());
   return pids;
@@ -48,6 +54,12 @@ bool isProcessAlive(pid_t pid) {
   const bool exited = ::poll(&ready, 1, 0) > 0;
   ::close(handle);
   return !exited;
+}
+
+bool ProcessLiveness::isAlive(pid_t pid) {
+  const auto [judged, inserted] = judged_.try_emplace(pid, false);
+  if (inserted) judged->second = isProcessAlive(pid);
+  return judged->second;
 }
 
 }  // namespace brellan::companion

@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <memory>
 #include <string>
 
 namespace brellan::companion {
@@ -25,32 +24,68 @@ std::string fileURI(const std::filesystem::path& database) {
   return uri + "?mode=ro";
 }
 
-struct CloseDatabase {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-struct FinalizeStatement {
-  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
+// SQLite's memory statistics take a global lock on every allocation, and nothing here reads them.
+// It can only be set before SQLite starts; in a process where it already has, this does nothing.
+void configureOnce() {
+  static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+  (void)configured;
+}
 
 }  // namespace
 
-TodoCounts countTodos(const std::filesystem::path& database) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(database, error))) return {};
+void TodoCounter::CloseConnection::operator()(sqlite3* connection) const { sqlite3_close_v2(connection); }
+void TodoCounter::FinalizeStatement::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+
+TodoCounter::TodoCounter() {
+  configureOnce();
   sqlite3* raw = nullptr;
-  const int opened = sqlite3_open_v2(fileURI(database).c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-  const std::unique_ptr<sqlite3, CloseDatabase> db(raw);
-  if (opened != SQLITE_OK) return {};
+  // SQLITE_OPEN_URI makes the names given to ATTACH URIs too, so that mode=ro applies to them.
+  const int opened = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr);
+  connection_.reset(raw);
+  if (opened != SQLITE_OK) {
+    connection_.reset();
+    return;
+  }
   // The CLI may be writing: wait a little for its lock rather than report nothing.
-  sqlite3_busy_timeout(db.get(), 100);
-  sqlite3_stmt* rawStatement = nullptr;
-  if (sqlite3_prepare_v2(db.get(), "SELECT count(*) FILTER (WHERE status = 'done'), count(*) FROM todos", -1,
-                         &rawStatement, nullptr) != SQLITE_OK) {
+  sqlite3_busy_timeout(connection_.get(), 100);
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(connection_.get(), "ATTACH ?1 AS session", -1, &statement, nullptr) == SQLITE_OK) {
+    attach_.reset(statement);
+  }
+  statement = nullptr;
+  if (sqlite3_prepare_v2(connection_.get(), "DETACH session", -1, &statement, nullptr) == SQLITE_OK) {
+    detach_.reset(statement);
+  }
+}
+
+TodoCounts TodoCounter::count(const std::filesystem::path& database) {
+  std::error_code error;
+  if (!attach_ || !detach_ || !std::filesystem::is_regular_file(std::filesystem::symlink_status(database, error))) {
     return {};
   }
-  const std::unique_ptr<sqlite3_stmt, FinalizeStatement> statement(rawStatement);
-  if (sqlite3_step(statement.get()) != SQLITE_ROW) return {};
-  return TodoCounts{sqlite3_column_int64(statement.get(), 0), sqlite3_column_int64(statement.get(), 1)};
+  const std::string uri = fileURI(database);
+  sqlite3_bind_text(attach_.get(), 1, uri.c_str(), static_cast<int>(uri.size()), SQLITE_STATIC);
+  const bool attached = sqlite3_step(attach_.get()) == SQLITE_DONE;
+  sqlite3_reset(attach_.get());
+  sqlite3_clear_bindings(attach_.get());
+  if (!attached) return {};
+
+  TodoCounts counts;
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(connection_.get(),
+                         "SELECT count(*) FILTER (WHERE status = 'done'), count(*) FROM session.todos", -1, &raw,
+                         nullptr) == SQLITE_OK) {
+    const std::unique_ptr<sqlite3_stmt, FinalizeStatement> query(raw);
+    if (sqlite3_step(query.get()) == SQLITE_ROW) {
+      counts = TodoCounts{sqlite3_column_int64(query.get(), 0), sqlite3_column_int64(query.get(), 1)};
+    }
+  }
+  // The query is finalized by now, so the database can be let go; if it cannot, a new connection
+  // keeps the next count from failing on a name still in use.
+  const bool detached = sqlite3_step(detach_.get()) == SQLITE_DONE;
+  sqlite3_reset(detach_.get());
+  if (!detached) *this = TodoCounter();
+  return counts;
 }
 
 }  // namespace brellan::companion

@@ -3,6 +3,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace brellan::companion {
 
@@ -12,8 +16,27 @@ struct TodoCounts {
   friend bool operator==(const TodoCounts&, const TodoCounts&) = default;
 };
 
-// Rows of `todos` with status "done", and all rows, through a read-only connection (mode=ro) that
-// never creates or changes the database. 0 and 0 when there is no readable database or table.
-TodoCounts countTodos(const std::filesystem::path& database);
+// Counts the to-do lists of session databases, one after another, through one connection of its
+// own (in memory) that attaches each database read-only (mode=ro) for one query: a connection
+// costs more to make than an attachment, and listed sessions are read in a row.
+class TodoCounter {
+ public:
+  TodoCounter();
+
+  // Rows of `todos` with status "done", and all rows; the database is never created or changed.
+  // 0 and 0 when there is no readable database or table.
+  TodoCounts count(const std::filesystem::path& database);
+
+ private:
+  struct CloseConnection {
+    void operator()(sqlite3* connection) const;
+  };
+  struct FinalizeStatement {
+    void operator()(sqlite3_stmt* statement) const;
+  };
+  std::unique_ptr<sqlite3, CloseConnection> connection_;
+  std::unique_ptr<sqlite3_stmt, FinalizeStatement> attach_;
+  std::unique_ptr<sqlite3_stmt, FinalizeStatement> detach_;
+};
 
 }  // namespace brellan::companion

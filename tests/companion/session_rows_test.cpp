@@ -218,27 +218,27 @@ TEST(TextBounds, HostileTextsStillEncode) {
 }
 
 TEST(Progress, TodosCountDoneAndAllRows) {
+  // Read in one go, in the order of their names: a database that fails comes between two that count.
   const CopilotHome home;
-  const SessionFolder counted = home.session("counted");
+  const SessionFolder counted = home.session("a-counted");
   counted.writeLog({sessionStart()});
   counted.writeTodos({"done", "pending", "done", "in_progress", "blocked"});
-  const SessionFolder empty = home.session("no-table");
+  const SessionFolder empty = home.session("b-no-table");
   empty.writeLog({sessionStart()});
   testing::writeFile(empty.path() / "session.db", "not a database at all");
-  home.session("no-db").writeLog({sessionStart()});
+  home.session("c-no-db").writeLog({sessionStart()});
+  const SessionFolder after = home.session("d-counted");
+  after.writeLog({sessionStart()});
+  after.writeTodos({"done"});
 
   const auto before = testing::folderEntries(counted.path());
-  const auto row = rowOf(home, "counted");
-  ASSERT_TRUE(row.has_value());
-  EXPECT_EQ(row->done, 2);
-  EXPECT_EQ(row->total, 5);
-  EXPECT_EQ(testing::folderEntries(counted.path()), before) << "the read-only connection must leave no file behind";
-  for (const char* id : {"no-table", "no-db"}) {
-    const auto other = rowOf(home, id);
-    ASSERT_TRUE(other.has_value()) << id;
-    EXPECT_EQ(other->done, 0) << id;
-    EXPECT_EQ(other->total, 0) << id;
+  const auto rows = rowsOf(home);
+  ASSERT_EQ(rows.size(), 4u);
+  const std::pair<std::int64_t, std::int64_t> expected[] = {{2, 5}, {0, 0}, {0, 0}, {1, 1}};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(std::make_pair(rows[i].done, rows[i].total), expected[i]) << rows[i].id;
   }
+  EXPECT_EQ(testing::folderEntries(counted.path()), before) << "the read-only connection must leave no file behind";
 }
 
 TEST(UpdatedAt, IsTheLastEventsTimestampPastBadLines) {

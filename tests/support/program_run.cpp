@@ -18,15 +18,15 @@ std::string drain(int fd) {
 
 }  // namespace
 
-Outcome runProgram(const std::string& program, std::vector<std::string> args, const std::string& input) {
+Outcome runProgram(const std::string& program, std::vector<std::string> args, const std::string& input,
+                   AllocationStacks stacks) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
   args.insert(args.begin(), program);
   const pid_t child = fork();
   if (child == 0) {
-    // Under AddressSanitizer, leak reports unwind through the system libraries (built without frame
-    // pointers) so that the suppressions in tests/sanitizers/lsan.supp can name the frame they are for.
-    if (const char* options = getenv("ASAN_OPTIONS")) {
+    const char* options = getenv("ASAN_OPTIONS");
+    if (options != nullptr && stacks == AllocationStacks::throughSystemLibraries) {
       setenv("ASAN_OPTIONS", (std::string(options) + ":fast_unwind_on_malloc=0").c_str(), 1);
     }
     dup2(in[0], 0);

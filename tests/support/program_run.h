@@ -13,7 +13,18 @@ struct Outcome {
   std::string err;
 };
 
+// How AddressSanitizer records where each allocation was made in the program run.
+enum class AllocationStacks {
+  // Frame pointers only (its default): a stack stops at the first system library, built without them.
+  ownCode,
+  // Unwound through the system libraries too, for a suppression that names a frame of ours reached
+  // only through one (tests/sanitizers/lsan.supp). Every allocation costs a full unwind: a program
+  // that makes a million of them runs ten times slower.
+  throughSystemLibraries,
+};
+
 // Runs `program` with `args` and `input` on its standard input, and waits for it to end.
-Outcome runProgram(const std::string& program, std::vector<std::string> args, const std::string& input = "");
+Outcome runProgram(const std::string& program, std::vector<std::string> args, const std::string& input = "",
+                   AllocationStacks stacks = AllocationStacks::ownCode);
 
 }  // namespace brellan::testing

@@ -18,9 +18,12 @@ using brellan::testing::TempFolder;
 using brellan::testing::Outcome;
 using json = nlohmann::json;
 
+using testing::AllocationStacks;
+
 // Runs the program with `input` on its standard input.
-Outcome run(std::vector<std::string> args, const std::string& input = "") {
-  return testing::runProgram(BRELLAN_WIDGET_PROGRAM, std::move(args), input);
+Outcome run(std::vector<std::string> args, const std::string& input = "",
+            AllocationStacks stacks = AllocationStacks::ownCode) {
+  return testing::runProgram(BRELLAN_WIDGET_PROGRAM, std::move(args), input, stacks);
 }
 
 void writeText(const std::filesystem::path& file, const std::string& text) { std::ofstream(file) << text; }
@@ -180,8 +183,10 @@ TEST(RenderCommand, WritesTheFormatTheExtensionNames) {
     std::string magic;
   };
   for (const Output& c : {Output{"w.png", "\x89PNG"}, Output{"w.svg", "<?xml"}, Output{"w.PDF", "%PDF"}}) {
+    // cairo's SVG surface loses a pattern of ours; its suppression names our frame, beneath cairo's.
     const Outcome outcome =
-        run({"render", "--no-container", "--preview", "--now", "1000", "--out", (temp / c.file).string()});
+        run({"render", "--no-container", "--preview", "--now", "1000", "--out", (temp / c.file).string()}, "",
+            c.magic == "<?xml" ? AllocationStacks::throughSystemLibraries : AllocationStacks::ownCode);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_EQ(firstBytes(temp / c.file, c.magic.size()), c.magic) << c.file;
   }

@@ -200,6 +200,56 @@ TEST(CommandLineTest, NowTakesUnixSecondsAfterAnAt) {
 
 // A date of "1e9" is written back as "1000000000.0": the snapshot loads, and encoded again it passes
 // the shared files' read limit. Standard output is no shared file: it is printed whole.
+// The length of every "sessions" list in a JSON text, in order; empty if the text is not JSON.
+// Read as events rather than into a document: the text is 35 MB, and a document of it (a node per
+// value) took nearly half of this test's time under the address sanitizer.
+std::vector<std::size_t> sessionListSizes(const std::string& text) {
+  struct Counter : json::json_sax_t {
+    std::vector<std::size_t> sizes;
+    std::string lastKey;
+    // For each open container: whether it is a "sessions" list (its elements are counted).
+    std::vector<bool> open;
+    bool value() {
+      if (!open.empty() && open.back()) ++sizes.back();
+      return true;
+    }
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(json::number_integer_t) override { return value(); }
+    bool number_unsigned(json::number_unsigned_t) override { return value(); }
+    bool number_float(json::number_float_t, const std::string&) override { return value(); }
+    bool string(std::string&) override { return value(); }
+    bool binary(json::binary_t&) override { return value(); }
+    bool start_object(std::size_t) override {
+      value();
+      open.push_back(false);
+      return true;
+    }
+    bool key(std::string& name) override {
+      lastKey = name;
+      return true;
+    }
+    bool end_object() override {
+      open.pop_back();
+      return true;
+    }
+    bool start_array(std::size_t) override {
+      value();
+      const bool sessions = lastKey == "sessions" && !open.empty() && !open.back();
+      if (sessions) sizes.push_back(0);
+      open.push_back(sessions);
+      return true;
+    }
+    bool end_array() override {
+      open.pop_back();
+      return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+  } counter;
+  if (!json::sax_parse(text, &counter)) return {};
+  return counter.sizes;
+}
+
 TEST(CommandLineTest, PrintsASnapshotThatGrowsPastTheReadLimitWhole) {
   TempFolder temp;
   const std::string session =
@@ -208,13 +258,12 @@ TEST(CommandLineTest, PrintsASnapshotThatGrowsPastTheReadLimitWhole) {
   std::string sessions;
   for (std::size_t i = 0; i < count; ++i) sessions += (i > 0 ? "," : "") + session;
   writeFile(temp / "widget-snapshot.json", R"({"sessions":[)" + sessions + R"(],"savedAt":1})");
-  for (const char* command : {"snapshot", "timeline"}) {
+  // The snapshot command prints the snapshot once, the timeline command once per entry.
+  for (const auto& [command, snapshots] : {std::pair{"snapshot", 1u}, std::pair{"timeline", 2u}}) {
     const Outcome printed = runProgram({command, "--container", temp.path().string(), "--now", "7"});
     ASSERT_EQ(printed.exitCode, 0) << command << ": " << printed.err;
     EXPECT_GT(printed.out.size(), 16u * 1024 * 1024);
-    const json parsed = json::parse(printed.out);
-    const json& snapshot = parsed.contains("entries") ? parsed["entries"][1]["snapshot"] : parsed["snapshot"];
-    EXPECT_EQ(snapshot["sessions"].size(), count);
+    EXPECT_EQ(sessionListSizes(printed.out), std::vector<std::size_t>(snapshots, count)) << command;
   }
 }
 

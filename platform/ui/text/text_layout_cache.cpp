@@ -57,8 +57,10 @@ void TextLayoutCache::insert(Key key, std::shared_ptr<const PangoTextLayout> lay
     return;
   }
   if (entries_.size() >= capacity_) {
-    entries_.erase(*uses_.back());
+    // Found first and erased by place: the key in uses_ lives in the entry being erased.
+    const auto leastRecent = entries_.find(*uses_.back());
     uses_.pop_back();
+    entries_.erase(leastRecent);
   }
   const auto placed = entries_.emplace(std::move(key), Entry{std::move(layout), {}}).first;
   uses_.push_front(&placed->first);

@@ -23,7 +23,7 @@ namespace {
 
 // A button's action, e.g. {"TogglePinIntent":{"sessionID":"1"}}: built here, when a dump is written,
 // never while a frame is drawn.
-nlohmann::json describeAction(const ui::ButtonAction* action) {
+nlohmann::json describeAction(const ui::AppIntent* action) {
   if (action == nullptr) return nullptr;
   nlohmann::json description;
   description[action->actionName()] = action->actionValues();

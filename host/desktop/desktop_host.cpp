@@ -119,8 +119,7 @@ class DesktopHost {
     widgetkit::IntentRunContext context{hostServices_.container, [](const widgetkit::IntentNote& note) {
                                           if (note.dropped) say("pin: " + note.line);
                                         }};
-    return [context](const std::shared_ptr<const ui::ButtonAction>& action) -> std::function<void()> {
-      auto intent = std::dynamic_pointer_cast<const widgetkit::AppIntent>(action);
+    return [context](const std::shared_ptr<const ui::AppIntent>& intent) -> std::function<void()> {
       if (!intent) return {};
       // perform() hands the work to the shared background executor and returns at once; the reload it
       // ends with comes back to the main loop through the reload listener.

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "host/desktop/rendered_widget.h"
-#include "platform/ui/view/button_action.h"
+#include "platform/ui/view/app_intent.h"
 #include "platform/ui/view/view.h"
 #include "platform/widgetkit/retained_picture.h"
 #include "platform/widgetkit/widget_render.h"
@@ -15,7 +15,7 @@
 namespace brellan::host {
 
 // What pressing a button does, made from the button's action; an empty function leaves it inert.
-using ButtonActivator = std::function<std::function<void()>(const std::shared_ptr<const ui::ButtonAction>&)>;
+using ButtonActivator = std::function<std::function<void()>(const std::shared_ptr<const ui::AppIntent>&)>;
 
 // The frame's picture is `picture`'s surface, shared: the next frame draws into it again.
 RenderedWidget renderFrame(const ui::View& content, const widgetkit::WidgetEnvironment& environment, int scale,

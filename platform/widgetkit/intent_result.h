@@ -1,10 +1,10 @@
 #pragma once
-// The empty result of an app intent: no value, no dialog, no view.
+// The empty result of an app intent (ui/view/app_intent.h).
+
+#include "platform/ui/view/app_intent.h"
 
 namespace brellan::widgetkit {
 
-struct IntentResult {
-  static IntentResult result() { return {}; }
-};
+using ui::IntentResult;
 
 }  // namespace brellan::widgetkit

@@ -101,11 +101,16 @@ TEST(Properties, TheInnermostLabelAndAccentChoiceWin) {
   EXPECT_EQ(regions[0].accessibilityLabel, "Pin");
 }
 
-class PinAction : public ButtonAction {
+class PinAction : public AppIntent {
  public:
   explicit PinAction(std::string id) : id_(std::move(id)) {}
   std::string actionName() const override { return "TogglePinIntent"; }
   nlohmann::json actionValues() const override { return {{"sessionID", id_}}; }
+  std::future<IntentResult> perform(const IntentRunContext&) const override {
+    std::promise<IntentResult> done;
+    done.set_value(IntentResult::result());
+    return done.get_future();
+  }
 
  private:
   std::string id_;

@@ -11,12 +11,17 @@ std::optional<double> shrink(std::optional<double> length, double by) {
   return std::max(0.0, *length - by);
 }
 
-// Flexible frame, one axis. The proposal: an unspecified length becomes the ideal, if any, then it is
-// clamped to [minimum, maximum].
+// Flexible frame, one axis. A proposal that asks for the ideal length is answered with the frame's own
+// ideal when it has one; the other kinds keep their length (a maximum is infinite, a bound finite).
+std::optional<double> effectiveProposal(std::optional<double> proposed, const std::optional<double>& ideal) {
+  return sizing(proposed) == Sizing::ideal ? ideal : proposed;
+}
+
+// The child's proposal: the effective one clamped to [minimum, maximum]; still ideal without any.
 std::optional<double> clampProposal(std::optional<double> proposed, const std::optional<double>& minimum,
                                     const std::optional<double>& ideal, const std::optional<double>& maximum) {
-  std::optional<double> length = proposed ? proposed : ideal;
-  if (!length) return std::nullopt;
+  std::optional<double> length = effectiveProposal(proposed, ideal);
+  if (sizing(length) == Sizing::ideal) return std::nullopt;
   if (minimum) length = std::max(*minimum, *length);
   if (maximum) length = std::min(*maximum, *length);
   return length;
@@ -24,11 +29,12 @@ std::optional<double> clampProposal(std::optional<double> proposed, const std::o
 
 // The reported length: the child's, pushed towards the proposal by each bound that is set:
 // with a maximum min(max, max(child, proposal)); with a minimum max(min, min(child, proposal)).
-// Without a proposal (and no ideal) the child's length is clamped to [minimum, maximum].
+// Asked for the ideal (and without an ideal of its own) the child's length is clamped to [minimum, maximum];
+// asked for the maximum, an infinite maximum bound reports infinity, as flexible as it can be.
 double reportedLength(double child, std::optional<double> proposed, const std::optional<double>& minimum,
                       const std::optional<double>& ideal, const std::optional<double>& maximum) {
-  const std::optional<double> proposal = proposed ? proposed : ideal;
-  const double reference = proposal.value_or(child);
+  const std::optional<double> proposal = effectiveProposal(proposed, ideal);
+  const double reference = sizing(proposal) == Sizing::ideal ? child : *proposal;
   double length = child;
   if (minimum) length = std::max(*minimum, std::min(length, reference));
   if (maximum) length = std::min(*maximum, std::max(length, reference));

@@ -52,7 +52,14 @@ nlohmann::json describeFrame(const RenderedWidget& rendered) {
   for (const RowTarget& row : rendered.rows) {
     rows.push_back({{"frame", frameJSON(row.frame)}, {"name", row.name}, {"tooltip", row.tooltip}});
   }
+  // What the last frame that changed the picture drew again: "whole", or the areas.
+  nlohmann::json redrawn = "whole";
+  if (!rendered.redrawnWhole) {
+    redrawn = nlohmann::json::array();
+    for (const Frame& area : rendered.redrawnAreas) redrawn.push_back(frameJSON(area));
+  }
   return {
+      {"redrawn", redrawn},
       {"rows", rows},
       {"size", {{"width", rendered.width}, {"height", rendered.height}}},
       {"scale", rendered.scale},

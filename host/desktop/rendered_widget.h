@@ -41,7 +41,8 @@ struct RenderedWidget {
   int height = 0;
   int scale = 1;
   // What of the picture this frame drew: all of it, or only these areas (whole points; none: nothing
-  // changed). The picture is the widget's kept one, drawn again only where a frame changes it.
+  // changed). The picture is the widget's kept one, drawn again only where a frame changes it. A window
+  // keeps, for a frame that drew nothing, what the last frame that drew something drew.
   bool redrawnWhole = true;
   std::vector<Frame> redrawnAreas;
   std::vector<ButtonTarget> buttons;

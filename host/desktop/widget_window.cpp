@@ -75,6 +75,13 @@ WidgetWindow::~WidgetWindow() {
 int WidgetWindow::scaleFactor() const { return gtk_widget_get_scale_factor(GTK_WIDGET(window_)); }
 
 void WidgetWindow::show(RenderedWidget rendered) {
+  const bool whole = rendered.redrawnWhole;
+  const std::vector<Frame> areas = rendered.redrawnAreas;
+  if (!whole && areas.empty()) {
+    // Nothing was drawn: what the picture last changed by stays on record (the debug dump's `redrawn`).
+    rendered.redrawnWhole = rendered_.redrawnWhole;
+    rendered.redrawnAreas = rendered_.redrawnAreas;
+  }
   rendered_ = std::move(rendered);
   showRows();
   // The buttons of the last frame are kept and only moved and renamed: a button destroyed between a
@@ -110,14 +117,14 @@ void WidgetWindow::show(RenderedWidget rendered) {
     atk_object_set_description(accessible, target.accessibleDescription.c_str());
     gtk_widget_set_sensitive(button, target.activate ? TRUE : FALSE);
   }
-  if (rendered_.redrawnWhole) {
+  if (whole) {
     updateShape();
     gtk_widget_queue_draw(GTK_WIDGET(window_));
     return;
   }
   // Only these areas of the kept picture were drawn again: the shape and the window follow there alone.
-  updateShapeIn(rendered_.redrawnAreas);
-  for (const Frame& area : rendered_.redrawnAreas) {
+  updateShapeIn(areas);
+  for (const Frame& area : areas) {
     const int x = static_cast<int>(std::floor(area.x));
     const int y = static_cast<int>(std::floor(area.y));
     gtk_widget_queue_draw_area(GTK_WIDGET(window_), x, y, static_cast<int>(std::ceil(area.x + area.width)) - x,

@@ -280,6 +280,14 @@ def main():
         wait_for("the actions file holding the first session's id",
                  lambda: read_json(actions_path)["togglePin"] == ["alpha"])
         wait_for("AT-SPI naming the first button 'Unpin'", lambda: button_names() == ["Unpin", "Pin"])
+        # The kept picture was drawn again around the pin alone (the reload that the file watch adds
+        # after the intent's own changes nothing and leaves the record as it was).
+        redrawn = dump()["windows"][0]["redrawn"]
+        near = lambda area: (area["x"] >= symbol["x"] - 6 and area["y"] >= symbol["y"] - 6
+                             and area["x"] + area["width"] <= symbol["x"] + symbol["width"] + 6
+                             and area["y"] + area["height"] <= symbol["y"] + symbol["height"] + 6)
+        if redrawn == "whole" or not redrawn or not all(near(area) for area in redrawn):
+            fail("a pin press should redraw only around its pin, the dump says %s" % json.dumps(redrawn))
 
         # 5. Another program rewrites the snapshot: the window shows the new content.
         before = dump()

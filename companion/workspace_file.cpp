@@ -1,6 +1,13 @@
 #include "companion/workspace_file.h"
 
-#include <yaml-cpp/yaml.h>
+#include <yaml-cpp/eventhandler.h>
+#include <yaml-cpp/exceptions.h>
+#include <yaml-cpp/mark.h>
+#include <yaml-cpp/parser.h>
+
+#include <map>
+#include <optional>
+#include <sstream>
 
 #include "platform/foundation/whole_file.h"
 
@@ -10,10 +17,61 @@ namespace {
 // A workspace file holds a few short keys; anything this big is not one.
 constexpr std::size_t maxWorkspaceBytes = 1u << 20;
 
-std::string scalarAt(const YAML::Node& root, const char* key) {
-  const YAML::Node value = root[key];
-  return value && value.IsScalar() ? value.Scalar() : std::string();
-}
+// The scalar values of the root mapping's keys, from the parser's events: no node tree is built
+// for a file read only for five of its keys. As YAML::Load and operator[] would give them: the first
+// of repeated keys counts, an alias names its anchor's scalar, and a value that is no scalar
+// (a null, a mapping, a sequence) counts as empty.
+class RootScalars : public YAML::EventHandler {
+ public:
+  bool rootIsMapping() const { return rootIsMapping_; }
+  std::string operator[](const std::string& key) const {
+    const auto found = values_.find(key);
+    return found == values_.end() ? std::string() : found->second;
+  }
+
+  void OnDocumentStart(const YAML::Mark&) override {}
+  void OnDocumentEnd() override {}
+  void OnNull(const YAML::Mark&, YAML::anchor_t) override { node(std::nullopt); }
+  void OnAlias(const YAML::Mark&, YAML::anchor_t anchor) override {
+    const auto found = anchoredScalars_.find(anchor);
+    node(found == anchoredScalars_.end() ? std::nullopt : std::optional<std::string>(found->second));
+  }
+  void OnScalar(const YAML::Mark&, const std::string&, YAML::anchor_t anchor, const std::string& value) override {
+    if (anchor != YAML::NullAnchor) anchoredScalars_[anchor] = value;
+    node(value);
+  }
+  void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {
+    ++depth_;
+  }
+  void OnSequenceEnd() override { closeCollection(); }
+  void OnMapStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {
+    if (depth_ == 0) rootIsMapping_ = true;
+    ++depth_;
+  }
+  void OnMapEnd() override { closeCollection(); }
+
+ private:
+  void closeCollection() {
+    if (--depth_ == 1) node(std::nullopt);
+  }
+  // A whole node ended inside the root mapping: its keys and values alternate.
+  void node(std::optional<std::string> scalar) {
+    if (depth_ != 1 || !rootIsMapping_) return;
+    if (atKey_) {
+      key_ = std::move(scalar);
+    } else if (key_) {
+      values_.try_emplace(*key_, scalar.value_or(std::string()));
+    }
+    atKey_ = !atKey_;
+  }
+
+  int depth_ = 0;
+  bool rootIsMapping_ = false;
+  bool atKey_ = true;
+  std::optional<std::string> key_;
+  std::map<std::string, std::string> values_;
+  std::map<YAML::anchor_t, std::string> anchoredScalars_;
+};
 
 }  // namespace
 
@@ -22,11 +80,17 @@ WorkspaceFacts readWorkspaceFile(const std::filesystem::path& file) {
   if (std::filesystem::is_symlink(std::filesystem::symlink_status(file, error))) return {};
   const auto bytes = foundation::readWholeFile(file, maxWorkspaceBytes);
   if (!bytes) return {};
+  return parseWorkspace(*bytes);
+}
+
+WorkspaceFacts parseWorkspace(const std::string& text) {
   try {
-    const YAML::Node root = YAML::Load(*bytes);
-    if (!root.IsMap()) return {};
-    return WorkspaceFacts{scalarAt(root, "name"), scalarAt(root, "summary"), scalarAt(root, "repository"),
-                          scalarAt(root, "git_root"), scalarAt(root, "cwd")};
+    std::istringstream input(text);
+    YAML::Parser parser(input);
+    RootScalars root;
+    parser.HandleNextDocument(root);
+    if (!root.rootIsMapping()) return {};
+    return WorkspaceFacts{root["name"], root["summary"], root["repository"], root["git_root"], root["cwd"]};
   } catch (const YAML::Exception&) {
     return {};
   }

@@ -86,6 +86,7 @@ void WidgetInstance::render() {
   const double now = services_.clock->now().secondsSinceReferenceDate;
   shownEntry_ = currentEntryIndex(schedule_, now);
   pendingWake_ = nextWake(schedule_, now);
+  bool drawn = false;
   if (shownEntry_) dropIfOutOfMemory("a frame", [&] {
     const widgetkit::WidgetEnvironment environment{family_, services_.scheme(), services_.mode};
     {
@@ -94,17 +95,49 @@ void WidgetInstance::render() {
       window_->show(renderFrame(timeline_.entries[*shownEntry_].content, environment, window_->scaleFactor(),
                                 services_.activator, picture_));
     }
-    const double until = pendingWake_ ? pendingWake_->date : now + longestWordingSearchSeconds;
-    pendingWake_ = earlierWake(pendingWake_, nextWordingChange([&](double date) { return textsAt(environment, date); },
-                                                               now, until, minimumSecondsBetweenWordingRedraws,
+    searchFrom_ = now;
+    searchEnvironment_ = environment;
+    drawn = true;
+  });
+  armTimer();
+  if (drawn) {
+    // The search lays the entry out some 25 times: it waits until GTK has put the frame on the screen
+    // (an idle below GTK's redraw priority), so that a pin press shows without waiting for it.
+    if (searchSource_ == 0) searchSource_ = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, &WidgetInstance::onSearchIdle, this, nullptr);
+    return;  // the frame is reported once its next wake-up is known
+  }
+  if (services_.frameShown) services_.frameShown();
+}
+
+gboolean WidgetInstance::onSearchIdle(gpointer self) {
+  auto* instance = static_cast<WidgetInstance*>(self);
+  instance->searchSource_ = 0;
+  instance->searchWording();
+  return G_SOURCE_REMOVE;
+}
+
+// From the last frame drawn: a frame drawn after the search was asked for moved its start.
+void WidgetInstance::searchWording() {
+  if (shownEntry_) dropIfOutOfMemory("the wording search", [&] {
+    const double until = pendingWake_ ? pendingWake_->date : searchFrom_ + longestWordingSearchSeconds;
+    pendingWake_ = earlierWake(pendingWake_, nextWordingChange([&](double date) { return textsAt(searchEnvironment_, date); },
+                                                               searchFrom_, until, minimumSecondsBetweenWordingRedraws,
                                                                wordingPrecisionSeconds));
   });
+  armTimer();
+  if (services_.frameShown) services_.frameShown();
+}
+
+void WidgetInstance::armTimer() {
   if (pendingWake_) {
     timer_.armAfter(pendingWake_->date - services_.clock->now().secondsSinceReferenceDate);
   } else {
     timer_.disarm();
   }
-  if (services_.frameShown) services_.frameShown();
+}
+
+WidgetInstance::~WidgetInstance() {
+  if (searchSource_ != 0) g_source_remove(searchSource_);
 }
 
 void WidgetInstance::wake() {

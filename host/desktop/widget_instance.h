@@ -33,6 +33,9 @@ struct InstanceServices {
 class WidgetInstance {
  public:
   WidgetInstance(ui::WidgetFamily family, const char* title, const InstanceServices& services);
+  ~WidgetInstance();
+  WidgetInstance(const WidgetInstance&) = delete;
+  WidgetInstance& operator=(const WidgetInstance&) = delete;
 
   // Asks the provider anew (the timeline, or the preview entry) and shows what is due.
   void reloadTimeline();
@@ -49,6 +52,9 @@ class WidgetInstance {
   void reloadTimelineOrThrow();
   void wake();
   std::string textsAt(const widgetkit::WidgetEnvironment& environment, double date) const;
+  static gboolean onSearchIdle(gpointer self);
+  void searchWording();
+  void armTimer();
 
   ui::WidgetFamily family_;
   std::string title_;
@@ -60,6 +66,9 @@ class WidgetInstance {
   TimelineSchedule schedule_;
   std::optional<std::size_t> shownEntry_;
   std::optional<Wake> pendingWake_;
+  guint searchSource_ = 0;  // the wording search waiting for the frame to reach the screen
+  double searchFrom_ = 0;   // the last frame's moment and environment, where the search starts
+  widgetkit::WidgetEnvironment searchEnvironment_;
 };
 
 }  // namespace brellan::host

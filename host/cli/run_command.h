@@ -11,8 +11,9 @@
 
 namespace brellan::host {
 
-// What `run` does once its command line has been read and checked: the command-line program hands
-// the whole command line to the desktop host program, which shows the widget. Returns the exit status.
+// What `run` does once its command line has been read and checked, returning the exit status: in
+// brellan-widget it hands the whole command line to brellan-widget-desktop, which reads it again and
+// shows the widget in its own process.
 using DesktopRunner =
     std::function<int(const widgetkit::WidgetConfiguration&, const CommonOptions&, const RunOptions&)>;
 

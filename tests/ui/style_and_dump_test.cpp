@@ -193,3 +193,37 @@ TEST(ButtonRegions, CarryFrameActionAndLabel) {
 
 }  // namespace
 }  // namespace brellan::ui
+
+namespace brellan::ui {
+namespace {
+
+// Reads the clock when its body is evaluated, as the widget's rows do.
+struct ReadsNow {
+  std::vector<double>* readings;
+  View body(const Environment& environment) const {
+    readings->push_back(environment.now().secondsSinceReferenceDate);
+    return View();
+  }
+};
+
+// The clock is an environment value: content reads the one set on its subtree (the innermost), and the
+// system's where none is set.
+TEST(EnvironmentClock, ContentReadsTheClockSetOnItsSubtree) {
+  std::vector<double> readings;
+  const auto at = [](double seconds) { return std::make_shared<foundation::FixedClock>(foundation::Date{seconds}); };
+  const View tree = VStack(HorizontalAlignment::leading, 0,
+                           {View(ReadsNow{&readings}), View(ReadsNow{&readings}).clock(at(5)),
+                            VStack(HorizontalAlignment::leading, 0, {View(ReadsNow{&readings})}).clock(at(7))})
+                        .clock(at(3));
+  layoutIn(tree, {100, 100});
+  EXPECT_EQ(readings, (std::vector<double>{3, 5, 7}));
+
+  readings.clear();
+  const double before = foundation::SystemClock().now().secondsSinceReferenceDate;
+  layoutIn(View(ReadsNow{&readings}), {100, 100});
+  ASSERT_EQ(readings.size(), 1u);
+  EXPECT_GE(readings[0], before);
+}
+
+}  // namespace
+}  // namespace brellan::ui

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ with clang-14 (ASan+UBSan) in build/fuzz and runs each
 # for a bounded time, all at once (another target costs no wall time). Prints executions and
-# crashes per target and exits non-zero
-# when a target crashed (a crasher is saved in build/fuzz/artifacts/).
+# crashes per target and exits non-zero when a target crashed (a crasher is saved in
+# build/fuzz/artifacts/).
 #   FUZZ_SECONDS  seconds per target (default 60)
 # The figures also land in build/fuzz/results.txt, which scripts/reliability-report.sh reads.
 set -euo pipefail

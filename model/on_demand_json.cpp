@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <string>
 #include <utility>
@@ -72,33 +75,62 @@ struct KeyMatch {
   std::string_view unescaped;     // set for an unknown key
 };
 
-// Whether the raw key (the bytes after its opening quote) is exactly `key`.
-bool rawKeyIs(const char* raw, std::string_view key) {
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    if (raw[i] != key[i]) return false;
-  }
-  return raw[key.size()] == '"';
-}
-
-// `hint` is the key expected next (the one after the last matched, as the companion writes them),
-// tried first so that a key in the usual order costs one comparison.
+// The known keys of one object, ready to be matched against a raw key (the bytes after its opening
+// quote) by comparing two 8-byte words of the key and its closing quote: simdjson's padding after the
+// text makes the 16 bytes readable. The keys are found by their first byte (bit i for keys[i]), so
+// that a key is matched with one comparison, in whatever order the members come.
 template <std::size_t n>
-bool matchKey(od::field& field, const std::array<std::string_view, n>& keys, std::size_t hint, KeyMatch& match) {
-  const char* raw = field.key().raw();
-  if (hint < n && rawKeyIs(raw, keys[hint])) {
-    match = {static_cast<int>(hint), {}};
-    return true;
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    if (raw[0] == keys[i][0] && rawKeyIs(raw, keys[i])) {
-      match = {static_cast<int>(i), {}};
-      return true;
+class KnownKeys {
+ public:
+  static_assert(n <= 16);
+  explicit constexpr KnownKeys(const std::array<std::string_view, n>& keys) : keys_(keys) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (keys[i].empty() || keys[i].size() > 15) throw "a known key is matched in at most 16 bytes with its quote";
+      std::array<char, 16> bytes{};
+      std::array<char, 16> mask{};
+      for (std::size_t j = 0; j <= keys[i].size(); ++j) {
+        bytes[j] = j < keys[i].size() ? keys[i][j] : '"';
+        mask[j] = static_cast<char>(0xFF);
+      }
+      words_[i] = std::bit_cast<std::array<std::uint64_t, 2>>(bytes);
+      masks_[i] = std::bit_cast<std::array<std::uint64_t, 2>>(mask);
+      byFirstByte_[static_cast<unsigned char>(keys[i][0])] |= static_cast<std::uint16_t>(1u << i);
     }
+  }
+
+  // The index of the raw key among the known keys, or -1.
+  int find(const char* raw) const {
+    std::array<std::uint64_t, 2> words;
+    std::memcpy(words.data(), raw, sizeof(words));
+    for (unsigned candidates = byFirstByte_[static_cast<unsigned char>(raw[0])]; candidates != 0;
+         candidates &= candidates - 1) {
+      const int i = std::countr_zero(candidates);
+      const auto& key = words_[static_cast<std::size_t>(i)];
+      const auto& mask = masks_[static_cast<std::size_t>(i)];
+      if ((((words[0] ^ key[0]) & mask[0]) | ((words[1] ^ key[1]) & mask[1])) == 0) return i;
+    }
+    return -1;
+  }
+
+  const std::array<std::string_view, n>& keys() const { return keys_; }
+
+ private:
+  std::array<std::string_view, n> keys_;
+  std::array<std::array<std::uint64_t, 2>, n> words_{};
+  std::array<std::array<std::uint64_t, 2>, n> masks_{};
+  std::array<std::uint16_t, 256> byFirstByte_{};
+};
+
+template <std::size_t n>
+bool matchKey(od::field& field, const KnownKeys<n>& known, KeyMatch& match) {
+  if (const int i = known.find(field.key().raw()); i >= 0) {
+    match = {i, {}};
+    return true;
   }
   std::string_view key;
   if (field.unescaped_key().get(key) != SUCCESS) return false;
   for (std::size_t i = 0; i < n; ++i) {
-    if (key == keys[i]) {
+    if (key == known.keys()[i]) {
       match = {static_cast<int>(i), {}};
       return true;
     }
@@ -122,7 +154,7 @@ std::string_view trimmedToken(std::string_view token) {
 // and an exponent past 64 bits that only underflows to zero is refused. A token with that many
 // digits is rare, so it goes to the reference reader's lexer; all others keep simdjson's speed.
 bool hasManyDigits(std::string_view token) {
-  return std::count_if(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; }) >= 19;
+  return token.size() >= 19 && std::count_if(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; }) >= 19;
 }
 
 bool readFiniteDouble(od::value value, std::string_view token, double& out) {
@@ -243,18 +275,25 @@ class UnknownMemberList {
 
 bool readString(od::value value, std::string& out) {
   // Most strings hold no escape: their bytes (UTF-8 checked by simdjson's first pass) are the text,
-  // copied once. A raw control character is refused, as the reference reader refuses it.
+  // copied once. A raw control character is refused, as the reference reader refuses it. One loop
+  // looks for both: the strings are short, too short for the C library's search to pay its call.
   const std::string_view token = trimmedToken(value.raw_json_token());
-  if (token.size() >= 2 && token.front() == '"' && token.back() == '"' &&
-      token.find('\\') == std::string_view::npos) {
+  if (token.size() >= 2 && token.front() == '"' && token.back() == '"') {
     const std::string_view text = token.substr(1, token.size() - 2);
-    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
-      return false;
+    bool plain = true;
+    for (const char c : text) {
+      if (c == '\\' || static_cast<unsigned char>(c) < 0x20) {
+        plain = false;
+        break;
+      }
     }
-    od::raw_json_string consumed;
-    if (value.get_raw_json_string().get(consumed) != SUCCESS) return false;
-    out.assign(text.data(), text.size());
-    return true;
+    if (plain) {
+      od::raw_json_string consumed;
+      if (value.get_raw_json_string().get(consumed) != SUCCESS) return false;
+      out.assign(text.data(), text.size());
+      return true;
+    }
+    if (text.find('\\') == std::string_view::npos) return false;  // a raw control character
   }
   std::string_view text;
   if (value.get_string().get(text) != SUCCESS) return false;
@@ -293,9 +332,9 @@ bool readDate(od::value value, foundation::Date& out) {
   return true;
 }
 
-constexpr std::array<std::string_view, 3> snapshotKeys{"sessions", "savedAt", "needsAccess"};
-constexpr std::array<std::string_view, 10> sessionKeys{"id",       "title", "repo",  "status",    "activity",
-                                                       "question", "done",  "total", "updatedAt", "pinned"};
+constexpr KnownKeys snapshotKeys(std::array<std::string_view, 3>{"sessions", "savedAt", "needsAccess"});
+constexpr KnownKeys sessionKeys(std::array<std::string_view, 10>{"id", "title", "repo", "status", "activity",
+                                                                 "question", "done", "total", "updatedAt", "pinned"});
 constexpr unsigned requiredSessionKeys = 0b0111011111;  // all but "question" and "pinned"
 
 bool readSession(od::value value, WidgetSnapshot::Session& session) {
@@ -303,13 +342,12 @@ bool readSession(od::value value, WidgetSnapshot::Session& session) {
   if (value.get_object().get(object) != SUCCESS) return false;
   constexpr std::size_t depth = 3;  // the top object, "sessions", the session
   unsigned seen = 0;
-  std::size_t next = 0;
   UnknownMemberList unknown;
   for (auto member : object) {
     if (member.error() != SUCCESS) return false;
     od::field& field = member.value_unsafe();
     KeyMatch key;
-    if (!matchKey(field, sessionKeys, next, key)) return false;
+    if (!matchKey(field, sessionKeys, key)) return false;
     if (key.index < 0) {
       if (!unknown.add(key.unescaped, field.value(), depth)) return false;
       continue;
@@ -317,7 +355,6 @@ bool readSession(od::value value, WidgetSnapshot::Session& session) {
     const unsigned bit = 1u << key.index;
     if ((seen & bit) != 0) return false;  // a duplicate has no single meaning
     seen |= bit;
-    next = static_cast<std::size_t>(key.index) + 1;
     od::value field_value = field.value();
     bool read = false;
     switch (key.index) {
@@ -341,17 +378,30 @@ bool readSession(od::value value, WidgetSnapshot::Session& session) {
   return true;
 }
 
-bool readSessions(od::value value, std::size_t textSize, std::vector<WidgetSnapshot::Session>& sessions) {
+// Each session is an object, so the text's opening braces bound their number; memchr finds them at
+// the speed of the C library's vector code.
+std::size_t openingBraces(std::string_view text) {
+  std::size_t count = 0;
+  const char* at = text.data();
+  const char* const end = text.data() + text.size();
+  while ((at = static_cast<const char*>(std::memchr(at, '{', static_cast<std::size_t>(end - at)))) != nullptr) {
+    ++count;
+    ++at;
+  }
+  return count;
+}
+
+bool readSessions(od::value value, std::string_view text, std::vector<WidgetSnapshot::Session>& sessions) {
   od::array array;
   if (value.get_array().get(array) != SUCCESS) return false;
-  // Counting first costs a skim over the array, far less than moving every session as the list
-  // grows (and touching fresh pages for each larger list). No more than the text could hold, so that
-  // a long array of small values cannot reserve gigabytes.
-  std::size_t count = 0;
-  if (array.count_elements().get(count) != SUCCESS) return false;
+  // Reserving the list up front spares moving every session as it grows (and touching fresh pages
+  // for each larger list). Counting the opening braces of the text costs far less than skimming the
+  // array with the walk first, and it is exact for a file of sessions without nested objects. No
+  // more than the text could hold either, so that a text of braces in strings cannot reserve
+  // gigabytes.
   constexpr std::size_t shortestSession =
       sizeof(R"({"id":"","title":"","repo":"","status":"","activity":"","done":0,"total":0,"updatedAt":0})") - 1;
-  sessions.reserve(std::min(count, textSize / shortestSession));
+  sessions.reserve(std::min(openingBraces(text), text.size() / shortestSession));
   for (auto element : array) {
     od::value item;
     if (element.get(item) != SUCCESS) return false;
@@ -401,13 +451,13 @@ std::optional<WidgetSnapshot> onDemandDecodeSnapshot(std::string_view text) {
   UnknownMemberList unknown;
   const bool read = readTopObject(parse.document, [&](od::field& field) {
     KeyMatch key;
-    if (!matchKey(field, snapshotKeys, 0, key)) return false;
+    if (!matchKey(field, snapshotKeys, key)) return false;
     if (key.index < 0) return unknown.add(key.unescaped, field.value(), 1);
     const unsigned bit = 1u << key.index;
     if ((seen & bit) != 0) return false;
     seen |= bit;
     switch (key.index) {
-      case 0: return readSessions(field.value(), text.size(), snapshot.sessions);
+      case 0: return readSessions(field.value(), text, snapshot.sessions);
       case 1: return readDate(field.value(), snapshot.savedAt);
       default: return readOptionalBool(field.value(), snapshot.needsAccess);
     }
@@ -427,9 +477,9 @@ std::optional<WidgetActions> onDemandDecodeActions(std::string_view text) {
   bool seenList = false;
   UnknownMemberList unknown;
   const bool read = readTopObject(parse.document, [&](od::field& field) {
-    static constexpr std::array<std::string_view, 1> keys{"togglePin"};
+    static constexpr KnownKeys keys(std::array<std::string_view, 1>{"togglePin"});
     KeyMatch key;
-    if (!matchKey(field, keys, 0, key)) return false;
+    if (!matchKey(field, keys, key)) return false;
     if (key.index < 0) return unknown.add(key.unescaped, field.value(), 1);
     if (seenList) return false;
     seenList = true;

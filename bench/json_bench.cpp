@@ -58,6 +58,21 @@ void BM_DecodeSnapshot(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+// The same decode with the records freed outside the timing: simdjson's bare parse, reusing its
+// parser, frees nothing, while a decode frees its records (a string in three per session) at the
+// end of every iteration. Only for the large text, where pausing the clock costs nothing to speak of.
+void BM_DecodeSnapshotRecordsFreedApart(benchmark::State& state) {
+  const std::string& text = textOf(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto decoded = brellan::decodeSnapshot(text);
+    benchmark::DoNotOptimize(decoded);
+    state.PauseTiming();
+    decoded.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
 void BM_ReferenceDecodeSnapshot(benchmark::State& state) {
   const std::string& text = textOf(static_cast<int>(state.range(0)));
   for (auto _ : state) {
@@ -99,6 +114,7 @@ BENCHMARK(BM_SimdjsonParse)->Arg(1)->Arg(50)->Arg(10000);
 #endif
 
 BENCHMARK(BM_DecodeSnapshot)->Arg(1)->Arg(50)->Arg(10000);
+BENCHMARK(BM_DecodeSnapshotRecordsFreedApart)->Arg(10000);
 BENCHMARK(BM_ReferenceDecodeSnapshot)->Arg(1)->Arg(50)->Arg(10000);
 BENCHMARK(BM_EncodeSnapshot)->Arg(1)->Arg(50)->Arg(10000);
 BENCHMARK(BM_NlohmannParse)->Arg(1)->Arg(50)->Arg(10000);
@@ -120,6 +136,8 @@ int main(int argc, char** argv) {
       reporter.printRatio(std::string("encode / nlohmann parse, ") + n + " sessions", "BM_EncodeSnapshot" + suffix,
                           "BM_NlohmannParse" + suffix);
     }
+    reporter.printRatio("decode, records freed apart / simdjson, 10000 sessions",
+                        "BM_DecodeSnapshotRecordsFreedApart/10000", "BM_SimdjsonParse/10000");
     std::printf("snapshot text sizes: 1 -> %zu B, 50 -> %zu B, 10000 -> %zu B\n", textOf(1).size(), textOf(50).size(),
                 textOf(10000).size());
   });

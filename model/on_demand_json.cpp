@@ -273,21 +273,39 @@ class UnknownMemberList {
   std::vector<std::pair<std::string_view, std::string>> members_;
 };
 
+// Whether a string's bytes in the text hold neither a backslash nor a raw control character. Eight
+// bytes at a time: the strings are short, too short for the C library's search to pay its call, and
+// simdjson's padding after the text makes the bytes past the string's end readable; they are masked
+// off.
+bool isPlainString(std::string_view text) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    for (std::size_t at = 0; at < text.size(); at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + at, sizeof(word));
+      if (const std::size_t left = text.size() - at; left < 8) {
+        const std::uint64_t kept = (std::uint64_t{1} << (8 * left)) - 1;
+        word = (word & kept) | (ones * 'a' & ~kept);
+      }
+      const std::uint64_t backslashes = word ^ (ones * '\\');
+      // A byte is zero (a backslash) or below 0x20 exactly when some byte sets its high bit here.
+      if ((((backslashes - ones) & ~backslashes) | ((word - ones * 0x20) & ~word)) & highs) return false;
+    }
+    return true;
+  } else {
+    return std::none_of(text.begin(), text.end(),
+                        [](char c) { return c == '\\' || static_cast<unsigned char>(c) < 0x20; });
+  }
+}
+
 bool readString(od::value value, std::string& out) {
   // Most strings hold no escape: their bytes (UTF-8 checked by simdjson's first pass) are the text,
-  // copied once. A raw control character is refused, as the reference reader refuses it. One loop
-  // looks for both: the strings are short, too short for the C library's search to pay its call.
+  // copied once. A raw control character is refused, as the reference reader refuses it.
   const std::string_view token = trimmedToken(value.raw_json_token());
   if (token.size() >= 2 && token.front() == '"' && token.back() == '"') {
     const std::string_view text = token.substr(1, token.size() - 2);
-    bool plain = true;
-    for (const char c : text) {
-      if (c == '\\' || static_cast<unsigned char>(c) < 0x20) {
-        plain = false;
-        break;
-      }
-    }
-    if (plain) {
+    if (isPlainString(text)) {
       od::raw_json_string consumed;
       if (value.get_raw_json_string().get(consumed) != SUCCESS) return false;
       out.assign(text.data(), text.size());

@@ -153,5 +153,54 @@ TEST(DecoderAgreementTest, EveryReaderAgreesWithTheReferenceOnRandomTexts) {
   EXPECT_LT(accepted, 7000);
 }
 
+// Every reader against the reference on one snapshot text: accepted alike, and then equal records
+// with equal unknown members.
+void expectAgreement(const std::vector<testing::Decoder>& decoders, const std::string& text) {
+  const auto reference = referenceDecodeSnapshot(text);
+  for (const testing::Decoder& decoder : decoders) {
+    const auto decoded = decoder.snapshot(text);
+    ASSERT_EQ(decoded.has_value(), reference.has_value()) << decoder.name << ": " << text;
+    if (decoded) {
+      EXPECT_TRUE(*decoded == *reference) << decoder.name << ": " << text;
+      EXPECT_TRUE(testing::sameUnknownMembers(*decoded, *reference)) << decoder.name << ": " << text;
+    }
+  }
+}
+
+std::string oneSession(const std::string& title, const std::string& extraMember) {
+  return R"({"sessions":[{"id":"a","title":")" + title +
+         R"(","repo":"r","status":"idle","activity":"x","done":0,"total":1,"updatedAt":5)" + extraMember +
+         R"(}],"savedAt":0})";
+}
+
+// Strings are checked for escapes and control characters several bytes at a time: one of them at
+// every place in strings of every length up to three words, beside bytes of multi-byte characters.
+TEST(DecoderAgreementTest, EveryReaderFindsEscapesAndControlCharactersAnywhereInAString) {
+  const std::vector<testing::Decoder> decoders = testing::allDecoders();
+  for (const std::string special : {"\\n", "\\\"", "\\u00e9", "\x01", "\x1f", "\t", "\x7f", "\xc3\xa9", " "}) {
+    for (std::size_t length = 0; length <= 24; ++length) {
+      for (std::size_t at = 0; at <= length; ++at) {
+        std::string title(length, 'a');
+        title.insert(at, special);
+        expectAgreement(decoders, oneSession(title, ""));
+      }
+    }
+  }
+}
+
+// Known keys are matched on their raw bytes a word at a time: keys that differ from one in a single
+// byte, or are one byte longer or shorter, are unknown members, not the field.
+TEST(DecoderAgreementTest, EveryReaderTellsKnownKeysFromKeysThatNearlyMatchThem) {
+  const std::vector<testing::Decoder> decoders = testing::allDecoders();
+  for (const std::string key : {"id", "title", "repo", "status", "activity", "question", "done", "total",
+                                "updatedAt", "pinned"}) {
+    for (const std::string& nearly : {key + "x", key.substr(0, key.size() - 1), "x" + key.substr(1),
+                                     key.substr(0, key.size() - 1) + "X", key + "AAAAAAAAAAAA", key + "\\u0000"}) {
+      expectAgreement(decoders, oneSession("t", ",\"" + nearly + "\":\"v\""));
+    }
+    expectAgreement(decoders, oneSession("t", ",\"" + key + "\":null"));  // a duplicate or an optional's null
+  }
+}
+
 }  // namespace
 }  // namespace brellan

@@ -12,6 +12,15 @@ void unpremultiplyRow(const std::uint32_t* pixels, int width, std::uint8_t* rgba
     const std::uint32_t pixel = pixels[x];
     const std::uint32_t alpha = pixel >> 24;
     std::uint8_t* out = rgba + 4 * x;
+    // Most pixels of a widget are opaque, and for them the division gives the channel back; it is
+    // the costliest step of writing a frame if done for every pixel.
+    if (alpha == 255) {
+      out[0] = static_cast<std::uint8_t>(pixel >> 16);
+      out[1] = static_cast<std::uint8_t>(pixel >> 8);
+      out[2] = static_cast<std::uint8_t>(pixel);
+      out[3] = 255;
+      continue;
+    }
     if (alpha == 0) {
       out[0] = out[1] = out[2] = out[3] = 0;
       continue;
@@ -26,8 +35,9 @@ void unpremultiplyRow(const std::uint32_t* pixels, int width, std::uint8_t* rgba
 namespace {
 
 // libpng reports errors by longjmp; this function holds no object with a destructor, so the jump
-// skips nothing. The rows are converted by the caller into `rows`.
-bool encode(std::FILE* file, int width, int height, png_bytep* rows) {
+// skips nothing. Each row is converted into `row` (the caller's, width * 4 bytes) just before libpng
+// takes it, so that no second copy of the frame is made.
+bool encode(std::FILE* file, const unsigned char* data, int width, int height, int stride, png_bytep row) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -45,7 +55,10 @@ bool encode(std::FILE* file, int width, int height, png_bytep* rows) {
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
   png_write_info(png, info);
-  png_write_image(png, rows);
+  for (int y = 0; y < height; ++y) {
+    unpremultiplyRow(reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride), width, row);
+    png_write_row(png, row);
+  }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;
@@ -64,17 +77,10 @@ bool writePng(cairo_surface_t* imageSurface, const std::filesystem::path& path) 
   const unsigned char* data = cairo_image_surface_get_data(imageSurface);
   if (width <= 0 || height <= 0 || data == nullptr) return false;
 
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
-  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y) {
-    std::uint8_t* row = rgba.data() + static_cast<std::size_t>(y) * width * 4;
-    unpremultiplyRow(reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride), width, row);
-    rows[static_cast<std::size_t>(y)] = row;
-  }
-
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
-  const bool encoded = encode(file, width, height, rows.data());
+  const bool encoded = encode(file, data, width, height, stride, row.data());
   const bool closed = std::fclose(file) == 0;
   return encoded && closed;
 }

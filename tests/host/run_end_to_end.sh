@@ -17,4 +17,9 @@ done
 # GTK must load its AT-SPI bridge: nothing may switch it off or load other modules.
 unset NO_AT_BRIDGE GTK_MODULES
 export GDK_BACKEND=x11
-exec dbus-run-session -- /usr/bin/python3 "$here/end_to_end.py" "$program"
+# A runtime folder of its own: the AT-SPI bus launcher puts its socket there (else in ~/.cache/at-spi,
+# where a second run at the same time, or one that just ended, takes it away from this one).
+runtime=$(mktemp -d)
+trap 'rm -rf "$runtime"' EXIT
+export XDG_RUNTIME_DIR=$runtime
+dbus-run-session -- /usr/bin/python3 "$here/end_to_end.py" "$program"

@@ -77,8 +77,8 @@ struct KeyMatch {
 
 // The known keys of one object, ready to be matched against a raw key (the bytes after its opening
 // quote) by comparing two 8-byte words of the key and its closing quote: simdjson's padding after the
-// text makes the 16 bytes readable. The keys are found by their first byte (bit i for keys[i]), so
-// that a key is matched with one comparison, in whatever order the members come.
+// text makes the 16 bytes readable. The keys are found by their first two bytes (bit i for keys[i]),
+// so that a key is matched with one comparison, in whatever order the members come.
 template <std::size_t n>
 class KnownKeys {
  public:
@@ -94,7 +94,7 @@ class KnownKeys {
       }
       words_[i] = std::bit_cast<std::array<std::uint64_t, 2>>(bytes);
       masks_[i] = std::bit_cast<std::array<std::uint64_t, 2>>(mask);
-      byFirstByte_[static_cast<unsigned char>(keys[i][0])] |= static_cast<std::uint16_t>(1u << i);
+      byFirstBytes_[slot(bytes[0], bytes[1])] |= static_cast<std::uint16_t>(1u << i);
     }
   }
 
@@ -102,7 +102,7 @@ class KnownKeys {
   int find(const char* raw) const {
     std::array<std::uint64_t, 2> words;
     std::memcpy(words.data(), raw, sizeof(words));
-    for (unsigned candidates = byFirstByte_[static_cast<unsigned char>(raw[0])]; candidates != 0;
+    for (unsigned candidates = byFirstBytes_[slot(raw[0], raw[1])]; candidates != 0;
          candidates &= candidates - 1) {
       const int i = std::countr_zero(candidates);
       const auto& key = words_[static_cast<std::size_t>(i)];
@@ -115,10 +115,15 @@ class KnownKeys {
   const std::array<std::string_view, n>& keys() const { return keys_; }
 
  private:
+  // The first two bytes of a key (the second may be its closing quote) folded into a byte.
+  static constexpr std::size_t slot(char first, char second) {
+    return (static_cast<unsigned char>(first) * 7u + static_cast<unsigned char>(second)) & 0xFFu;
+  }
+
   std::array<std::string_view, n> keys_;
   std::array<std::array<std::uint64_t, 2>, n> words_{};
   std::array<std::array<std::uint64_t, 2>, n> masks_{};
-  std::array<std::uint16_t, 256> byFirstByte_{};
+  std::array<std::uint16_t, 256> byFirstBytes_{};
 };
 
 template <std::size_t n>

@@ -235,18 +235,28 @@ void pairByPair(int rounds) {
   long presses = 0;
   widgetkit::RetainedPicture picture;
   std::vector<double> roundTrip, wholeRoundTrip, transaction, twoChanges;
+  std::vector<double> phases[3];  // the round trip's parts: up to the reload, the new timeline, the frame
   for (int round = 0; round < rounds; ++round) {
     writeFile(actions, initialActions);
     std::future<widgetkit::IntentResult> done;
+    std::chrono::steady_clock::time_point marks[4];
     const double press = secondsOf([&] {
+      marks[0] = std::chrono::steady_clock::now();
       done = TogglePinIntent("session-0").perform(context);
       reloads.waitFor(++presses);
+      marks[1] = std::chrono::steady_clock::now();
       const widgetkit::RenderableTimeline timeline = provider.timeline({false, environment.family});
+      marks[2] = std::chrono::steady_clock::now();
       const host::RenderedWidget frame = host::renderFrame(timeline.entries.front().content, environment, 2, {}, picture);
       benchmark::DoNotOptimize(frame.image.get());
+      marks[3] = std::chrono::steady_clock::now();
     });
     done.wait();  // its folder sync may still run: the bare pair must not share the disk with it
-    roundTrip.push_back(press / secondsOf(bare));
+    const double bareSeconds = secondsOf(bare);
+    roundTrip.push_back(press / bareSeconds);
+    for (int phase = 0; phase < 3; ++phase) {
+      phases[phase].push_back(std::chrono::duration<double>(marks[phase + 1] - marks[phase]).count() / bareSeconds);
+    }
 
     // The same press with the whole picture drawn again, as the host did before it kept its picture.
     writeFile(actions, initialActions);
@@ -277,6 +287,9 @@ void pairByPair(int rounds) {
   }
   std::printf("\nPair by pair, each against a bare replace of both files right after it (target <= 1.5x):\n");
   printPairRatios("pin round trip (press to redrawn frame) / bare pair", roundTrip);
+  printPairRatios("  of it: the intent up to its reload reaching the host / bare pair", phases[0]);
+  printPairRatios("  of it: the new timeline (the provider's entries) / bare pair", phases[1]);
+  printPairRatios("  of it: the frame (view, layout, drawing) / bare pair", phases[2]);
   printPairRatios("  the same with the whole picture drawn again / bare pair", wholeRoundTrip);
   printPairRatios("store's part: one transaction of both files / bare pair", transaction);
   printPairRatios("store's part as it was: two locked changes / bare pair", twoChanges);

@@ -30,18 +30,24 @@ class VisibleOnce {
   bool called_ = false;
 };
 
-// One file's part: its bytes staged (written and synced beside it), or the outcome without them.
+// One file's part: its bytes written beside it (then synced), or the outcome without them.
 struct FilePart {
   std::filesystem::path file;
   std::optional<foundation::StagedReplacement> staged;
   FileChange outcome;
 };
 
-FilePart stage(const std::filesystem::path& file, const PreparedWrite& write) {
-  if (!write.bytes) return FilePart{file, std::nullopt, write.unwritten};
-  auto staged = foundation::StagedReplacement::stage(file, *write.bytes);
+FilePart writePart(const std::filesystem::path& file, const PreparedWrite& prepared) {
+  if (!prepared.bytes) return FilePart{file, std::nullopt, prepared.unwritten};
+  auto staged = foundation::StagedReplacement::write(file, *prepared.bytes);
   if (!staged) return FilePart{file, std::nullopt, notChanged(withError("cannot write " + file.string(), errno))};
   return FilePart{file, std::move(staged), {}};
+}
+
+void syncPart(FilePart& part) {
+  if (!part.staged || part.staged->sync()) return;
+  part.outcome = notChanged(withError("cannot write " + part.file.string(), errno));
+  part.staged.reset();  // removes its temporary file
 }
 
 // Renames the staged file into place; true when it was.
@@ -70,8 +76,12 @@ PinPressOutcome pressPinTransaction(const foundation::SharedContainer& container
     return {none, none};
   }
 
-  FilePart snapshot = stage(*snapshotFile, prepareSnapshotUpdate(*snapshotFile, change));
-  FilePart actions = stage(*actionsFile, prepareAppend(*actionsFile, id));
+  // Both texts are written before either is synced: the first sync then carries both new folder
+  // entries, and the second has only its own file's data and inode left to write.
+  FilePart snapshot = writePart(*snapshotFile, prepareSnapshotUpdate(*snapshotFile, change));
+  FilePart actions = writePart(*actionsFile, prepareAppend(*actionsFile, id));
+  syncPart(snapshot);
+  syncPart(actions);
   const bool snapshotRenamed = commit(snapshot);
   const bool actionsRenamed = commit(actions);
   reader.now();

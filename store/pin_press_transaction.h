@@ -18,7 +18,7 @@ struct PinPressOutcome {
 };
 
 // updateSnapshot with `change`, then recordPinToggle with `id`, as one transaction: under one hold
-// of the lock, both files' new bytes are written to temporary files and synced, then the snapshot
+// of the lock, both files' new bytes are written to temporary files, then both are synced, then the snapshot
 // is renamed into place and then the actions file (the order every reader has always seen), then
 // the folder is synced once. Each file's outcome is its own, as if the two calls had been made.
 // `visible` is called exactly once: as soon as the renames are done and before the folder's sync,

@@ -52,7 +52,7 @@ std::filesystem::path folderOf(const std::filesystem::path& target) {
 
 }  // namespace
 
-std::optional<StagedReplacement> StagedReplacement::stage(const std::filesystem::path& target, std::string_view bytes) {
+std::optional<StagedReplacement> StagedReplacement::write(const std::filesystem::path& target, std::string_view bytes) {
   const FileCalls& calls = fileCalls();
   const std::filesystem::path folder = folderOf(target);
 
@@ -68,34 +68,60 @@ std::optional<StagedReplacement> StagedReplacement::stage(const std::filesystem:
   }
   if (fd < 0) return std::nullopt;
 
-  const bool written = writeAll(calls, fd, bytes) && calls.fsync(fd) == 0;
-  const bool closed = calls.close(fd) == 0;
-  if (!written || !closed) {
+  if (!writeAll(calls, fd, bytes)) {
     // The caller reports the failed call's errno, not the clean-up's.
     const int error = errno;
+    calls.close(fd);
     calls.unlink(temporary.c_str());
     errno = error;
     return std::nullopt;
   }
-  return StagedReplacement(std::move(temporary), target);
+  return StagedReplacement(std::move(temporary), target, fd);
 }
 
-StagedReplacement::StagedReplacement(std::filesystem::path temporary, std::filesystem::path target)
-    : temporary_(std::move(temporary)), target_(std::move(target)) {}
+std::optional<StagedReplacement> StagedReplacement::stage(const std::filesystem::path& target, std::string_view bytes) {
+  auto written = write(target, bytes);
+  if (!written || !written->sync()) return std::nullopt;  // a failed sync's file goes with `written`
+  return written;
+}
+
+StagedReplacement::StagedReplacement(std::filesystem::path temporary, std::filesystem::path target, int fd)
+    : temporary_(std::move(temporary)), target_(std::move(target)), fd_(fd) {}
 
 StagedReplacement::StagedReplacement(StagedReplacement&& other) noexcept
-    : temporary_(std::move(other.temporary_)), target_(std::move(other.target_)), pending_(other.pending_) {
-  other.pending_ = false;
-}
+    : temporary_(std::move(other.temporary_)),
+      target_(std::move(other.target_)),
+      fd_(std::exchange(other.fd_, -1)),
+      synced_(other.synced_),
+      pending_(std::exchange(other.pending_, false)) {}
 
 StagedReplacement::~StagedReplacement() {
-  if (!pending_) return;
   const int error = errno;
-  fileCalls().unlink(temporary_.c_str());
+  if (fd_ >= 0) fileCalls().close(fd_);
+  if (pending_) fileCalls().unlink(temporary_.c_str());
   errno = error;
 }
 
+bool StagedReplacement::sync() {
+  if (fd_ < 0) {
+    if (!synced_) errno = EIO;  // its sync failed before: never tried again
+    return synced_;
+  }
+  const FileCalls& calls = fileCalls();
+  const bool flushed = calls.fsync(fd_) == 0;
+  int error = errno;
+  const bool closed = calls.close(std::exchange(fd_, -1)) == 0;
+  if (flushed && !closed) error = errno;
+  synced_ = flushed && closed;
+  errno = error;
+  return synced_;
+}
+
 bool StagedReplacement::commit() {
+  if (!synced_) {
+    errno = EIO;
+    return false;  // never renamed unsynced: the destructor removes it
+  }
   if (fileCalls().rename(temporary_.c_str(), target_.c_str()) != 0) return false;  // the destructor removes it
   pending_ = false;
   return true;

@@ -17,27 +17,36 @@ namespace brellan::foundation {
 bool replaceFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
 // The same replacement in its steps, for a change of several files that syncs their data first,
-// renames them in a chosen order and syncs their folder once: stage each, commit each, then
-// syncFolder. A staged file that is not committed is removed when it goes.
+// renames them in a chosen order and syncs their folder once: stage each (or write each, then sync
+// each), commit each, then syncFolder. A staged file that is not committed is removed when it goes.
 class StagedReplacement {
  public:
   // The temporary file written and synced; absent (errno set) when any of it failed, with nothing
   // left behind.
   static std::optional<StagedReplacement> stage(const std::filesystem::path& target, std::string_view bytes);
+  // The temporary file written and still open, not yet synced; absent (errno set) as for stage. Writing
+  // every file of a change before syncing any lets the first sync carry the folder entries of all of
+  // them, which saves a write to the device per further file.
+  static std::optional<StagedReplacement> write(const std::filesystem::path& target, std::string_view bytes);
+  // Syncs and closes a written temporary file (a staged one is synced already: true). False (errno
+  // set) when either failed; a failed sync is never retried, and commit then refuses the file.
+  bool sync();
 
   StagedReplacement(StagedReplacement&& other) noexcept;
   StagedReplacement& operator=(StagedReplacement&&) = delete;
   ~StagedReplacement();
 
-  // Renames the temporary file over the target. False (errno set) when the rename failed; the
-  // temporary file is then removed and the target is as it was.
+  // Renames the synced temporary file over the target. False (errno set) when it is not synced or the
+  // rename failed; the temporary file is then removed and the target is as it was.
   bool commit();
 
  private:
-  StagedReplacement(std::filesystem::path temporary, std::filesystem::path target);
+  StagedReplacement(std::filesystem::path temporary, std::filesystem::path target, int fd);
   std::filesystem::path temporary_;
   std::filesystem::path target_;
-  bool pending_ = true;
+  int fd_;                // open until synced; -1 once synced and closed
+  bool synced_ = false;
+  bool pending_ = true;   // the temporary file is ours to remove
 };
 
 // Syncs a folder, so that the renames in it survive a power cut. Failures are not reported: the

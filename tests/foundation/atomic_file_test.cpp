@@ -137,5 +137,43 @@ TEST(ReplaceFileAtomicallyFailureTest, AFailedFsyncIsNotRetried) {
   EXPECT_EQ(folderEntries(folder.path()), (std::vector<std::string>{"target.json"}));
 }
 
+// Written first and synced later, as a change of several files does: only a synced file is ever
+// renamed into place, a failed sync is not tried again, and what is not committed leaves nothing.
+TEST(StagedReplacementTest, OnlyASyncedFileIsRenamedIntoPlace) {
+  TempFolder folder;
+  const fs::path target = folder / "target.json";
+  writeFile(target, "old");
+  {
+    auto unsynced = StagedReplacement::write(target, "unsynced");
+    ASSERT_TRUE(unsynced);
+    EXPECT_FALSE(unsynced->commit());
+    EXPECT_EQ(readFile(target), "old");
+  }
+  {
+    auto failing = StagedReplacement::write(target, "unsyncable");
+    ASSERT_TRUE(failing);
+    FileCalls calls = libcFileCalls();
+    calls.fsync = failingFsync;
+    fsyncCalls = 0;
+    {
+      const ScopedFileCallsOverride override(calls);
+      EXPECT_FALSE(failing->sync());
+      EXPECT_FALSE(failing->sync());
+    }
+    EXPECT_EQ(fsyncCalls.load(), 1);
+    EXPECT_FALSE(failing->commit());
+  }
+  EXPECT_EQ(folderEntries(folder.path()), (std::vector<std::string>{"target.json"}));
+
+  auto first = StagedReplacement::write(target, "first");
+  auto second = StagedReplacement::write(folder / "second.json", "second");
+  ASSERT_TRUE(first && second);
+  ASSERT_TRUE(first->sync() && second->sync());
+  ASSERT_TRUE(first->commit() && second->commit());
+  EXPECT_EQ(readFile(target), "first");
+  EXPECT_EQ(readFile(folder / "second.json"), "second");
+  EXPECT_EQ(folderEntries(folder.path()), (std::vector<std::string>{"second.json", "target.json"}));
+}
+
 }  // namespace
 }  // namespace brellan::foundation

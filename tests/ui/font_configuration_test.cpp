@@ -10,6 +10,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -58,6 +59,15 @@ std::string drawnWith(FcConfig* config, const char* patternName, FcChar32 charac
   if (sorted != nullptr) FcFontSetDestroy(sorted);
   FcPatternDestroy(pattern);
   return description;
+}
+
+// The fonts scripts/install-deps.sh brings (DejaVu, Noto Color Emoji and Noto Sans CJK) and the app's own.
+bool fromTheInstallScriptsFonts(const std::string& drawn) {
+  for (const char* folder : {"/usr/share/fonts/truetype/dejavu/", "/usr/share/fonts/truetype/noto/",
+                             "/usr/share/fonts/opentype/noto/", BRELLAN_SOURCE_DIR "/resources/"}) {
+    if (drawn.rfind(folder, 0) == 0) return true;
+  }
+  return false;
 }
 
 struct FaceCase {
@@ -119,13 +129,19 @@ TEST(BuiltInFontConfiguration, DrawsEveryCaseWithTheFaceTheSystemConfigurationGi
       {"serif:pixelsize=30:lang=ja", "\xE7\x94\xBB"},
       {"monospace:pixelsize=30:lang=ko", "\xED\x95\x9C"},
   };
+  int compared = 0;
   for (const FaceCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c));
     const FcChar32 character = codePoint(c.character);
     const std::string expected = drawnWith(system.get(), c.pattern, character);
     ASSERT_NE(expected, "nothing") << "the fonts of scripts/install-deps.sh are not installed";
+    // Another font package's own rule (VL Gothic's for Japanese, say) may prefer its face; the built-in
+    // set-up reads no rule file by design, so only the choices among the install script's fonts are held.
+    if (!fromTheInstallScriptsFonts(expected)) continue;
+    ++compared;
     EXPECT_EQ(drawnWith(builtIn.get(), c.pattern, character), expected);
   }
+  EXPECT_GE(compared, static_cast<int>(std::size(cases)) / 2) << "most cases are chosen among other fonts";
 }
 
 // The families of the runs Pango makes of a text in a face, and how many glyphs no face had.

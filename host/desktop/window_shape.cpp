@@ -9,29 +9,49 @@
 namespace brellan::host {
 namespace {
 
-// The X shape keeps a pixel when its coverage is at least half (gdk_cairo_region_create_from_surface).
-constexpr std::uint32_t shapeAlphaThreshold = 0x80;
+int pictureScale(cairo_surface_t* picture) {
+  double sx = 1;
+  double sy = 1;
+  cairo_surface_get_device_scale(picture, &sx, &sy);
+  return std::max(1, static_cast<int>(std::lround(sx)));
+}
 
 // Without a compositor nothing shows through a pixel's transparency: a half-covered edge pixel would
-// show its premultiplied colour, darkened as if blended against black. Each pixel the shape keeps is
-// drawn in its own colour at full opacity instead, so the edge is exactly the shape's. A pixel already
-// opaque or cleared is left as it is.
-void makeEdgesOpaque(cairo_surface_t* image, const cairo_rectangle_int_t& pixels) {
+// show its premultiplied colour, darkened as if blended against black. The shape keeps or cuts whole
+// points (at a scale above 1, blocks of pixels), so each point it keeps is drawn at full opacity in its
+// pixels' own colour (their mean, weighted by coverage: a faint pixel beside a covered one takes the
+// covered one's colour instead of black), and the pixels of each point it cuts are cleared. Pixels
+// already opaque are left as they are.
+void makeEdgesOpaque(cairo_surface_t* image, const cairo_region_t* shape, const cairo_rectangle_int_t& points) {
   cairo_surface_flush(image);
   unsigned char* data = cairo_image_surface_get_data(image);
   const int stride = cairo_image_surface_get_stride(image);
-  for (int y = pixels.y; y < pixels.y + pixels.height; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    for (int x = pixels.x; x < pixels.x + pixels.width; ++x) {
-      const std::uint32_t pixel = row[x];
-      const std::uint32_t alpha = pixel >> 24;
-      if (alpha == 0xff) continue;
-      if (alpha < shapeAlphaThreshold) {
-        row[x] = 0;
-        continue;
+  const int scale = pictureScale(image);
+  auto pixelAt = [&](int x, int y) -> std::uint32_t& {
+    return reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride)[x];
+  };
+  for (int py = points.y; py < points.y + points.height; ++py) {
+    for (int px = points.x; px < points.x + points.width; ++px) {
+      std::uint32_t sums[4] = {0, 0, 0, 0};  // alpha, red, green, blue, premultiplied
+      bool allOpaque = true;
+      for (int y = py * scale; y < (py + 1) * scale; ++y) {
+        for (int x = px * scale; x < (px + 1) * scale; ++x) {
+          const std::uint32_t pixel = pixelAt(x, y);
+          allOpaque = allOpaque && (pixel >> 24) == 0xff;
+          for (int channel = 0; channel < 4; ++channel) sums[channel] += (pixel >> (24 - 8 * channel)) & 0xff;
+        }
       }
-      auto full = [&](int shift) { return std::min<std::uint32_t>(255, (((pixel >> shift) & 0xff) * 255 + alpha / 2) / alpha); };
-      row[x] = 0xff000000u | (full(16) << 16) | (full(8) << 8) | full(0);
+      if (allOpaque) continue;
+      const std::uint32_t alpha = sums[0];
+      const bool kept = alpha > 0 && cairo_region_contains_point(shape, px, py);
+      auto full = [&](int channel) { return std::min<std::uint32_t>(255, (sums[channel] * 255 + alpha / 2) / alpha); };
+      const std::uint32_t colour = kept ? 0xff000000u | (full(1) << 16) | (full(2) << 8) | full(3) : 0;
+      for (int y = py * scale; y < (py + 1) * scale; ++y) {
+        for (int x = px * scale; x < (px + 1) * scale; ++x) {
+          std::uint32_t& pixel = pixelAt(x, y);
+          if ((pixel >> 24) != 0xff) pixel = colour;
+        }
+      }
     }
   }
   cairo_surface_mark_dirty(image);
@@ -51,20 +71,12 @@ cairo_region_t* shapeWithin(cairo_surface_t* picture, const cairo_rectangle_int_
   return region;
 }
 
-cairo_rectangle_int_t inPixels(const cairo_rectangle_int_t& points, cairo_surface_t* picture) {
-  double sx = 1;
-  double sy = 1;
-  cairo_surface_get_device_scale(picture, &sx, &sy);
-  const int scale = static_cast<int>(std::lround(sx));
-  return {points.x * scale, points.y * scale, points.width * scale, points.height * scale};
-}
-
 }  // namespace
 
 cairo_region_t* shapeOfPicture(cairo_surface_t* picture, int width, int height) {
   const cairo_rectangle_int_t all{0, 0, width, height};
   cairo_region_t* shape = shapeWithin(picture, all);
-  makeEdgesOpaque(picture, inPixels(all, picture));
+  makeEdgesOpaque(picture, shape, all);
   return shape;
 }
 
@@ -80,7 +92,7 @@ void reshapeAreas(cairo_region_t* shape, cairo_surface_t* picture, int width, in
     cairo_region_subtract_rectangle(shape, &area);
     cairo_region_union(shape, part);
     cairo_region_destroy(part);
-    makeEdgesOpaque(picture, inPixels(area, picture));
+    makeEdgesOpaque(picture, shape, area);
   }
 }
 

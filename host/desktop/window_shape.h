@@ -1,7 +1,7 @@
 #pragma once
-// The shape of a window without a compositor, from its picture: the pixels at least half covered at one
-// pixel per point (the window's own coordinates), and those pixels of the picture made opaque in their
-// own colour, so that no edge pixel shows blended against black. After a frame that drew only some areas
+// The shape of a window without a compositor, from its picture: the points at least half covered (the
+// window's own coordinates, a block of pixels at a scale above 1), and every pixel of those points made
+// opaque in the point's own colour, so that no edge pixel shows blended against black. After a frame that drew only some areas
 // of the kept picture, only those areas are taken again: the rest of the picture was made opaque already.
 
 #include <cairo.h>

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -43,6 +44,32 @@ bool samePixels(cairo_surface_t* a, cairo_surface_t* b) {
   const int stride = cairo_image_surface_get_stride(a);
   return std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b),
                      static_cast<std::size_t>(stride) * cairo_image_surface_get_height(a)) == 0;
+}
+
+// Without a compositor every pixel of the window that the shape keeps is shown as it is, with no
+// alpha: at a scale above 1 the shape keeps whole points, and a point's faint edge pixel must show the
+// card's colour, not black.
+TEST(WindowShape, EveryPixelTheShapeKeepsIsOpaqueInTheCardsColour) {
+  for (const int scale : {1, 2, 3}) {
+    cairo_surface_t* card = picture(scale, [](cairo_t* cr) { drawCard(cr, false); });
+    cairo_region_t* shape = shapeOfPicture(card, width, height);
+    const unsigned char* data = cairo_image_surface_get_data(card);
+    const int stride = cairo_image_surface_get_stride(card);
+    int faulty = 0;
+    for (int y = 0; y < height * scale; ++y) {
+      for (int x = 0; x < width * scale; ++x) {
+        if (!cairo_region_contains_point(shape, x / scale, y / scale)) continue;
+        std::uint32_t pixel = 0;
+        std::memcpy(&pixel, data + static_cast<std::ptrdiff_t>(y) * stride + x * 4, sizeof pixel);
+        const bool opaque = (pixel >> 24) == 0xff;
+        const bool cardColour = ((pixel >> 16) & 0xff) >= 0xf0 && ((pixel >> 8) & 0xff) >= 0xf0 && (pixel & 0xff) >= 0xf0;
+        if (!opaque || !cardColour) ++faulty;
+      }
+    }
+    EXPECT_EQ(faulty, 0) << scale << "x: pixels inside the shape that are not the card's opaque colour";
+    cairo_region_destroy(shape);
+    cairo_surface_destroy(card);
+  }
 }
 
 TEST(WindowShape, APartialFrameReshapesOnlyItsAreasAndMatchesTheWholeFrame) {

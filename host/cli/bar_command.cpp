@@ -45,7 +45,8 @@ void addBarCommand(CLI::App& app) {
   CLI::App* command = app.add_subcommand("bar", "Print the widget's summary for a status bar (Waybar, i3blocks, polybar)");
   addCommonOptions(*command, arguments->common);
   command->add_option("--format", arguments->format, "waybar: a JSON line for a custom module (the default); "
-                                                     "i3blocks: text, short text, colour; plain: the text")
+                                                     "i3blocks: text, short text, colour (with --follow, one JSON line for "
+                                                     "format=json); plain: the text")
       ->type_name("waybar|i3blocks|plain")
       ->check(CLI::Validator(
           [](const std::string& text) -> std::string {
@@ -58,7 +59,8 @@ void addBarCommand(CLI::App& app) {
   command->callback([arguments] {
     const auto clock = makeClock(arguments->common);
     const auto container = makeContainer(arguments->common);
-    const BarFormat format = *parseBarFormat(arguments->format);
+    const BarFormat chosen = *parseBarFormat(arguments->format);
+    const BarFormat format = arguments->follow && chosen == BarFormat::i3blocks ? BarFormat::i3blocksFollow : chosen;
     // The snapshot as the file holds it now; the line for it at any date.
     auto lineAt = [clock, container, format]() -> std::function<std::string(double)> {
       const Provider provider(*clock, *container);

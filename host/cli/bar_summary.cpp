@@ -49,6 +49,11 @@ std::string hexColor(const ui::Color& color) {
   return text;
 }
 
+// A bar is usually dark: the dark scheme's tint for sessions that need the user, else the bar's own.
+std::string i3blocksColor(const BarSummary& summary) {
+  return summary.cssClass == "needs-you" ? hexColor(statusColor(SessionStatus::needsInput, ui::ColorScheme::dark)) : "";
+}
+
 }  // namespace
 
 BarSummary summarize(const Entry& entry) {
@@ -88,10 +93,11 @@ std::string formatBar(const BarSummary& summary, BarFormat format) {
                             {"class", summary.cssClass},
                             {"alt", summary.cssClass}}
           .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    case BarFormat::i3blocks: {
-      // A bar is usually dark: the dark scheme's tint for sessions that need the user.
-      const std::string color = summary.cssClass == "needs-you" ? hexColor(statusColor(SessionStatus::needsInput, ui::ColorScheme::dark)) : "";
-      return summary.text + "\n" + summary.text + "\n" + color;
+    case BarFormat::i3blocks: return summary.text + "\n" + summary.text + "\n" + i3blocksColor(summary);
+    case BarFormat::i3blocksFollow: {
+      nlohmann::json block{{"full_text", summary.text}, {"short_text", summary.text}};
+      if (const std::string color = i3blocksColor(summary); !color.empty()) block["color"] = color;
+      return block.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
     case BarFormat::plain: return summary.text;
   }

@@ -17,10 +17,12 @@ struct BarSummary {
 // The entry as the widget would show it at its date; relative times are measured against that date.
 BarSummary summarize(const Entry& entry);
 
-enum class BarFormat { waybar, i3blocks, plain };
+enum class BarFormat { waybar, i3blocks, i3blocksFollow, plain };
 
 // waybar: one JSON object {"text","tooltip","class","alt"} on one line, texts escaped for Pango markup
-// (Waybar reads both as markup); i3blocks: full text, short text and colour, one per line; plain: the text.
+// (Waybar reads both as markup); i3blocks: full text, short text and colour, one per line;
+// i3blocksFollow: the same as one JSON object {"full_text","short_text","color"} on one line, since a
+// persistent i3blocks block takes each line as a whole update (read with format=json); plain: the text.
 std::string formatBar(const BarSummary& summary, BarFormat format);
 
 }  // namespace brellan::host

@@ -106,6 +106,21 @@ TEST(Bar, FormatsForWaybarI3blocksAndPlainText) {
   EXPECT_EQ(formatBar(summary, BarFormat::plain), "2 need you");
 }
 
+// A persistent i3blocks block (interval=persist) takes each line as a whole update, so three lines per
+// update would show the short text and then the colour as the block's text: under --follow each update is
+// one JSON object, which i3blocks reads with format=json.
+TEST(Bar, FollowingForI3blocksPrintsOneJsonLinePerUpdate) {
+  const std::string needsYou = formatBar(BarSummary{"2 need you", "Fix it", "needs-you"}, BarFormat::i3blocksFollow);
+  EXPECT_EQ(needsYou.find('\n'), std::string::npos) << "one line per update";
+  const auto block = nlohmann::json::parse(needsYou);
+  EXPECT_EQ(block["full_text"], "2 need you");
+  EXPECT_EQ(block["short_text"], "2 need you");
+  EXPECT_EQ(block["color"], formatBar(BarSummary{"2 need you", "", "needs-you"}, BarFormat::i3blocks).substr(22));
+  const auto working = nlohmann::json::parse(formatBar(BarSummary{"1 working", "", "working"}, BarFormat::i3blocksFollow));
+  EXPECT_EQ(working["full_text"], "1 working");
+  EXPECT_FALSE(working.contains("color")) << "no colour: the bar's own";
+}
+
 TEST(BarFollow, PrintsOnceForEachChangeOfTheFileAndNothingElse) {
   brellan::testing::TempFolder folder;
   const foundation::FixedContainer container(folder.path());

@@ -2,7 +2,8 @@
 # Renders the README's gallery with the program itself, into docs/gallery/:
 #   the gallery preview in the four families, light and dark;
 #   one stale snapshot (its list dimmed under the out-of-date badge) and the "Not running" notice;
-#   the preview in German and Japanese sessions in Japanese, in the medium family.
+#   the preview in German and Japanese sessions in Japanese, in the medium family;
+#   a long list (eight sessions with questions) and rows in other scripts, in the larger families.
 # The clock, locale and time zone are fixed, so the pictures come out the same on every machine.
 # Set BRELLAN_WIDGET to a built program to skip the build.
 set -euo pipefail
@@ -52,6 +53,32 @@ render sessions-medium-dark-ja --family medium --scheme dark --locale ja_JP --en
    "activity": "", "done": 1, "total": 3, "updatedAt": $((now - 240))},
   {"id": "2", "title": "🚀 リリースを出す", "repo": "release", "status": "working",
    "activity": "テストを実行中", "done": 4, "total": 9, "updatedAt": $((now - 30)), "pinned": true}]}}
+JSON
+
+# Eight sessions with questions: the header stays on top, the rows that fit are drawn whole, and one
+# line counts the rest.
+render sessions-extraLarge-light-eight --family extraLarge --scheme light --entry - <<JSON
+{"date": $now, "snapshot": {"savedAt": $now, "sessions": [
+$(for i in 1 2 3 4 5 6 7 8; do
+    [ "$i" -gt 1 ] && echo ","
+    echo "{\"id\": \"$i\", \"title\": \"Review pull request #$((400 + i))\", \"repo\": \"web-app\","
+    echo " \"status\": \"needsInput\", \"activity\": \"\", \"question\": \"Merge it as it is, or split the migration out?\","
+    echo " \"done\": $i, \"total\": 8, \"updatedAt\": $((now - 90 * i))}"
+  done)]}}
+JSON
+
+# Session data in other scripts: a Hebrew repository and an Arabic question keep the row's order, emoji
+# draw in colour, Japanese and Chinese in Noto Sans CJK; an empty question and activity take no room.
+render scripts-large-dark --family large --scheme dark --entry - <<JSON
+{"date": $now, "snapshot": {"savedAt": $now, "sessions": [
+  {"id": "1", "title": "Fix the login screen", "repo": "אפליקציה", "status": "needsInput", "activity": "",
+   "question": "هل نبقي الزر؟", "done": 2, "total": 5, "updatedAt": $((now - 60))},
+  {"id": "2", "title": "🚀 Ship the release 🎉", "repo": "web-app", "status": "working",
+   "activity": "Building 📦", "done": 6, "total": 9, "updatedAt": $((now - 20))},
+  {"id": "3", "title": "ログイン画面を修正する", "repo": "ウェブアプリ", "status": "needsInput", "activity": "",
+   "question": "どちらのレイアウトを残しますか？", "done": 1, "total": 3, "updatedAt": $((now - 240))},
+  {"id": "4", "title": "修复登录页面", "repo": "网页", "status": "working", "activity": "", "question": "",
+   "done": 0, "total": 0, "updatedAt": $((now - 600))}]}}
 JSON
 
 # No snapshot at all: the companion app is not running.

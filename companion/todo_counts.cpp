@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <string>
 
 namespace brellan::companion {
@@ -31,6 +32,43 @@ void configureOnce() {
   (void)configured;
 }
 
+// The default file system of SQLite but for one step: an absolute name is taken as it is given.
+// The default one walks the name a folder at a time (an lstat for each, a dozen for a database in
+// ~/.copilot/session-state/<id>/) to find the file a symbolic link stands for, so that the journal
+// and write-ahead log beside that file are used. Here that walk finds nothing: count() refuses a
+// session.db that is a link, and SQLite opens the file with O_NOFOLLOW besides, so the file is the
+// one named, and its journal and log are the ones beside the name (links among the folders above
+// lead the kernel to the same folder for all three). Locking and reading stay SQLite's own.
+constexpr const char* asNamedFileSystem = "brellan-as-named";
+
+// The file system it is made from; set once, before it is registered.
+sqlite3_vfs* baseFileSystem = nullptr;
+
+int fullPathnameAsNamed(sqlite3_vfs*, const char* name, int size, char* out) {
+  const std::size_t length = std::strlen(name);
+  if (name[0] != '/' || length >= static_cast<std::size_t>(size)) {
+    return baseFileSystem->xFullPathname(baseFileSystem, name, size, out);
+  }
+  std::memcpy(out, name, length + 1);
+  return SQLITE_OK;
+}
+
+// Registered once for the process, never made the default. A copy of the default with its own
+// name: SQLite's Unix file systems (unix, unix-excl, unix-none...) are such copies of one another,
+// whose functions take their settings from the object they are called with.
+const char* registerAsNamedFileSystemOnce() {
+  static const bool registered = [] {
+    baseFileSystem = sqlite3_vfs_find(nullptr);
+    if (baseFileSystem == nullptr) return false;
+    static sqlite3_vfs asNamed = *baseFileSystem;
+    asNamed.pNext = nullptr;
+    asNamed.zName = asNamedFileSystem;
+    asNamed.xFullPathname = fullPathnameAsNamed;
+    return sqlite3_vfs_register(&asNamed, 0) == SQLITE_OK;
+  }();
+  return registered ? asNamedFileSystem : nullptr;
+}
+
 }  // namespace
 
 void TodoCounter::CloseConnection::operator()(sqlite3* connection) const { sqlite3_close_v2(connection); }
@@ -39,8 +77,10 @@ void TodoCounter::FinalizeStatement::operator()(sqlite3_stmt* statement) const {
 TodoCounter::TodoCounter() {
   configureOnce();
   sqlite3* raw = nullptr;
-  // SQLITE_OPEN_URI makes the names given to ATTACH URIs too, so that mode=ro applies to them.
-  const int opened = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr);
+  // SQLITE_OPEN_URI makes the names given to ATTACH URIs too, so that mode=ro applies to them; the
+  // attached databases are opened through this connection's file system.
+  const int opened = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI,
+                                     registerAsNamedFileSystemOnce());
   connection_.reset(raw);
   if (opened != SQLITE_OK) {
     connection_.reset();

@@ -2,11 +2,13 @@
 // fixture writes a Copilot folder, CopilotFolder reads it.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -239,6 +241,55 @@ TEST(Progress, TodosCountDoneAndAllRows) {
     EXPECT_EQ(std::make_pair(rows[i].done, rows[i].total), expected[i]) << rows[i].id;
   }
   EXPECT_EQ(testing::folderEntries(counted.path()), before) << "the read-only connection must leave no file behind";
+}
+
+// A writer that keeps its connection open, as the CLI does: in write-ahead-log mode its committed
+// rows stay in session.db-wal until a checkpoint.
+class OpenWriter {
+ public:
+  explicit OpenWriter(const std::filesystem::path& database) {
+    if (sqlite3_open(database.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("sqlite open");
+    run("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+        "CREATE TABLE todos(id TEXT PRIMARY KEY, title TEXT, description TEXT, status TEXT, created_at TEXT, "
+        "updated_at TEXT);");
+  }
+  ~OpenWriter() { sqlite3_close(db_); }
+  void run(const std::string& sql) const {
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error("sqlite exec");
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+TEST(Progress, TodosOfTheWriteAheadLogAreCountedThroughALinkedHomeAndALinkedDatabaseIsNot) {
+  // The database is named through a link to the Copilot folder, as with a ~/.copilot that is a
+  // link: its log beside it must still be found, or committed rows would be missed.
+  const CopilotHome home;
+  const auto linkedHome = home.home().parent_path() / "linked-home";
+  std::filesystem::create_directory_symlink(home.home(), linkedHome);
+  const SessionFolder logged = home.session("a-logged");
+  logged.writeLog({sessionStart()});
+  const OpenWriter writer(logged.path() / "session.db");
+  writer.run("INSERT INTO todos(id, status) VALUES('t0', 'done'), ('t1', 'pending'), ('t2', 'done');");
+  ASSERT_TRUE(std::filesystem::exists(logged.path() / "session.db-wal"));
+  const SessionFolder linked = home.session("b-linked-db");
+  linked.writeLog({sessionStart()});
+  std::filesystem::create_symlink(logged.path() / "session.db", linked.path() / "session.db");
+
+  CopilotFolder folder(linkedHome);
+  folder.rescan();
+  folder.loadDetails(folder.folderIDs());
+  const auto rows = folder.describe();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(std::make_pair(rows[0].done, rows[0].total), std::make_pair(std::int64_t{2}, std::int64_t{3}));
+  EXPECT_EQ(std::make_pair(rows[1].done, rows[1].total), std::make_pair(std::int64_t{0}, std::int64_t{0}))
+      << "a session.db that is a link is not read";
+
+  writer.run("UPDATE todos SET status = 'done' WHERE id = 't1';");
+  folder.refresh("a-logged", todosPart);
+  folder.loadDetails({"a-logged"});
+  EXPECT_EQ(folder.describe()[0].done, 3) << "a later commit, still in the log, is seen";
 }
 
 TEST(UpdatedAt, IsTheLastEventsTimestampPastBadLines) {

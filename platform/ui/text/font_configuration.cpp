@@ -95,6 +95,13 @@ std::string cjkRules() {
                "><string>" + face + language.region + "</string></edit></match>\n";
     }
   }
+  // A text whose language is not known gets the Japanese face right after its generic family, as the
+  // CJK face's own folder order would give it, so that another CJK font installed later cannot take its
+  // place by where it lies in the font set.
+  for (const auto& [generic, face] : generics) {
+    rules += std::string("<match target=\"pattern\"><test name=\"family\"><string>") + generic +
+             "</string></test><edit name=\"family\" mode=\"append\"><string>" + face + "JP</string></edit></match>\n";
+  }
   return rules;
 }
 

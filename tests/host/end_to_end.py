@@ -69,11 +69,13 @@ def now_reference():
 
 def snapshot_json(first_title, saved_ago=0, first_updated_ago=60):
     now = now_reference()
+    # The second row's time reads in hours: one in seconds would be redrawn every 15 s, and such a frame
+    # landing between a pin press and the check of what that press redrew would replace its record.
     sessions = [
         {"id": "alpha", "title": first_title, "repo": "web-app", "status": "needsInput", "activity": "Needs you",
          "question": "Keep the skip button?", "done": 3, "total": 5, "updatedAt": now - first_updated_ago},
         {"id": "beta", "title": "Fix dark mode colours", "repo": "design-system", "status": "working",
-         "activity": "Editing files", "done": 1, "total": 4, "updatedAt": now - 20},
+         "activity": "Editing files", "done": 1, "total": 4, "updatedAt": now - 7200},
         {"id": "gamma", "title": "Update README", "repo": "docs", "status": "idle", "activity": "Done",
          "done": 2, "total": 2, "updatedAt": now - 900},
     ]

@@ -141,6 +141,11 @@ WidgetInstance::~WidgetInstance() {
 }
 
 void WidgetInstance::wake() {
+  // The timer runs on the system clock; the content's clock may stand still (--now). Its wake's moment
+  // then never comes: drawing again would show the same picture, and arming again would wake once more
+  // every so often. With the system clock the absolute deadline fires only once the moment has come.
+  constexpr double clockRunsTolerance = 0.5;
+  if (pendingWake_ && services_.clock->now().secondsSinceReferenceDate + clockRunsTolerance < pendingWake_->date) return;
   if (pendingWake_ && pendingWake_->reason == WakeReason::reload) {
     reloadTimeline();
   } else {

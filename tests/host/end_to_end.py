@@ -20,6 +20,8 @@
 10. SIGTERM ends the host cleanly.
 11. A preview started before the companion app has written turns into the real widget once it has.
 12. A missing `--settings FILE` is a bad argument (exit 2).
+13. With the clock fixed by `--now`, a relative time in seconds never reads differently: the host draws
+    its frame once and does not wake 15 s later to draw it again.
 
 Every wait polls a condition with a bound; the whole test has a hard deadline.
 """
@@ -191,6 +193,29 @@ def preview_until_the_app_writes(program, environment, work):
                  and [button["action"]["TogglePinIntent"]["sessionID"] for button in dump()["windows"][0]["buttons"]]
                  == ["alpha", "beta"]
                  and all(button["enabled"] for button in dump()["windows"][0]["buttons"]))
+        host.send_signal(signal.SIGTERM)
+        host.wait(timeout=WAIT_SECONDS)
+        host = None
+    finally:
+        if host is not None:
+            host.kill()
+            host.wait()
+
+
+def fixed_clock_draws_once(program, environment, work):
+    """13. `run --now`: the wording search finds a change 15 s ahead, but the clock never gets there."""
+    container = os.path.join(work, "fixed-clock-container")  # another container: another instance
+    os.mkdir(container, 0o700)
+    snapshot = snapshot_json("Fixed in time", first_updated_ago=20)
+    replace_file(os.path.join(container, "widget-snapshot.json"), snapshot)
+    dump_path = os.path.join(work, "fixed-clock-dump.json")
+    host = subprocess.Popen([program, "run", "--container", container, "--family", "medium", "--scheme", "light",
+                             "--now", "%.3f" % (snapshot["savedAt"] + 1), "--debug-dump", dump_path], env=environment)
+    try:
+        first = wait_for("the fixed clock's first frame", lambda: read_json(dump_path)["frames"] >= 1 and read_json(dump_path))
+        time.sleep(first["windows"][0]["nextWake"] - (snapshot["savedAt"] + 1) + 2)
+        if read_json(dump_path)["frames"] != first["frames"]:
+            fail("with --now the host woke to draw the same frame again: %s" % json.dumps(read_json(dump_path)["windows"][0]))
         host.send_signal(signal.SIGTERM)
         host.wait(timeout=WAIT_SECONDS)
         host = None
@@ -380,6 +405,7 @@ def main():
         if status != 0:
             fail("the host ended with status %d after SIGTERM" % status)
         preview_until_the_app_writes(program, environment, work)
+        fixed_clock_draws_once(program, environment, work)
         missing = subprocess.run([program, "run", "--settings", os.path.join(work, "missing.ini")], env=environment,
                                  timeout=WAIT_SECONDS, stderr=subprocess.PIPE, text=True)
         if missing.returncode != 2 or missing.stderr.count("\n") != 1:

@@ -36,6 +36,7 @@ void EventLog::restart() {
   facts_ = SessionFacts{};
   offset_ = 0;
   mark_.clear();
+  markEnd_ = 0;
   skippedMiddle_ = false;
   midHugeLine_ = false;
 }
@@ -62,8 +63,25 @@ bool EventLog::update(int folder, const char* name, EventDecoder& decoder) {
   } else if (size > offset_ && (facts_.started || facts_.events == 0)) {
     offset_ = foldLines(fd.get(), offset_, size, decoder, false);
   }
-  mark_ = tailMark(fd.get(), offset_);
+  // The bytes just read usually hold the mark already; only a read that ended in a skipped line
+  // or a few short lines after one leaves it to be read again.
+  if (markEnd_ != offset_) {
+    mark_ = tailMark(fd.get(), offset_);
+    markEnd_ = offset_;
+  }
   return true;
+}
+
+void EventLog::keepMark(std::string_view folded, std::uint64_t end) {
+  if (folded.size() >= markBytes) {
+    mark_.assign(folded.substr(folded.size() - markBytes));
+  } else if (markEnd_ == end - folded.size()) {
+    mark_.append(folded);
+    if (mark_.size() > markBytes) mark_.erase(0, mark_.size() - markBytes);
+  } else {
+    return;
+  }
+  markEnd_ = end;
 }
 
 bool EventLog::readFirst(int fd, std::uint64_t size, EventDecoder& decoder) {
@@ -112,8 +130,12 @@ std::uint64_t EventLog::foldLines(int fd, std::uint64_t from, std::uint64_t to, 
       lineStart += newline + 1 - consumed;
       consumed = newline + 1;
       at = consumed;
-      if (stopAtPrompt && facts_.firstPrompt) return lineStart;
+      if (stopAtPrompt && facts_.firstPrompt) {
+        keepMark(std::string_view(buffer).substr(0, consumed), lineStart);
+        return lineStart;
+      }
     }
+    keepMark(std::string_view(buffer).substr(0, consumed), lineStart);
     buffer.erase(0, consumed);
     if (buffer.size() > limits_.maxLineBytes) {
       // Too long to be worth holding: skip to its end, wherever that is.

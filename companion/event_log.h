@@ -45,6 +45,8 @@ class EventLog {
   // `padded`: the parser's padding of readable bytes follows the line in memory.
   void foldLine(std::string_view line, std::uint64_t start, EventDecoder& decoder, bool padded);
   std::string tailMark(int fd, std::uint64_t end);
+  // Brings the mark up to `end` from the bytes just folded, which end there.
+  void keepMark(std::string_view folded, std::uint64_t end);
 
   LogReadLimits limits_;
   SessionFacts facts_;
@@ -53,6 +55,7 @@ class EventLog {
   bool opened_ = false;
   std::uint64_t offset_ = 0;  // just after the last complete line folded in
   std::string mark_;          // the bytes before offset_, to tell a rewrite in place
+  std::uint64_t markEnd_ = 0;  // where the bytes of mark_ end in the file
   bool skippedMiddle_ = false;
   bool midHugeLine_ = false;  // reading resumes inside a line being skipped
   std::uint64_t bytesRead_ = 0;

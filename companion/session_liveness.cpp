@@ -31,7 +31,6 @@ std::vector<pid_t> lockFilePids(int sessionFolder) {
   std::vector<pid_t> pids;
   // Straight from the kernel into a buffer on the stack: no second handle, no DIR to allocate.
   alignas(dirent64) char buffer[8192];
-  ::lseek(sessionFolder, 0, SEEK_SET);
   for (ssize_t length; (length = ::getdents64(sessionFolder, buffer, sizeof buffer)) > 0;) {
     for (ssize_t at = 0; at < length;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);

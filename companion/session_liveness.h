@@ -15,7 +15,7 @@ namespace brellan::companion {
 std::optional<pid_t> lockFilePid(std::string_view fileName);
 
 // The pids of the lock files in an open session folder, sorted, alive or not. The listing is read
-// through that handle (from its start; its position moves).
+// through that handle, which must not have been listed from before (its position moves).
 std::vector<pid_t> lockFilePids(int sessionFolder);
 
 // Whether a process with that pid runs (one of another user counts too; one that has exited and

@@ -83,6 +83,22 @@ TEST(EventLog, ALogRewrittenIsReadAgain) {
   }
 }
 
+TEST(EventLog, ARewriteInPlaceBeforeShortAppendedLinesIsSeen) {
+  // What tells a rewrite in place, the bytes at the end of what was read, comes from more than one
+  // read here: the lines appended last are shorter than it. Only the time of the prompt changes.
+  FollowedLog followed;
+  followed.session.writeLog({sessionStart(), userMessage("go", "2026-06-24T10:00:05.000Z")});
+  followed.update();
+  followed.session.appendLog({"{}\n", "{}\n"});
+  followed.update();
+  const auto size = std::filesystem::file_size(followed.session.log());
+  followed.session.writeLog({sessionStart(), userMessage("go", "2026-06-24T10:00:09.000Z"), "{}\n", "{}\n"});
+  ASSERT_EQ(std::filesystem::file_size(followed.session.log()), size);
+  const auto& last = followed.update().lastTimestamp;
+  ASSERT_TRUE(last.has_value());
+  EXPECT_DOUBLE_EQ(last->secondsSinceReferenceDate, defaultInstant + 9);
+}
+
 TEST(EventLog, AHugeLineIsSkippedAndTheLinesAfterItRead) {
   LogReadLimits limits;
   limits.maxLineBytes = 4096;

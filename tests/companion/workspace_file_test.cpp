@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
 
+#include <filesystem>
 #include <string>
 
 #include "companion/workspace_file.h"
+#include "tests/support/temp_folder.h"
 
 namespace brellan::companion {
 namespace {
@@ -71,6 +73,20 @@ INSTANTIATE_TEST_SUITE_P(Texts, WorkspaceFile, ::testing::ValuesIn(workspaceText
 TEST(WorkspaceFile, TheCliFormGivesEveryKey) {
   const WorkspaceFacts facts = parseWorkspace(workspaceTexts[0].text);
   EXPECT_EQ(facts, (WorkspaceFacts{"Fix the flaky test", "", "octo/app", "/home/u/src/app", "/home/u/src/app"}));
+}
+
+TEST(WorkspaceFile, TheFileIsReadWholeUnlessALinkOrTooBig) {
+  testing::TempFolder temp;
+  testing::writeFile(temp / "plain.yaml", "name: Plain\n");
+  std::filesystem::create_symlink(temp / "plain.yaml", temp / "link.yaml");
+  testing::writeFile(temp / "huge.yaml", "name: Huge\nplan: " + std::string(2 << 20, 'p') + "\n");
+  std::filesystem::create_directory(temp / "folder.yaml");
+  const struct {
+    const char* file;
+    const char* name;
+  } cases[] = {{"plain.yaml", "Plain"}, {"link.yaml", ""}, {"huge.yaml", ""}, {"folder.yaml", ""},
+               {"absent.yaml", ""}};
+  for (const auto& c : cases) EXPECT_EQ(readWorkspaceFile(temp / c.file).name, c.name) << c.file;
 }
 
 }  // namespace

@@ -51,6 +51,9 @@ struct ThreadTextState {
       FcConfig* config = fontConfiguration();
       fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
       pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap), config);
+      // At the context's resolution: Pango measures a font's line height in a context of the font map's
+      // own making, whose fonts would otherwise be looked up and sorted again at 96 dpi.
+      pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(fontMap), 72);
       context = pango_font_map_create_context(fontMap);
       // Metrics unhinted, no hinting and glyph positions kept fractional (Pango rounds them to whole
       // units of this 72-dpi context otherwise): a text is as wide as the font's advances say, the same at
@@ -148,12 +151,13 @@ ResolvedFont resolveFont(const Font& font) {
     pango_font_description_set_family(description, systemFamily(font.design()));
     pango_font_description_set_weight(description, font.isCustom() ? PANGO_WEIGHT_NORMAL : pangoWeight(font.weight()));
   }
-  // The family fontconfig actually gives for the description (independent of the size).
+  // The family fontconfig actually gives for the description (independent of the size). Looked up at the
+  // text's size, whose fonts the layout loads anyway: each new size costs Pango a lookup and a sort.
   char* key = pango_font_description_to_string(description);
   auto known = threadState.families.find(key);
   if (known == threadState.families.end()) {
     std::string family;
-    pango_font_description_set_absolute_size(description, 12 * PANGO_SCALE);
+    pango_font_description_set_absolute_size(description, (font.size() > 0 ? font.size() : 12) * PANGO_SCALE);
     if (PangoFont* loaded = pango_font_map_load_font(threadState.fontMap, threadState.context, description)) {
       PangoFontDescription* actual = pango_font_describe(loaded);
       if (const char* name = pango_font_description_get_family(actual)) family = name;

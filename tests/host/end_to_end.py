@@ -202,27 +202,45 @@ def preview_until_the_app_writes(program, environment, work):
             host.wait()
 
 
-def fixed_clock_draws_once(program, environment, work):
-    """13. `run --now`: the wording search finds a change 15 s ahead, but the clock never gets there."""
-    container = os.path.join(work, "fixed-clock-container")  # another container: another instance
-    os.mkdir(container, 0o700)
-    snapshot = snapshot_json("Fixed in time", first_updated_ago=20)
-    replace_file(os.path.join(container, "widget-snapshot.json"), snapshot)
-    dump_path = os.path.join(work, "fixed-clock-dump.json")
-    host = subprocess.Popen([program, "run", "--container", container, "--family", "medium", "--scheme", "light",
-                             "--now", "%.3f" % (snapshot["savedAt"] + 1), "--debug-dump", dump_path], env=environment)
-    try:
-        first = wait_for("the fixed clock's first frame", lambda: read_json(dump_path)["frames"] >= 1 and read_json(dump_path))
-        time.sleep(first["windows"][0]["nextWake"] - (snapshot["savedAt"] + 1) + 2)
-        if read_json(dump_path)["frames"] != first["frames"]:
-            fail("with --now the host woke to draw the same frame again: %s" % json.dumps(read_json(dump_path)["windows"][0]))
-        host.send_signal(signal.SIGTERM)
-        host.wait(timeout=WAIT_SECONDS)
-        host = None
-    finally:
-        if host is not None:
-            host.kill()
-            host.wait()
+class FixedClockHost:
+    """13. `run --now`: the wording search finds a change 15 s ahead, but the clock never gets there.
+    Started at the beginning and checked at the end, so that its wait overlaps the other steps."""
+
+    def __init__(self, program, environment, work):
+        container = os.path.join(work, "fixed-clock-container")  # another container: another instance
+        os.mkdir(container, 0o700)
+        snapshot = snapshot_json("Fixed in time", first_updated_ago=20)
+        replace_file(os.path.join(container, "widget-snapshot.json"), snapshot)
+        self.now = snapshot["savedAt"] + 1
+        self.dump_path = os.path.join(work, "fixed-clock-dump.json")
+        self.host = subprocess.Popen([program, "run", "--container", container, "--family", "medium", "--scheme", "light",
+                                      "--corner", "bottom-left", "--now", "%.3f" % self.now, "--debug-dump", self.dump_path],
+                                     env=environment)
+        self.first = None
+
+    def first_frame(self):
+        self.first = wait_for("the fixed clock's first frame",
+                              lambda: read_json(self.dump_path)["frames"] >= 1 and read_json(self.dump_path))
+        self.first_seen = time.monotonic()
+
+    def check_it_drew_once(self):
+        wording = self.first["windows"][0]["nextWake"] - self.now
+        time.sleep(max(0, self.first_seen + wording + 2 - time.monotonic()))
+        if read_json(self.dump_path)["frames"] != self.first["frames"]:
+            fail("with --now the host woke to draw the same frame again: %s" % json.dumps(read_json(self.dump_path)["windows"][0]))
+        self.stop()
+
+    def stop(self):
+        if self.host is None:
+            return
+        self.host.send_signal(signal.SIGTERM)
+        try:
+            self.host.wait(timeout=WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            self.host.kill()
+            self.host.wait()
+            fail("the host with a fixed clock did not end after SIGTERM")
+        self.host = None
 
 
 def main():
@@ -241,6 +259,7 @@ def main():
     server, display = start_xvfb()
     os.environ["DISPLAY"] = display
     host = None
+    fixed_clock = None
     try:
         environment = dict(os.environ, DISPLAY=display, XDG_CONFIG_HOME=os.path.join(work, "config"))
         host = subprocess.Popen(
@@ -274,6 +293,8 @@ def main():
                                          "Copilot sessions"], stdout=subprocess.DEVNULL).returncode == 0)
         wait_for("the window placed at the top-left corner with a 24-point margin",
                  lambda: dump()["windows"][0]["origin"] == {"x": 24, "y": 24})
+        fixed_clock = FixedClockHost(program, environment, work)
+        fixed_clock.first_frame()
 
         # 2. The pin buttons and the rows, as assistive technology sees them.
         names = wait_for("two AT-SPI push buttons", lambda: len(button_names()) == 2 and button_names())
@@ -405,7 +426,7 @@ def main():
         if status != 0:
             fail("the host ended with status %d after SIGTERM" % status)
         preview_until_the_app_writes(program, environment, work)
-        fixed_clock_draws_once(program, environment, work)
+        fixed_clock.check_it_drew_once()
         missing = subprocess.run([program, "run", "--settings", os.path.join(work, "missing.ini")], env=environment,
                                  timeout=WAIT_SECONDS, stderr=subprocess.PIPE, text=True)
         if missing.returncode != 2 or missing.stderr.count("\n") != 1:
@@ -415,6 +436,9 @@ def main():
         if host is not None:
             host.kill()
             host.wait()
+        if fixed_clock is not None and fixed_clock.host is not None:
+            fixed_clock.host.kill()
+            fixed_clock.host.wait()
         server.terminate()
         server.wait()
         shutil.rmtree(work, ignore_errors=True)

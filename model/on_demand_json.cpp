@@ -162,8 +162,10 @@ bool hasManyDigits(std::string_view token) {
   return token.size() >= 19 && std::count_if(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; }) >= 19;
 }
 
+// `token` is the number's raw token, with the whitespace after it or without.
 bool readFiniteDouble(od::value value, std::string_view token, double& out) {
   if (!hasManyDigits(token)) return value.get_double().get(out) == SUCCESS && std::isfinite(out);
+  token = trimmedToken(token);
   // The lexer stops at a NUL byte as at the end of its input, so only a number's own bytes may reach it.
   if (token.find_first_not_of("0123456789+-.eE") != std::string_view::npos) return false;
   const nlohmann::json number = nlohmann::json::parse(token, nullptr, false);
@@ -278,49 +280,52 @@ class UnknownMemberList {
   std::vector<std::pair<std::string_view, std::string>> members_;
 };
 
-// Whether a string's bytes in the text hold neither a backslash nor a raw control character. Eight
-// bytes at a time: the strings are short, too short for the C library's search to pay its call, and
-// simdjson's padding after the text makes the bytes past the string's end readable; they are masked
-// off.
-bool isPlainString(std::string_view text) {
+// The length of a string's text in the document up to its closing quote, or npos when a backslash
+// comes first. `text` points past the opening quote of a string that simdjson's first pass found
+// closed, so the first quote not after a backslash is the closing one. Eight bytes at a time: the
+// strings are short, too short for the C library's search to pay its call, and simdjson's padding
+// after the text makes the bytes past the closing quote readable.
+std::size_t plainStringLength(const char* text) {
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t ones = 0x0101010101010101u;
     constexpr std::uint64_t highs = 0x8080808080808080u;
-    for (std::size_t at = 0; at < text.size(); at += 8) {
+    for (std::size_t at = 0;; at += 8) {
       std::uint64_t word;
-      std::memcpy(&word, text.data() + at, sizeof(word));
-      if (const std::size_t left = text.size() - at; left < 8) {
-        const std::uint64_t kept = (std::uint64_t{1} << (8 * left)) - 1;
-        word = (word & kept) | (ones * 'a' & ~kept);
-      }
+      std::memcpy(&word, text + at, sizeof(word));
+      const std::uint64_t quotes = word ^ (ones * '"');
       const std::uint64_t backslashes = word ^ (ones * '\\');
-      // A byte is zero (a backslash) or below 0x20 exactly when some byte sets its high bit here.
-      if ((((backslashes - ones) & ~backslashes) | ((word - ones * 0x20) & ~word)) & highs) return false;
+      // The lowest byte that is a quote or a backslash is the lowest one whose high bit is set here
+      // (bytes above it may be set falsely by the borrow, which the lowest one stops).
+      const std::uint64_t found = (((quotes - ones) & ~quotes) | ((backslashes - ones) & ~backslashes)) & highs;
+      if (found != 0) {
+        const std::size_t length = at + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+        return text[length] == '"' ? length : std::string_view::npos;
+      }
     }
-    return true;
   } else {
-    return std::none_of(text.begin(), text.end(),
-                        [](char c) { return c == '\\' || static_cast<unsigned char>(c) < 0x20; });
+    const std::size_t length = std::strcspn(text, "\\\"");
+    return text[length] == '"' ? length : std::string_view::npos;
   }
 }
 
 bool readString(od::value value, std::string& out) {
-  // Most strings hold no escape: their bytes (UTF-8 checked by simdjson's first pass) are the text,
-  // copied once. A raw control character is refused, as the reference reader refuses it.
-  const std::string_view token = trimmedToken(value.raw_json_token());
-  if (token.size() >= 2 && token.front() == '"' && token.back() == '"') {
-    const std::string_view text = token.substr(1, token.size() - 2);
-    if (isPlainString(text)) {
+  // Most strings hold no escape: their bytes are the text, copied once. simdjson's first pass has
+  // checked them already: UTF-8, and no raw control character.
+  const char* const token = value.raw_json_token().data();
+  if (*token == '"') {
+    if (const std::size_t length = plainStringLength(token + 1); length != std::string_view::npos) {
       od::raw_json_string consumed;
       if (value.get_raw_json_string().get(consumed) != SUCCESS) return false;
-      out.assign(text.data(), text.size());
+      // Appending to the emptied string copies without the aliasing checks of an assignment.
+      out.clear();
+      out.append(token + 1, length);
       return true;
     }
-    if (text.find('\\') == std::string_view::npos) return false;  // a raw control character
   }
   std::string_view text;
   if (value.get_string().get(text) != SUCCESS) return false;
-  out.assign(text.data(), text.size());
+  out.clear();
+  out.append(text.data(), text.size());
   return true;
 }
 
@@ -345,7 +350,8 @@ bool readInt64(od::value value, std::int64_t& out) { return value.get_int64().ge
 
 bool readDate(od::value value, foundation::Date& out) {
   double seconds = 0;
-  const std::string_view token = trimmedToken(value.raw_json_token());
+  // The whitespace after the token holds none of the bytes looked for.
+  const std::string_view token = value.raw_json_token();
   if (!readFiniteDouble(value, token, seconds)) return false;
   if (seconds == 0) {
     // The reference reader takes an integer -0 for the integer 0, and so +0.0 seconds.

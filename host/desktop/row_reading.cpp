@@ -10,9 +10,22 @@ struct ShownText {
   bool truncated;
 };
 
+// A text as one line of at most maxReadCharacters characters: tabs and line breaks as spaces (GTK's
+// tooltip would make a window as tall as a million lines), the rest cut before the engine sees it.
+std::string readAsOneLine(const std::string& text) {
+  std::string line;
+  std::size_t characters = 0;
+  for (const char c : text) {
+    const bool startsCharacter = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    if (startsCharacter && ++characters > maxReadCharacters) return line + "\xE2\x80\xA6";  // U+2026
+    line += c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
+  }
+  return line;
+}
+
 void collectTexts(const ui::LaidOutNode& node, std::vector<ShownText>& texts) {
   if (const auto* text = node.as<ui::TextPayload>(); text != nullptr && !text->text.empty()) {
-    texts.push_back({text->text, text->layout != nullptr && text->layout->truncated()});
+    texts.push_back({readAsOneLine(text->text), text->layout != nullptr && text->layout->truncated()});
   }
   for (const auto& child : node.children) collectTexts(child, texts);
 }

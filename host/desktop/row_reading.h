@@ -3,6 +3,7 @@
 // in the laid-out tree, a button's row is the card it sits on (its nearest ancestor with a background),
 // and the row reads the card's texts in reading order.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,11 +13,15 @@
 
 namespace brellan::host {
 
+// Each text of a row is read as one line of at most this many characters (then "…"): tooltips and
+// assistive technology take the text whole, and a hostile file's texts can be megabytes long.
+inline constexpr std::size_t maxReadCharacters = 1000;
+
 struct RowReading {
   ui::Rect frame;       // the card, in widget coordinates
   std::string name;     // its texts in reading order, joined by ", "
   std::string title;    // its first text: what the button acts on
-  std::string tooltip;  // when a text is cut: the first text, then each other cut text, whole; else empty
+  std::string tooltip;  // when a text is cut: the first text, then each other cut text, as read; else empty
 };
 
 // One per button, in the order of ui::buttonRegions; none for a button on no card.

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -70,6 +72,35 @@ TEST(RowReading, OnlyTheCutQuestionStillNamesTheTitleFirst) {
   const auto rows = rowsOfButtons(node(NodeKind::vStack, {card("Short", false, "A long question", true, 0)}));
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0]->tooltip, "Short\nA long question");
+}
+
+// A hostile file's texts reach GTK's tooltip, which wraps its whole text at the pointer's first hover
+// (seconds for a megabyte without a break, longer for tabs) and makes a window as tall as its lines:
+// each text is read as one line of a bounded length, as the row shows it.
+TEST(RowReading, HostileTextsAreReadAsOneBoundedLine) {
+  const std::string megabyte(1u << 20, 'a');
+  const std::string tabs(90000, '\t');
+  const std::string newlines(1000000, '\n');
+  for (const auto& [name, title, question] : {std::tuple{"megabyte", megabyte, megabyte},
+                                              std::tuple{"tabs", tabs + "x", tabs + "y"},
+                                              std::tuple{"newlines", "t" + newlines, newlines + "q"}}) {
+    SCOPED_TRACE(name);
+    const auto rows = rowsOfButtons(node(NodeKind::vStack, {card(title.c_str(), true, question.c_str(), true, 0)}));
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_TRUE(rows[0]);
+    for (const std::string& read : {rows[0]->name, rows[0]->title, rows[0]->tooltip}) {
+      EXPECT_LE(read.size(), 3u * maxReadCharacters * 4);
+      EXPECT_EQ(read.find('\t'), std::string::npos);
+    }
+    EXPECT_EQ(std::count(rows[0]->tooltip.begin(), rows[0]->tooltip.end(), '\n'), 1) << "title, then the question";
+    EXPECT_EQ(rows[0]->title.find('\n'), std::string::npos);
+    EXPECT_TRUE(rows[0]->title.ends_with("\xE2\x80\xA6")) << "a cut text ends in an ellipsis";
+  }
+  // What fits is read as it is.
+  const std::string longest(maxReadCharacters, 'b');
+  const auto rows = rowsOfButtons(node(NodeKind::vStack, {card(longest.c_str(), true, "q", false, 0)}));
+  ASSERT_TRUE(rows.size() == 1 && rows[0]);
+  EXPECT_EQ(rows[0]->title, longest);
 }
 
 TEST(RowReading, AButtonOnNoCardHasNoRow) {

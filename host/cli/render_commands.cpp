@@ -43,25 +43,31 @@ struct RenderOptions {
   throw CLI::RuntimeError(code);
 }
 
+// Nameless: the option's type name already lists the names, and CLI11 would print them twice.
 CLI::Validator oneOf(bool (*accepts)(const std::string&), const char* names) {
   return CLI::Validator(
       [accepts, names](const std::string& text) {
         return accepts(text) ? std::string() : "expects one of " + std::string(names) + ", got '" + text + "'";
       },
-      names);
+      "");
 }
 
 void addRenderOptions(CLI::App& command, RenderOptions& options) {
   addCommonOptions(command, options.common);
   command.add_option("--family", options.family, "The widget size: small, medium, large or extraLarge")
+      ->type_name("small|medium|large|extraLarge")
       ->check(oneOf([](const std::string& t) { return ui::parseWidgetFamily(t).has_value(); },
                     "small|medium|large|extraLarge"));
   command.add_option("--scheme", options.scheme, "The colour scheme: light or dark")
+      ->type_name("light|dark")
       ->check(oneOf([](const std::string& t) { return ui::parseColorScheme(t).has_value(); }, "light|dark"));
   command.add_option("--mode", options.mode, "The rendering mode: fullColor, accented or vibrant")
+      ->type_name("fullColor|accented|vibrant")
       ->check(oneOf([](const std::string& t) { return ui::parseWidgetRenderingMode(t).has_value(); },
                     "fullColor|accented|vibrant"));
-  command.add_option("--scale", options.scale, "Pixels per point: 1, 2 or 3")->check(CLI::IsMember({1, 2, 3}));
+  command.add_option("--scale", options.scale, "Pixels per point: 1, 2 or 3")
+      ->type_name("1|2|3")
+      ->check(CLI::IsMember({1, 2, 3}).description(""));
   options.entryOption =
       command.add_option("--entry", options.entryFile, "Render this entry JSON ({\"date\",\"snapshot\"}); - reads stdin; "
                          "not with --preview or --placeholder")

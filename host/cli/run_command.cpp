@@ -41,7 +41,7 @@ CLI::Validator familyOf(const widgetkit::WidgetConfiguration& widget) {
         }
         return {};
       },
-      "FAMILY");
+      "");  // nameless, as every validator here: the type name says what the value is
 }
 
 CLI::Validator oneOf(std::string expected, bool (*accepts)(const std::string&)) {
@@ -81,13 +81,13 @@ void addRunCommand(CLI::App& app, const widgetkit::WidgetBundleDeclaration& bund
       ->type_name("top-left|top-right|bottom-left|bottom-right")
       ->check(oneOf("top-left, top-right, bottom-left or bottom-right",
                     [](const std::string& text) { return parseCorner(text).has_value(); }));
-  command->add_option("--margin", arguments->margin, "Points between the screen edges and the widgets (default: 24)")
+  command->add_option("--margin", arguments->margin, "Points between the screen edges and the widgets, 0 to " + std::to_string(maximumMargin) + " (default: 24)")
       ->type_name("POINTS")
-      ->check(CLI::Range(0, maximumMargin));
+      ->check(CLI::Range(0, maximumMargin).description(""));
   command->add_option("--settings", arguments->settingsFile,
                       "Read the settings from FILE instead of $XDG_CONFIG_HOME/brellan-widget/settings.ini")
       ->type_name("FILE")
-      ->check(CLI::ExistingFile);
+      ->check(CLI::ExistingFile.description(""));
   command->add_option("--scheme", arguments->scheme, "Light or dark, instead of the desktop's preference")
       ->type_name("light|dark")
       ->check(oneOf("light or dark", [](const std::string& text) { return ui::parseColorScheme(text).has_value(); }));

@@ -98,8 +98,18 @@ TEST(CommandLineTest, EveryHelpExplainsContainerDatesAndGivesAnExample) {
     EXPECT_NE(help.out.find("seconds since 2001-01-01 00:00:00 UTC"), std::string::npos);
     EXPECT_NE(help.out.find("@UNIX_SECONDS"), std::string::npos);
     EXPECT_NE(help.out.find("/.local/share/"), std::string::npos);
-    for (const char* artefact : {"DIR:DIR", "SECONDS:SECONDS", "Excludes:"}) {
-      EXPECT_EQ(help.out.find(artefact), std::string::npos) << artefact << " in\n" << help.out;
+    EXPECT_EQ(help.out.find("Excludes:"), std::string::npos) << help.out;
+    // An option's value is named once: CLI11 appends each validator's own name ("FILE:FILE",
+    // "TEXT:small|medium", "INT in [0 - 1000]") to the type name.
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("  -", 0) != 0) continue;
+      std::istringstream words(line);
+      std::string option;
+      std::string value;
+      words >> option >> value;
+      EXPECT_EQ(value.find(':'), std::string::npos) << line;
+      EXPECT_EQ(line.find(" in ["), std::string::npos) << line;
     }
   }
   const Outcome version = runProgram({"--version"});

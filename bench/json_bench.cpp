@@ -5,7 +5,12 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +18,7 @@
 #include "bench/ratio_reporter.h"
 #include "model/on_demand_json.h"
 #include "model/snapshot_json.h"
+#include "platform/foundation/whole_file.h"
 
 #ifdef BRELLAN_HAVE_SIMDJSON
 #include <simdjson.h>
@@ -42,10 +48,20 @@ WidgetSnapshot snapshotOf(int sessions) {
   return snapshot;
 }
 
+// The snapshot's text as the widget reads it: written to a file and read back whole, so that the
+// decode reads it in place as it reads the shared file (the string leaves room after the bytes).
 const std::string& textOf(int sessions) {
   static std::map<int, std::string> texts;
   auto& text = texts[sessions];
-  if (text.empty()) text = *brellan::encodeSnapshot(snapshotOf(sessions));
+  if (text.empty()) {
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("json_bench." + std::to_string(::getpid()) + "." + std::to_string(sessions) + ".json");
+    const std::string encoded = *brellan::encodeSnapshot(snapshotOf(sessions));
+    std::ofstream(file, std::ios::binary) << encoded;
+    text = brellan::foundation::readWholeFile(file, brellan::maxJSONDocumentBytes).value_or("");
+    std::filesystem::remove(file);
+    if (text != encoded) std::abort();
+  }
   return text;
 }
 

@@ -8,11 +8,24 @@
 #include <string>
 #include <string_view>
 
+#include <simdjson.h>
+
 #include "fuzz/round_trip_property.h"
 #include "model/actions_json.h"
 #include "model/snapshot_json.h"
 
 namespace brellan::fuzz {
+
+// The text in a string with room after it for simdjson's padding, so that it is read in place, and
+// bytes there that would change a number, a string or the nesting if they were taken for the text.
+inline std::string withBytesAfter(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+  bytes.assign(text);
+  for (std::size_t i = 0; i < simdjson::SIMDJSON_PADDING; ++i) bytes.push_back("9e\"\\}]1,"[i % 8]);
+  bytes.resize(text.size());
+  return bytes;
+}
 
 inline bool sameSnapshotMembers(const WidgetSnapshot& a, const WidgetSnapshot& b) {
   if (a.extra != b.extra || a.sessions.size() != b.sessions.size()) return false;
@@ -39,8 +52,10 @@ std::optional<std::string> disagreement(const std::optional<Record>& widget, con
 }
 
 inline std::optional<std::string> snapshotViolation(std::string_view text) {
-  if (auto differ = disagreement(decodeSnapshot(text), referenceDecodeSnapshot(text), sameSnapshotMembers)) {
-    return differ;
+  const auto reference = referenceDecodeSnapshot(text);
+  if (auto differ = disagreement(decodeSnapshot(text), reference, sameSnapshotMembers)) return differ;
+  if (auto differ = disagreement(decodeSnapshot(withBytesAfter(text)), reference, sameSnapshotMembers)) {
+    return "read in place: " + *differ;
   }
   const auto encode = [](const WidgetSnapshot& s) { return encodeSnapshot(s); };
   if (auto broken = roundTripViolation<WidgetSnapshot>(text, [](std::string_view t) { return decodeSnapshot(t); },

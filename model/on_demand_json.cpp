@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "model/json_limits.h"
+#include "platform/foundation/whole_file.h"
 
 // The snapshot and actions readers on simdjson's On-Demand front end. The rules are those of the
 // reference reader (strict_json.h, snapshot_json.cpp): the same texts are refused and the same
@@ -451,30 +452,41 @@ bool readTopObject(od::document& document, ReadMember readMember) {
   return document.current_location().get(rest) != SUCCESS;  // out of bounds: the text ended
 }
 
+static_assert(foundation::wholeFileRoomAfterBytes >= simdjson::SIMDJSON_PADDING,
+              "a file's bytes are read in place only with room for simdjson's padding after them");
+
 // The text in a buffer with the padding simdjson reads past the end, and a parser for it.
 struct Parse {
   simdjson::padded_string padded;
   od::parser parser;
   od::document document;
 
+  // The text copied into a padded buffer.
   bool start(std::string_view text) {
     padded = simdjson::padded_string(text);
     // Running out of memory is not a property of the text: it is thrown, as everywhere else.
     if (padded.data() == nullptr) throw std::bad_alloc();
-    const simdjson::error_code error = parser.iterate(padded).get(document);
+    return iterate(padded);
+  }
+
+  // The text read where it is when its string's buffer has room for the padding after it (what the
+  // bytes there are does not matter to simdjson: its first pass reads the last block from a copy,
+  // and every token the walk reads ends before them), copied otherwise.
+  bool start(const std::string& text) {
+    const simdjson::padded_string_view inPlace(text);
+    if (inPlace.padding() < simdjson::SIMDJSON_PADDING) return start(std::string_view(text));
+    return iterate(inPlace);
+  }
+
+ private:
+  bool iterate(simdjson::padded_string_view text) {
+    const simdjson::error_code error = parser.iterate(text).get(document);
     if (error == simdjson::MEMALLOC) throw std::bad_alloc();
     return error == SUCCESS;
   }
 };
 
-}  // namespace
-
-std::string simdjsonKernel() { return simdjson::get_active_implementation()->name(); }
-
-std::optional<WidgetSnapshot> onDemandDecodeSnapshot(std::string_view text) {
-  if (refusedBeforeParsing(text)) return std::nullopt;
-  Parse parse;
-  if (!parse.start(text)) return std::nullopt;
+std::optional<WidgetSnapshot> decodeSnapshotText(Parse& parse, std::string_view text) {
   WidgetSnapshot snapshot;
   unsigned seen = 0;
   UnknownMemberList unknown;
@@ -496,6 +508,24 @@ std::optional<WidgetSnapshot> onDemandDecodeSnapshot(std::string_view text) {
   if (!extra) return std::nullopt;
   snapshot.extra = std::move(*extra);
   return snapshot;
+}
+
+}  // namespace
+
+std::string simdjsonKernel() { return simdjson::get_active_implementation()->name(); }
+
+std::optional<WidgetSnapshot> onDemandDecodeSnapshot(std::string_view text) {
+  if (refusedBeforeParsing(text)) return std::nullopt;
+  Parse parse;
+  if (!parse.start(text)) return std::nullopt;
+  return decodeSnapshotText(parse, text);
+}
+
+std::optional<WidgetSnapshot> onDemandDecodeSnapshot(const std::string& text) {
+  if (refusedBeforeParsing(text)) return std::nullopt;
+  Parse parse;
+  if (!parse.start(text)) return std::nullopt;
+  return decodeSnapshotText(parse, text);
 }
 
 std::optional<WidgetActions> onDemandDecodeActions(std::string_view text) {

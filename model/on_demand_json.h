@@ -13,6 +13,9 @@
 namespace brellan {
 
 std::optional<WidgetSnapshot> onDemandDecodeSnapshot(std::string_view text);
+// The same, reading the text in place, without a padded copy, when the string's buffer has room for
+// simdjson's padding after it (foundation::readWholeFile leaves that room).
+std::optional<WidgetSnapshot> onDemandDecodeSnapshot(const std::string& text);
 std::optional<WidgetActions> onDemandDecodeActions(std::string_view text);
 
 // The simdjson kernel that runs the first pass over the text and unescapes its strings, chosen by

@@ -115,13 +115,23 @@ std::optional<std::string> encodeSession(const WidgetSnapshot::Session& session)
   return withMembers(std::move(*text), session.extra);
 }
 
+// Reasons are worked out again on the failure path alone, by the reference reader, so that both
+// readers give the same ones.
+void explainRefusal(std::string_view text, JSONRefusal* refusal) {
+  if (refusal != nullptr && referenceDecodeSnapshot(text, refusal)) *refusal = JSONRefusal{{}, 0, "refused"};
+}
+
 }  // namespace
 
 std::optional<WidgetSnapshot> decodeSnapshot(std::string_view text, JSONRefusal* refusal) {
   auto snapshot = onDemandDecodeSnapshot(text);
-  // Reasons are worked out again on the failure path alone, by the reference reader, so that both
-  // readers give the same ones.
-  if (!snapshot && refusal != nullptr && referenceDecodeSnapshot(text, refusal)) *refusal = JSONRefusal{{}, 0, "refused"};
+  if (!snapshot) explainRefusal(text, refusal);
+  return snapshot;
+}
+
+std::optional<WidgetSnapshot> decodeSnapshot(const std::string& text, JSONRefusal* refusal) {
+  auto snapshot = onDemandDecodeSnapshot(text);
+  if (!snapshot) explainRefusal(text, refusal);
   return snapshot;
 }
 

@@ -17,6 +17,9 @@ namespace brellan {
 // refusal, `refusal` (when given) receives the first reason, with its path and byte offset.
 // Read with simdjson On-Demand (on_demand_json.h).
 std::optional<WidgetSnapshot> decodeSnapshot(std::string_view text, JSONRefusal* refusal = nullptr);
+// The same, reading the text in place when the string's buffer has room after it for simdjson's
+// padding, as the bytes of foundation::readWholeFile have: a copy of a large file spared.
+std::optional<WidgetSnapshot> decodeSnapshot(const std::string& text, JSONRefusal* refusal = nullptr);
 
 // The same reader on nlohmann/json's SAX parser: the reference the tests hold the fast one to, and
 // the one that works out a refusal's reason.

@@ -24,6 +24,7 @@ WholeFileRead readWholeFileTellingMissing(const std::filesystem::path& file, std
       static_cast<std::size_t>(info.st_size) <= maxBytes) {
     std::string bytes;
     // The size is only a hint: the file may change between fstat and read.
+    bytes.reserve(static_cast<std::size_t>(info.st_size) + 1 + wholeFileRoomAfterBytes);
     bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
     std::size_t filled = 0;
     bool failed = false;
@@ -42,6 +43,8 @@ WholeFileRead readWholeFileTellingMissing(const std::filesystem::path& file, std
       filled += static_cast<std::size_t>(count);
     }
     if (!failed && filled <= maxBytes) {
+      // A file that grew past its size hint was read into a larger buffer, which may lack the room.
+      if (bytes.capacity() < filled + wholeFileRoomAfterBytes) bytes.reserve(filled + wholeFileRoomAfterBytes);
       bytes.resize(filled);
       result = std::move(bytes);
     }

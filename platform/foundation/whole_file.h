@@ -8,8 +8,13 @@
 
 namespace brellan::foundation {
 
+// Room the bytes' string leaves in its buffer after them: a JSON parser that reads ahead in blocks
+// (simdjson) can read them in place instead of copying them to a padded buffer first.
+inline constexpr std::size_t wholeFileRoomAfterBytes = 64;
+
 // The file's bytes, or absent when it is missing, unreadable, not a regular file (a FIFO would
-// block the reader) or longer than maxBytes.
+// block the reader) or longer than maxBytes. Their string's capacity leaves wholeFileRoomAfterBytes
+// after them.
 std::optional<std::string> readWholeFile(const std::filesystem::path& file, std::size_t maxBytes);
 
 // The same read, telling a file that does not exist apart from one that exists but cannot be read.

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/decoder_properties.h"
 #include "model/actions_json.h"
 #include "model/on_demand_json.h"
 #include "model/snapshot_json.h"
@@ -46,6 +47,8 @@ inline std::vector<Decoder> allDecoders() {
                         [kernel](std::string_view t) { return withKernel(kernel, [t] { return onDemandDecodeSnapshot(t); }); },
                         [kernel](std::string_view t) { return withKernel(kernel, [t] { return onDemandDecodeActions(t); }); }});
   }
+  decoders.push_back({"onDemand_inPlace", [](std::string_view t) { return onDemandDecodeSnapshot(fuzz::withBytesAfter(t)); },
+                      [](std::string_view t) { return onDemandDecodeActions(t); }});
   return decoders;
 }
 

@@ -69,10 +69,13 @@ def now_reference():
     return time.time() - REFERENCE_DATE_UNIX
 
 
-def snapshot_json(first_title, saved_ago=0, first_updated_ago=60):
+def snapshot_json(first_title, saved_ago=0, first_updated_ago=4500):
     now = now_reference()
-    # The second row's time reads in hours: one in seconds would be redrawn every 15 s, and such a frame
-    # landing between a pin press and the check of what that press redrew would replace its record.
+    # Both rows' times read in hours, a quarter of an hour or more from their next change of wording
+    # ("1 hr. ago" until 5400 s, "2 hr. ago" until 9000 s). Every frame shows each relative time as it
+    # reads at that frame's moment: a time in seconds reads differently every second and one in minutes
+    # turns within 30 s, so the pin press's own frame (or the file watch's reload just after it) would
+    # draw that text again beside the pin, whenever the press comes later than its turn.
     sessions = [
         {"id": "alpha", "title": first_title, "repo": "web-app", "status": "needsInput", "activity": "Needs you",
          "question": "Keep the skip button?", "done": 3, "total": 5, "updatedAt": now - first_updated_ago},
@@ -254,7 +257,8 @@ def main():
     snapshot_path = os.path.join(container, "widget-snapshot.json")
     actions_path = os.path.join(container, "widget-actions.json")
     dump_path = os.path.join(work, "dump.json")
-    replace_file(snapshot_path, snapshot_json("Redesign onboarding flow"))
+    started = snapshot_json("Redesign onboarding flow")
+    replace_file(snapshot_path, started)
 
     server, display = start_xvfb()
     os.environ["DISPLAY"] = display
@@ -304,7 +308,7 @@ def main():
         if descriptions != ["Redesign onboarding flow", "Fix dark mode colours"]:
             fail("each pin should be described by its session's title, AT-SPI has %r" % descriptions)
         rows = wait_for("two AT-SPI rows", lambda: len(row_names()) == 2 and row_names())
-        if not (rows[0].startswith("Redesign onboarding flow, 1 min. ago, Needs you, · web-app") and rows[0].endswith("3/5")
+        if not (rows[0].startswith("Redesign onboarding flow, 1 hr. ago, Needs you, · web-app") and rows[0].endswith("3/5")
                 and rows[1].startswith("Fix dark mode colours, ")):
             fail("each row should read its texts in order, AT-SPI has %r" % rows)
 
@@ -330,12 +334,16 @@ def main():
         wait_for("AT-SPI naming the first button 'Unpin'", lambda: button_names() == ["Unpin", "Pin"])
         # The kept picture was drawn again around the pin alone (the reload that the file watch adds
         # after the intent's own changes nothing and leaves the record as it was).
-        redrawn = dump()["windows"][0]["redrawn"]
+        pressed = dump()
+        redrawn = pressed["windows"][0]["redrawn"]
         near = lambda area: (area["x"] >= symbol["x"] - 6 and area["y"] >= symbol["y"] - 6
                              and area["x"] + area["width"] <= symbol["x"] + symbol["width"] + 6
                              and area["y"] + area["height"] <= symbol["y"] + symbol["height"] + 6)
         if redrawn == "whole" or not redrawn or not all(near(area) for area in redrawn):
-            fail("a pin press should redraw only around its pin, the dump says %s" % json.dumps(redrawn))
+            fail("a pin press should redraw only around its pin (symbol %s), the dump says %s; the first session "
+                 "changed %.1f s ago, the snapshot was written %.1f s ago; the whole dump: %s"
+                 % (json.dumps(symbol), json.dumps(redrawn), now_reference() - started["sessions"][0]["updatedAt"],
+                    now_reference() - started["savedAt"], json.dumps(pressed)))
 
         # 5. Another program rewrites the snapshot: the window shows the new content.
         before = dump()

@@ -3,6 +3,10 @@
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -283,30 +287,26 @@ class UnknownMemberList {
 
 // The length of a string's text in the document up to its closing quote, or npos when a backslash
 // comes first. `text` points past the opening quote of a string that simdjson's first pass found
-// closed, so the first quote not after a backslash is the closing one. Eight bytes at a time: the
-// strings are short, too short for the C library's search to pay its call, and simdjson's padding
-// after the text makes the bytes past the closing quote readable.
+// closed, so the first quote not after a backslash is the closing one. Sixteen bytes at a time with
+// SSE2, which every x86-64 CPU has: the strings are short, too short for the C library's search to
+// pay its call, and simdjson's padding after the text makes the bytes past the closing quote readable.
 std::size_t plainStringLength(const char* text) {
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t highs = 0x8080808080808080u;
-    for (std::size_t at = 0;; at += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, text + at, sizeof(word));
-      const std::uint64_t quotes = word ^ (ones * '"');
-      const std::uint64_t backslashes = word ^ (ones * '\\');
-      // The lowest byte that is a quote or a backslash is the lowest one whose high bit is set here
-      // (bytes above it may be set falsely by the borrow, which the lowest one stops).
-      const std::uint64_t found = (((quotes - ones) & ~quotes) | ((backslashes - ones) & ~backslashes)) & highs;
-      if (found != 0) {
-        const std::size_t length = at + static_cast<std::size_t>(std::countr_zero(found)) / 8;
-        return text[length] == '"' ? length : std::string_view::npos;
-      }
+  std::size_t length = 0;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  for (;; length += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + length));
+    const __m128i found = _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash));
+    if (const int mask = _mm_movemask_epi8(found); mask != 0) {
+      length += static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+      break;
     }
-  } else {
-    const std::size_t length = std::strcspn(text, "\\\"");
-    return text[length] == '"' ? length : std::string_view::npos;
   }
+#else
+  length = std::strcspn(text, "\\\"");
+#endif
+  return text[length] == '"' ? length : std::string_view::npos;
 }
 
 bool readString(od::value value, std::string& out) {

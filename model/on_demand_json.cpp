@@ -408,17 +408,26 @@ bool readSession(od::value value, WidgetSnapshot::Session& session) {
   return true;
 }
 
-// Each session is an object, so the text's opening braces bound their number; memchr finds them at
-// the speed of the C library's vector code.
+// Each session is an object, so the text's opening braces bound their number. Sixteen bytes at a
+// time with SSE2, each byte of a counter adding up to 255 blocks before the counters are summed: a
+// search for each brace in turn (memchr) pays a call per session.
 std::size_t openingBraces(std::string_view text) {
   std::size_t count = 0;
-  const char* at = text.data();
-  const char* const end = text.data() + text.size();
-  while ((at = static_cast<const char*>(std::memchr(at, '{', static_cast<std::size_t>(end - at)))) != nullptr) {
-    ++count;
-    ++at;
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i brace = _mm_set1_epi8('{');
+  while (text.size() - at >= 16) {
+    __m128i counters = _mm_setzero_si128();
+    const std::size_t blocks = std::min<std::size_t>((text.size() - at) / 16, 255);
+    for (std::size_t i = 0; i < blocks; ++i, at += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+      counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(bytes, brace));  // a match is -1
+    }
+    const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+    count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) + static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
   }
-  return count;
+#endif
+  return count + static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), '{'));
 }
 
 bool readSessions(od::value value, std::string_view text, std::vector<WidgetSnapshot::Session>& sessions) {

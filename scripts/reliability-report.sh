@@ -39,7 +39,9 @@ for test in "${tests[@]}"; do
   printf '%s\n' "$output" | sed -n 's/^\[figure\] //p' | while read -r name figures; do
     printf '| `%s` | %s | %s | %s | `%s` |\n' "$name" "$figures" "$status" "$seconds" "$command"
   done >>"$rows"
-  if ! printf '%s\n' "$output" | grep -q '^\[figure\]'; then
+  # Not through a pipe: grep -q stops at the first match, and a long output's writer then dies of SIGPIPE,
+  # which pipefail would take for "no figure".
+  if ! grep -q '^\[figure\]' <<<"$output"; then
     printf '| `%s` | (no figures) | %s | %s | `%s` |\n' "$test" "$status" "$seconds" "$command" >>"$rows"
   fi
 done

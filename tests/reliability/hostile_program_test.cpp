@@ -1,6 +1,7 @@
 // The hostile snapshot files through the real program, as a user and the desktop meet them: `render`
 // (read, lay out, draw) ends normally, and the desktop host draws its first frame and then obeys
-// SIGTERM. The rows are those of hostile_inputs.h.
+// SIGTERM, also after the pointer has rested on the first row (its tooltip shows the row's texts). The
+// rows are those of hostile_inputs.h.
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
+
+#include <nlohmann/json.hpp>
 
 #include "store/shared_files.h"
 #include "tests/reliability/child_process.h"
@@ -59,6 +64,21 @@ class VirtualScreen {
   std::string display_;
 };
 
+// Past GTK's tooltip delay (half a second), with room for a start under the sanitizers.
+constexpr auto tooltipShown = std::chrono::milliseconds(1500);
+
+// Where the first window's first row lies on the screen, from the host's debug dump; none without a row.
+std::optional<std::pair<int, int>> firstRowCentre(const fs::path& dump) {
+  std::ifstream in(dump);
+  const nlohmann::json frames = nlohmann::json::parse(in, nullptr, false);
+  if (!frames.is_object() || !frames.contains("windows") || frames["windows"].empty()) return std::nullopt;
+  const nlohmann::json& window = frames["windows"][0];
+  if (!window.contains("rows") || window["rows"].empty()) return std::nullopt;
+  const nlohmann::json& row = window["rows"][0]["frame"];
+  return std::pair{window["origin"]["x"].get<int>() + static_cast<int>(row["x"].get<double>() + row["width"].get<double>() / 2),
+                   window["origin"]["y"].get<int>() + static_cast<int>(row["y"].get<double>() + row["height"].get<double>() / 2)};
+}
+
 std::string nameOf(const ::testing::TestParamInfo<HostileInput>& info) { return info.param.name; }
 
 class HostileSnapshotThroughTheProgram : public ::testing::TestWithParam<HostileInput> {};
@@ -95,6 +115,14 @@ TEST_P(HostileSnapshotThroughTheProgram, CommandsEndNormallyAndTheHostDrawsAndSt
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_TRUE(fs::exists(dump, error)) << "no first frame";
+  // The pointer rests on the first row, so that GTK shows its tooltip: the row's texts reach it too.
+  if (const auto spot = firstRowCentre(dump); spot && fs::exists("/usr/bin/xdotool")) {
+    const ChildOutcome moved = runProgram({"/usr/bin/xdotool", "mousemove", std::to_string(spot->first),
+                                           std::to_string(spot->second)},
+                                          10);
+    EXPECT_TRUE(moved.exited && moved.exitCode == 0) << "xdotool could not move the pointer";
+    std::this_thread::sleep_for(tooltipShown);
+  }
   ::kill(host.pid, SIGTERM);
   const ChildOutcome ended = finishProgram(host, exitAfterTermSeconds);
   guard.release();

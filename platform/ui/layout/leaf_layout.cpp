@@ -24,6 +24,8 @@ TextElement::TextElement(std::string text, std::optional<std::string> key, const
   request_.font = environment.font;
   request_.lineLimit = environment.lineLimit;
   request_.monospacedDigit = environment.monospacedDigit;
+  // Elements are all made before any is measured: the text engine can look up every face at once.
+  measurer_->willMeasure(request_.font);
 }
 
 std::shared_ptr<const TextLayout> TextElement::layoutFor(ProposedSize proposal) {

@@ -6,9 +6,11 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace brellan::ui {
 
@@ -34,10 +36,19 @@ struct ThreadTextState {
   std::uint64_t generation = 0;
   std::unordered_map<std::string, std::pair<DescriptionPtr, std::string>> faces;
   std::unordered_map<std::string, std::string> families;  // by description without size
+  std::vector<Font> started;                  // fonts whose lookup has begun (a few: one per size and face)
+  std::vector<PangoFontset*> startedFontsets;  // kept, so that Pango keeps their lookups
+
+  void forgetStarted() {
+    started.clear();
+    for (PangoFontset* fontset : startedFontsets) g_object_unref(fontset);
+    startedFontsets.clear();
+  }
 
   ~ThreadTextState() {
     faces.clear();
     families.clear();
+    forgetStarted();
     if (context != nullptr) g_object_unref(context);
     if (fontMap != nullptr) g_object_unref(fontMap);
   }
@@ -74,6 +85,7 @@ struct ThreadTextState {
       pango_context_changed(context);
       faces.clear();
       families.clear();
+      forgetStarted();
       knownApplicationFonts = count;
       ++generation;
     }
@@ -127,14 +139,8 @@ PangoFontDescription* lookUpFace(const std::string& faceName) {
   return description;
 }
 
-}  // namespace
-
-PangoContext* textContext() { return state().context; }
-
-std::uint64_t fontSetGeneration() { return state().generation; }
-
-ResolvedFont resolveFont(const Font& font) {
-  ThreadTextState& threadState = state();
+// The description for a font, without its size; owned by the caller.
+PangoFontDescription* describe(ThreadTextState& threadState, const Font& font) {
   PangoFontDescription* description = nullptr;
   if (font.isCustom()) {
     auto cached = threadState.faces.find(font.faceName());
@@ -151,6 +157,39 @@ ResolvedFont resolveFont(const Font& font) {
     pango_font_description_set_family(description, systemFamily(font.design()));
     pango_font_description_set_weight(description, font.isCustom() ? PANGO_WEIGHT_NORMAL : pangoWeight(font.weight()));
   }
+  return description;
+}
+
+}  // namespace
+
+PangoContext* textContext() { return state().context; }
+
+void startFontLookup(const Font& font) {
+  ThreadTextState& threadState = state();
+  if (std::find(threadState.started.begin(), threadState.started.end(), font) != threadState.started.end()) return;
+  threadState.started.push_back(font);
+  DescriptionPtr description(describe(threadState, font));
+  pango_font_description_set_absolute_size(description.get(), (font.size() > 0 ? font.size() : 12) * PANGO_SCALE);
+  // Pango matches and sorts the font set for a new description in threads of its own, and the layout
+  // waits for them when it first needs the face. Starting every text's lookups here, before any is
+  // measured, lets them run side by side instead of one wait after another. In the language the layout
+  // itemizes in (the context's, the default one unless set) and in none, in which Pango measures a
+  // font's line height.
+  PangoLanguage* language = pango_context_get_language(threadState.context);
+  if (language == nullptr) language = pango_language_get_default();
+  for (PangoLanguage* each : {language, static_cast<PangoLanguage*>(nullptr)}) {
+    if (PangoFontset* fontset =
+            pango_font_map_load_fontset(threadState.fontMap, threadState.context, description.get(), each)) {
+      threadState.startedFontsets.push_back(fontset);
+    }
+  }
+}
+
+std::uint64_t fontSetGeneration() { return state().generation; }
+
+ResolvedFont resolveFont(const Font& font) {
+  ThreadTextState& threadState = state();
+  PangoFontDescription* description = describe(threadState, font);
   // The family fontconfig actually gives for the description (independent of the size). Looked up at the
   // text's size, whose fonts the layout loads anyway: each new size costs Pango a lookup and a sort.
   char* key = pango_font_description_to_string(description);

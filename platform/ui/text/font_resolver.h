@@ -22,6 +22,9 @@ PangoContext* textContext();
 
 ResolvedFont resolveFont(const Font& font);
 
+// Begins looking up the faces for a font without waiting for the answer (once per description and size).
+void startFontLookup(const Font& font);
+
 // Which font set this thread's text engine works with: it grows each time the thread notices that
 // application fonts were registered since it last looked. What was measured under an older generation
 // may have been set in another face.

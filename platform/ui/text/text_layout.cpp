@@ -352,6 +352,8 @@ std::shared_ptr<const TextLayout> PangoTextMeasurer::measure(const TextRequest& 
   return layout;
 }
 
+void PangoTextMeasurer::willMeasure(const Font& font) const { startFontLookup(font); }
+
 const std::shared_ptr<const TextMeasurer>& pangoTextMeasurer() {
   static const std::shared_ptr<const TextMeasurer> measurer = std::make_shared<PangoTextMeasurer>();
   return measurer;

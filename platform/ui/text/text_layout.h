@@ -52,6 +52,7 @@ class PangoTextLayout final : public TextLayout {
 class PangoTextMeasurer final : public TextMeasurer {
  public:
   std::shared_ptr<const TextLayout> measure(const TextRequest& request) const override;
+  void willMeasure(const Font& font) const override;
 };
 
 // The one Pango measurer, used where the environment names none.

@@ -54,6 +54,8 @@ class TextMeasurer {
  public:
   virtual ~TextMeasurer() = default;
   virtual std::shared_ptr<const TextLayout> measure(const TextRequest& request) const = 0;
+  // Told of each text's font before any text is measured, so that an engine can start finding its faces.
+  virtual void willMeasure(const Font&) const {}
 };
 
 }  // namespace brellan::ui

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "host/desktop/one_line_reading.h"
 #include "platform/ui/view/color.h"
 #include "views/relative_time.h"
 #include "views/session_counts.h"
@@ -17,11 +18,13 @@ namespace brellan::host {
 namespace {
 
 std::string sessionLine(const WidgetSnapshot::Session& session, foundation::Date now) {
-  std::string line = session.title + " — " + statusLabel(session) + " · " + session.repo;
+  // A status bar draws its tooltip whole: each of the session's texts is one bounded line.
+  std::string line = readAsOneLine(session.title) + " — " + readAsOneLine(statusLabel(session)) + " · " +
+                     readAsOneLine(session.repo);
   if (session.total >= 1) line += " · " + std::to_string(session.done) + "/" + std::to_string(session.total);
   const std::string time = relativeTimeText(session.updatedAt, now);
   if (!time.empty()) line += " · " + time;
-  if (session.question) line += "\n    " + *session.question;
+  if (session.question) line += "\n    " + readAsOneLine(*session.question);
   return line;
 }
 

@@ -1,5 +1,6 @@
 #include "host/desktop/row_reading.h"
 
+#include "host/desktop/one_line_reading.h"
 #include "platform/ui/text/text_layout.h"
 
 namespace brellan::host {
@@ -9,19 +10,6 @@ struct ShownText {
   std::string text;
   bool truncated;
 };
-
-// A text as one line of at most maxReadCharacters characters: tabs and line breaks as spaces (GTK's
-// tooltip would make a window as tall as a million lines), the rest cut before the engine sees it.
-std::string readAsOneLine(const std::string& text) {
-  std::string line;
-  std::size_t characters = 0;
-  for (const char c : text) {
-    const bool startsCharacter = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    if (startsCharacter && ++characters > maxReadCharacters) return line + "\xE2\x80\xA6";  // U+2026
-    line += c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
-  }
-  return line;
-}
 
 void collectTexts(const ui::LaidOutNode& node, std::vector<ShownText>& texts) {
   if (const auto* text = node.as<ui::TextPayload>(); text != nullptr && !text->text.empty()) {

@@ -8,14 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "host/desktop/one_line_reading.h"
 #include "platform/ui/geometry/geometry.h"
 #include "platform/ui/layout/laid_out_node.h"
 
 namespace brellan::host {
-
-// Each text of a row is read as one line of at most this many characters (then "…"): tooltips and
-// assistive technology take the text whole, and a hostile file's texts can be megabytes long.
-inline constexpr std::size_t maxReadCharacters = 1000;
 
 struct RowReading {
   ui::Rect frame;       // the card, in widget coordinates

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "host/cli/bar_follow.h"
 #include "host/cli/bar_summary.h"
+#include "host/desktop/one_line_reading.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/shared_container.h"
 #include "tests/support/main_loop.h"
@@ -90,6 +92,20 @@ INSTANTIATE_TEST_SUITE_P(
         BarCase{"outOfDateKeepsItsSessions", snapshotOf({session("1", "Fix", "working", 2000)}, 1501), "1 working",
                 "stale", {"Out of date · open the app\nFix"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A status bar lays its tooltip out whole: a hostile file's megabyte title or million-line question
+// must reach it as one bounded line each, with the session's other texts still there.
+TEST(Bar, HostileTextsReachTheTooltipAsOneBoundedLineEach) {
+  WidgetSnapshot snapshot = snapshotOf({session("1", std::string(1'000'000, 'x'), "needsInput", 60)});
+  snapshot.sessions[0].repo = std::string(90'000, '\t');
+  snapshot.sessions[0].question = std::string(1'000'000, '\n');
+  const BarSummary summary = summarize(Entry{foundation::Date{now}, snapshot});
+  EXPECT_LT(summary.tooltip.size(), 4 * (maxReadCharacters + 3) + 100);
+  EXPECT_EQ(std::count(summary.tooltip.begin(), summary.tooltip.end(), '\n'), 1) << "the question's own line";
+  EXPECT_NE(summary.tooltip.find(std::string(maxReadCharacters, 'x') + "\xE2\x80\xA6 — Needs you · "),
+            std::string::npos);
+  EXPECT_NE(summary.tooltip.find("1 min. ago"), std::string::npos);
+}
 
 TEST(Bar, FormatsForWaybarI3blocksAndPlainText) {
   const BarSummary summary{"2 need you", "Fix <b> & co — Needs you", "needs-you"};

@@ -1,20 +1,15 @@
 #include "companion/workspace_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/exceptions.h>
 #include <yaml-cpp/mark.h>
 #include <yaml-cpp/parser.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdint>
 #include <map>
 #include <optional>
 #include <sstream>
 
-#include "companion/file_descriptor.h"
+#include "platform/foundation/whole_file.h"
 
 namespace brellan::companion {
 namespace {
@@ -82,26 +77,9 @@ class RootScalars : public YAML::EventHandler {
 
 WorkspaceFacts readWorkspaceFile(const std::filesystem::path& file) {
   // A link is not followed: O_NOFOLLOW refuses it in the same call that opens the file.
-  const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-  struct stat info {};
-  if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<std::uint64_t>(info.st_size) > maxWorkspaceBytes) {
-    return {};
-  }
-  // The size is only a hint: the file may be rewritten meanwhile, so read to its end.
-  std::string bytes(static_cast<std::size_t>(info.st_size) + 1, '\0');
-  std::size_t filled = 0;
-  for (ssize_t n; (n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled)) != 0;) {
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return {};
-    }
-    filled += static_cast<std::size_t>(n);
-    if (filled > maxWorkspaceBytes) return {};
-    if (filled == bytes.size()) bytes.resize(std::min(bytes.size() * 2, maxWorkspaceBytes + 1));
-  }
-  bytes.resize(filled);
-  return parseWorkspace(bytes);
+  const auto bytes = foundation::readWholeFile(file, maxWorkspaceBytes, foundation::FinalLink::refuse);
+  if (!bytes) return {};
+  return parseWorkspace(*bytes);
 }
 
 WorkspaceFacts parseWorkspace(const std::string& text) {

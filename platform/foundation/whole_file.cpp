@@ -9,13 +9,14 @@
 
 namespace brellan::foundation {
 
-std::optional<std::string> readWholeFile(const std::filesystem::path& file, std::size_t maxBytes) {
-  return readWholeFileTellingMissing(file, maxBytes).bytes;
+std::optional<std::string> readWholeFile(const std::filesystem::path& file, std::size_t maxBytes, FinalLink link) {
+  return readWholeFileTellingMissing(file, maxBytes, link).bytes;
 }
 
-WholeFileRead readWholeFileTellingMissing(const std::filesystem::path& file, std::size_t maxBytes) {
+WholeFileRead readWholeFileTellingMissing(const std::filesystem::path& file, std::size_t maxBytes, FinalLink link) {
   const FileCalls& calls = fileCalls();
-  const int fd = calls.open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
+  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (link == FinalLink::refuse ? O_NOFOLLOW : 0);
+  const int fd = calls.open(file.c_str(), flags, 0);
   if (fd < 0) return WholeFileRead{std::nullopt, errno == ENOENT};
 
   std::optional<std::string> result;

@@ -12,16 +12,22 @@ namespace brellan::foundation {
 // (simdjson) can read them in place instead of copying them to a padded buffer first.
 inline constexpr std::size_t wholeFileRoomAfterBytes = 64;
 
+// Whether a symbolic link as the file's own name is followed, or refuses the read (in the same call
+// that opens the file, so no check can be raced).
+enum class FinalLink { follow, refuse };
+
 // The file's bytes, or absent when it is missing, unreadable, not a regular file (a FIFO would
 // block the reader) or longer than maxBytes. Their string's capacity leaves wholeFileRoomAfterBytes
 // after them.
-std::optional<std::string> readWholeFile(const std::filesystem::path& file, std::size_t maxBytes);
+std::optional<std::string> readWholeFile(const std::filesystem::path& file, std::size_t maxBytes,
+                                         FinalLink link = FinalLink::follow);
 
 // The same read, telling a file that does not exist apart from one that exists but cannot be read.
 struct WholeFileRead {
   std::optional<std::string> bytes;
   bool missing = false;  // nothing at the path (ENOENT)
 };
-WholeFileRead readWholeFileTellingMissing(const std::filesystem::path& file, std::size_t maxBytes);
+WholeFileRead readWholeFileTellingMissing(const std::filesystem::path& file, std::size_t maxBytes,
+                                          FinalLink link = FinalLink::follow);
 
 }  // namespace brellan::foundation

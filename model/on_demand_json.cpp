@@ -519,23 +519,22 @@ std::optional<WidgetSnapshot> decodeSnapshotText(Parse& parse, std::string_view 
   return snapshot;
 }
 
+// `Text` picks the start: a std::string may be read in place, a string_view is copied.
+template <typename Text>
+std::optional<WidgetSnapshot> decodeSnapshotFrom(const Text& text) {
+  if (refusedBeforeParsing(text)) return std::nullopt;
+  Parse parse;
+  if (!parse.start(text)) return std::nullopt;
+  return decodeSnapshotText(parse, text);
+}
+
 }  // namespace
 
 std::string simdjsonKernel() { return simdjson::get_active_implementation()->name(); }
 
-std::optional<WidgetSnapshot> onDemandDecodeSnapshot(std::string_view text) {
-  if (refusedBeforeParsing(text)) return std::nullopt;
-  Parse parse;
-  if (!parse.start(text)) return std::nullopt;
-  return decodeSnapshotText(parse, text);
-}
+std::optional<WidgetSnapshot> onDemandDecodeSnapshot(std::string_view text) { return decodeSnapshotFrom(text); }
 
-std::optional<WidgetSnapshot> onDemandDecodeSnapshot(const std::string& text) {
-  if (refusedBeforeParsing(text)) return std::nullopt;
-  Parse parse;
-  if (!parse.start(text)) return std::nullopt;
-  return decodeSnapshotText(parse, text);
-}
+std::optional<WidgetSnapshot> onDemandDecodeSnapshot(const std::string& text) { return decodeSnapshotFrom(text); }
 
 std::optional<WidgetActions> onDemandDecodeActions(std::string_view text) {
   if (refusedBeforeParsing(text)) return std::nullopt;

@@ -26,7 +26,14 @@ for preset in default asan; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   echo "== $preset tests"
-  run_ctest --preset "$preset" -j "$jobs"
+  # Suites labelled "external" drive outside programs (the agents' real CLIs, a desktop shell, the
+  # package's install); they test our programs against those peers, not our memory safety, so they
+  # run once, in the plain build.
+  if [ "$preset" = default ]; then
+    run_ctest --preset "$preset" -j "$jobs"
+  else
+    run_ctest --preset "$preset" -j "$jobs" -LE external
+  fi
 done
 
 echo "== tsan build (concurrency and end-to-end tests)"

@@ -59,7 +59,7 @@ const StatusCase statusCases[] = {
     {"TaskCompleteEndsTheTurn", {userMessage("go"), eventLine("session.task_complete", json::object(), defaultTimestamp)}, "idle", std::nullopt},
     {"ErrorEndsTheTurn", {userMessage("go"), eventLine("session.error", {{"message", "x"}}, defaultTimestamp)}, "idle", std::nullopt},
     {"OpenToolCallAfterTurnEndIsWorking", {userMessage("go"), toolStart("c1", "bash", {{"command", "make"}}), turnEnd()}, "working", std::nullopt},
-    {"OpenPermissionNeedsInput", {userMessage("go"), turnStart(), permissionRequested("p1", shell)}, "needsInput", "Allow npm test?"},
+    {"OpenPermissionNeedsInput", {userMessage("go"), turnStart(), permissionRequested("p1", shell)}, "needsInput", "Allow npm test?", "Run the tests"},
     {"PermissionOfAFile", {userMessage("go"), permissionRequested("p1", {{"kind", "write"}, {"fileName", "src/a.ts"}})}, "needsInput", "Allow src/a.ts?"},
     {"PermissionOfAPath", {userMessage("go"), permissionRequested("p1", {{"kind", "read"}, {"path", "/etc/hosts"}})}, "needsInput", "Allow /etc/hosts?"},
     {"PermissionOfAURL", {userMessage("go"), permissionRequested("p1", {{"kind", "url"}, {"url", "https://example.com/x"}})}, "needsInput", "Allow https://example.com/x?"},
@@ -69,7 +69,7 @@ const StatusCase statusCases[] = {
     {"OpenAskUserNeedsInput", {userMessage("go"), toolStart("c1", "ask_user", {{"question", "Which  branch?"}})}, "needsInput", "Which branch?"},
     {"AnsweredAskUserDoesNotWait", {userMessage("go"), toolStart("c1", "ask_user", {{"question", "Which?"}}), toolComplete("c1"), turnEnd()}, "idle", std::nullopt},
     {"OpenPlanNeedsInput", {userMessage("go"), toolStart("c1", "exit_plan_mode", {{"summary", "Plan"}})}, "needsInput", "Approve the plan?"},
-    {"LatestWaitingCallAsks", {userMessage("go"), toolStart("c1", "ask_user", {{"question", "First?"}}), permissionRequested("p1", shell)}, "needsInput", "Allow npm test?"},
+    {"LatestWaitingCallAsks", {userMessage("go"), toolStart("c1", "ask_user", {{"question", "First?"}}), permissionRequested("p1", shell)}, "needsInput", "Allow npm test?", "Run the tests"},
     {"IntentOfTheCurrentTurn", {userMessage("go"), toolStart("i1", "report_intent", {{"intent", "Running the tests"}}), toolComplete("i1")}, "working", std::nullopt, "Running the tests"},
     {"IntentOfAnEarlierTurnIsGone", {userMessage("go"), toolStart("i1", "report_intent", {{"intent", "Old"}}), toolComplete("i1"), turnEnd(), userMessage("again")}, "working", std::nullopt, "Working"},
     {"SubAgentEventsAreIgnored",
@@ -80,6 +80,87 @@ const StatusCase statusCases[] = {
     {"ResumeForgetsCallsOfTheEndedProcess",
      {userMessage("go"), toolStart("c1", "ask_user", {{"question", "Which?"}}), eventLine("session.resume", {{"context", {{"cwd", "/src"}}}}, defaultTimestamp)},
      "working", std::nullopt},
+};
+
+// Lines as Copilot CLI 1.0.102 writes them (recorded offline against a scripted model), cut to
+// the keys that matter and a few that do not.
+const json colourForm{{"type", "object"},
+                      {"properties", {{"colour", {{"type", "string"}, {"description", "The colour"}}}}},
+                      {"required", {"colour"}}};
+std::string answer(const std::string& callID, const std::vector<std::pair<std::string, std::string>>& intentions) {
+  json requests = json::array();
+  for (const auto& [id, summary] : intentions) {
+    requests.push_back({{"toolCallId", id}, {"name", "bash"}, {"type", "function"}, {"intentionSummary", summary}});
+  }
+  return eventLine("assistant.message", {{"messageId", "m-" + callID}, {"content", ""}, {"toolRequests", requests}, {"turnId", "0"}},
+                   defaultTimestamp);
+}
+std::string humanResponse(const std::string& callID, const std::string& kind) {
+  return eventLine("human_response.recorded",
+                   {{"requestId", "r-" + callID}, {"toolCallId", callID}, {"actor", "human_response"},
+                    {"response", {{"responseKind", kind}, {"content", {{"colour", "blue"}}}}}},
+                   defaultTimestamp);
+}
+const json slowTests{{"command", "sleep 6"}, {"description", "Run the slow tests"}};
+const json shellOfSlowTests{{"kind", "shell"}, {"toolCallId", "c1"}, {"fullCommandText", "sleep 6"}, {"intention", "Run the slow tests"}};
+
+const StatusCase currentCLICases[] = {
+    {"AskUserFormAsksItsMessage",
+     {userMessage("go"), turnStart(), toolStart("c1", "ask_user", {{"message", "Which colour should the button be?"}, {"requestedSchema", colourForm}})},
+     "needsInput", "Which colour should the button be?"},
+    {"AskUserFormWithoutMessageAsksItsTitle",
+     {userMessage("go"), toolStart("c1", "ask_user", {{"requestedSchema", {{"title", "Pick a colour"}, {"properties", {{"colour", {{"description", "The colour"}}}}}}}})},
+     "needsInput", "Pick a colour"},
+    {"AskUserFormWithoutTitleAsksItsFirstFieldsDescription",
+     {userMessage("go"),
+      toolStart("c1", "ask_user",
+                {{"requestedSchema", {{"type", "object"}, {"properties", {{"colour", {{"type", "string"}, {"description", "The colour"}}}, {"size", {{"description", "The size"}}}}}}}})},
+     "needsInput", "The colour"},
+    {"AskUserMessageBeforeAnOlderQuestion",
+     {userMessage("go"), toolStart("c1", "ask_user", {{"question", "Old?"}, {"message", "New?"}})}, "needsInput", "New?"},
+    {"AnsweredQuestionIsWorkingUntilTheCallCompletes",
+     {userMessage("go"), toolStart("c1", "ask_user", {{"message", "Which?"}, {"requestedSchema", colourForm}}), humanResponse("c1", "ask_user")},
+     "working", std::nullopt},
+    {"ApprovedPlanIsWorkingUntilTheCallCompletes",
+     {userMessage("go"), toolStart("c1", "exit_plan_mode", {{"summary", "Plan"}}), humanResponse("c1", "exit_plan_mode")},
+     "working", std::nullopt},
+    {"RunningCallSaysWhatItDoes",
+     {userMessage("go"), turnStart(), answer("c1", {{"c1", "Summary of it"}}), toolStart("c1", "bash", slowTests)},
+     "working", std::nullopt, "Run the slow tests"},
+    {"CallWithoutDescriptionTakesTheModelsSummary",
+     {userMessage("go"), turnStart(), answer("c1", {{"c1", "Reading the parser"}}), toolStart("c1", "view", {{"path", "/src/a.ts"}})},
+     "working", std::nullopt, "Reading the parser"},
+    {"SummaryOfACompletedCallIsGone",
+     {userMessage("go"), turnStart(), answer("c1", {{"c1", "Reading the parser"}}), toolStart("c1", "view", {{"path", "/a"}}), toolComplete("c1")},
+     "working", std::nullopt},
+    {"LatestOpenCallThatSaysWhatWins",
+     {userMessage("go"), toolStart("c1", "bash", {{"description", "Start the server"}}), toolStart("c2", "bash", slowTests), toolStart("c3", "view", {{"path", "/a"}})},
+     "working", std::nullopt, "Run the slow tests"},
+    {"PermissionOfTheRunningCallSaysWhatItDoes",
+     {userMessage("go"), toolStart("c1", "bash", slowTests), permissionRequested("p1", shellOfSlowTests)},
+     "needsInput", "Allow sleep 6?", "Run the slow tests"},
+    {"DescriptionBeforeAnOldIntent",
+     {userMessage("go"), toolStart("i1", "report_intent", {{"intent", "Testing"}}), toolComplete("i1"), toolStart("c1", "bash", slowTests)},
+     "working", std::nullopt, "Run the slow tests"},
+    {"SeveralTurnPairsOfOnePromptWorkBetween",
+     {userMessage("go"), turnStart(), toolStart("c1", "bash", slowTests), toolComplete("c1"), turnEnd(), turnStart()},
+     "working", std::nullopt},
+    {"LastTurnPairOfAPromptEnds",
+     {userMessage("go"), turnStart(), toolStart("c1", "bash", slowTests), toolComplete("c1"), turnEnd(), turnStart(), turnEnd()},
+     "idle", std::nullopt},
+    {"InterruptAfterTurnEndLeavesNothingOpen",
+     {userMessage("go"), turnStart(), toolStart("c1", "ask_user", {{"message", "Which?"}}), permissionRequested("p1", shell), turnEnd(),
+      eventLine("abort", {{"reason", "user_abort"}}, defaultTimestamp)},
+     "idle", std::nullopt},
+    {"NewEventTypesChangeNothing",
+     {userMessage("go"), eventLine("system.message", {{"role", "system"}, {"content", std::string(30000, 'x')}}, defaultTimestamp),
+      turnStart(), eventLine("session.usage_record", {{"usage", {{"model", "gpt-4.1"}}}}, defaultTimestamp),
+      eventLine("hook.start", {{"hookType", "postToolUse"}}, defaultTimestamp),
+      eventLine("subagent.started", {{"agentName", "explore"}}, defaultTimestamp, "agent-1"),
+      eventLine("session.mode_changed", {{"newMode", "plan"}}, defaultTimestamp),
+      eventLine("assistant.message", {{"toolRequests", {1, "x", nullptr, {{"toolCallId", 5}}}}}, defaultTimestamp),
+      turnEnd()},
+     "idle", std::nullopt},
 };
 
 class StatusRule : public ::testing::TestWithParam<StatusCase> {};
@@ -97,6 +178,8 @@ TEST_P(StatusRule, StatusQuestionAndActivityFollowTheLog) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StatusRule, ::testing::ValuesIn(statusCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CurrentCLI, StatusRule, ::testing::ValuesIn(currentCLICases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Liveness, OnlyALiveLockHolderKeepsASessionOpen) {
@@ -261,6 +344,48 @@ class OpenWriter {
  private:
   sqlite3* db_ = nullptr;
 };
+
+TEST(Progress, TheToDoInProgressSaysWhatTheSessionDoesWhenNoCallDoes) {
+  const CopilotHome home;
+  const auto working = [](const std::vector<std::string>& more) {
+    std::vector<std::string> lines{sessionStart(), userMessage("go"), turnStart()};
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+  };
+  const SessionFolder planned = home.session("a-planned");
+  planned.writeLog(working({}));
+  const SessionFolder running = home.session("b-running");
+  running.writeLog(working({toolStart("c1", "bash", slowTests)}));
+  const SessionFolder oldStyle = home.session("c-old-intent");
+  oldStyle.writeLog(working({toolStart("i1", "report_intent", {{"intent", "Testing"}}), toolComplete("i1")}));
+  const SessionFolder odd = home.session("d-no-updated-at");
+  odd.writeLog(working({}));
+  for (const SessionFolder* folder : {&planned, &running, &oldStyle}) {
+    const OpenWriter writer(folder->path() / "session.db");
+    writer.run("INSERT INTO todos(id, title, status, updated_at) VALUES"
+               "('a', 'Write the parser', 'in_progress', '2026-06-24 10:00:00'),"
+               "('b', 'Test  the parser', 'in_progress', '2026-06-24 10:05:00'),"
+               "('c', 'Ship it', 'pending', '2026-06-24 10:09:00'), ('d', 'Plan', 'done', '2026-06-24 09:00:00');");
+  }
+  {
+    // A table of another shape still gives its counts, without a title.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((odd.path() / "session.db").c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "CREATE TABLE todos(id TEXT, status TEXT); INSERT INTO todos VALUES('a', 'in_progress'), ('b', 'done');",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  const auto rows = rowsOf(home);
+  ASSERT_EQ(rows.size(), 4u);
+  const std::pair<const char*, const char*> expected[] = {
+      {"a-planned", "Test the parser"}, {"b-running", "Run the slow tests"}, {"c-old-intent", "Test the parser"},
+      {"d-no-updated-at", "Working"}};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].id, expected[i].first);
+    EXPECT_EQ(rows[i].activity, expected[i].second) << rows[i].id;
+  }
+  EXPECT_EQ(std::make_pair(rows[3].done, rows[3].total), std::make_pair(std::int64_t{1}, std::int64_t{2}));
+}
 
 TEST(Progress, TodosOfTheWriteAheadLogAreCountedThroughALinkedHomeAndALinkedDatabaseIsNot) {
   // The database is named through a link to the Copilot folder, as with a ~/.copilot that is a

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "companion/folder_snapshot.h"
+#include "companion/open_sessions.h"
 #include "companion/session_liveness.h"
 #include "store/shared_files.h"
 
@@ -134,7 +135,8 @@ void SessionFollower::watchFolders() {
   std::error_code error;
   if (std::filesystem::is_directory(folder_.home(), error)) {
     removeWatches(WatchKind::homeParent);
-    addWatch(folder_.home(), folderListMask, Watch{WatchKind::home, {}});
+    // Written in place or replaced, the list of sessions open in a CLI is read again.
+    addWatch(folder_.home(), folderListMask | IN_CLOSE_WRITE, Watch{WatchKind::home, {}});
     addWatch(folder_.sessionState(), folderListMask, Watch{WatchKind::sessionState, {}});
   } else {
     // Without the Copilot folder, its parent tells when it appears.
@@ -201,6 +203,8 @@ void SessionFollower::readNotifications(Pending& pending) {
           break;
         case WatchKind::home:
         case WatchKind::homeParent:
+          // Other files of the Copilot folder are written too, and tell nothing.
+          if ((event.mask & ~(IN_CLOSE_WRITE | IN_ISDIR)) == 0 && name != openSessionsFileName) break;
           pending.rewatch = pending.rescan = true;
           break;
         case WatchKind::sessionState:

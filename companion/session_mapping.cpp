@@ -53,7 +53,8 @@ std::string lastPathPart(std::string_view text) {
 std::string repoOf(const SessionSources& sources) {
   const SessionFacts& log = sources.log;
   const WorkspaceFacts& workspace = sources.workspace;
-  const bool preferWorkspace = sources.logSkippedMiddle;
+  // A log with no event yet has no context at all.
+  const bool preferWorkspace = sources.logSkippedMiddle || !log.started;
   const auto pick = [&](const std::string& fromLog, const std::string& fromWorkspace) -> const std::string& {
     if (preferWorkspace && !fromWorkspace.empty()) return fromWorkspace;
     return fromLog;
@@ -75,6 +76,8 @@ std::string titleOf(const std::string& id, const SessionSources& sources) {
     std::string title = cleanText(*sources.log.firstPrompt, maxTitleCharacters);
     if (!title.empty()) return title;
   }
+  // A CLI opened on a new session has written no event yet.
+  if (!sources.log.started) return "New session";
   return "Session " + cleanText(std::string_view(id).substr(0, 8), 8);
 }
 
@@ -120,6 +123,8 @@ WidgetSnapshot::Session describeSession(const std::string& id, const SessionSour
   const OpenCall* waiting = waitingCall(log, isPermission);
   if (!sources.alive) {
     session.status = statusClosed;
+  } else if (sources.openBeforePrompt) {
+    session.status = statusIdle;
   } else if (waiting != nullptr) {
     session.status = statusNeedsInput;
     session.question = questionOf(*waiting, isPermission);
@@ -131,7 +136,7 @@ WidgetSnapshot::Session describeSession(const std::string& id, const SessionSour
   session.activity = activityOf(sources);
   session.done = sources.todos.done;
   session.total = sources.todos.total;
-  session.updatedAt = log.lastTimestamp.value_or(foundation::distantPast);
+  session.updatedAt = log.lastTimestamp.value_or(sources.folderTime.value_or(foundation::distantPast));
   return session;
 }
 

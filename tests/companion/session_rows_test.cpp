@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "companion/copilot_folder.h"
+#include "companion/open_sessions.h"
 #include "model/snapshot_json.h"
 #include "tests/companion/copilot_fixture.h"
 
@@ -215,6 +216,56 @@ TEST(Liveness, OnlyALiveLockHolderKeepsASessionOpen) {
   ASSERT_TRUE(exited && reaped);
   EXPECT_EQ(exited->status, "closed") << "an exited process that is not reaped yet is dead too";
   EXPECT_EQ(reaped->status, "closed");
+}
+
+TEST(Liveness, ASessionResumedBeforeItsFirstPromptIsOpenWhileItsCLIRuns) {
+  // After --continue or --resume the CLI takes no lock until the first prompt: the folder holds
+  // only what the process before it wrote (here a turn cut short by a kill), and the list of open
+  // sessions with the CLIs' own log files tells that it is open again.
+  const CopilotHome home;
+  const SessionFolder resumed = home.session(sessionID, false);
+  resumed.writeLog({sessionStart(), userMessage("go"), turnStart(), permissionRequested("p1", shell)});
+  const pid_t cli = ::fork();
+  if (cli == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  ASSERT_GT(cli, 0);
+  std::filesystem::create_directories(home.home() / "logs");
+  // 2026-06-24T10:00:00Z in Unix milliseconds; a process that started later cannot have opened it.
+  testing::writeFile(home.home() / "logs" / ("process-1782295200000-" + std::to_string(cli) + ".log"), "");
+  testing::writeFile(home.home() / "logs" / "process-1782295300000-1.log", "");
+  testing::writeFile(home.home() / "open-sessions-state.json",
+                     json{{sessionID, {{"schemaVersion", 1}, {"openedAt", "2026-06-24T10:00:01.000Z"},
+                                       {"refreshedAt", "2026-06-24T10:00:01.000Z"}, {"working", false}}}}
+                         .dump());
+
+  const auto open = rowOf(home);
+  ::kill(cli, SIGKILL);
+  ::waitpid(cli, nullptr, 0);
+  const auto killed = rowOf(home);
+  ASSERT_TRUE(open && killed);
+  EXPECT_EQ(open->status, "idle") << "open in a CLI that has not run a turn there yet";
+  EXPECT_EQ(open->question, std::nullopt);
+  EXPECT_EQ(killed->status, "closed") << "the entry a killed CLI leaves behind keeps nothing open";
+}
+
+TEST(OpenSessions, EachListedSessionIsHeldByTheCLIThatStartedLastBeforeItWasOpened) {
+  EXPECT_EQ(cliProcessOfLogName("process-1798881457130-11655.log"),
+            (CliProcess{foundation::Date{1798881457.130 - 978307200}, 11655}));
+  for (const char* name : {"process-1-0.log", "process--5.log", "process-12.log", "process-1-2.log.old", "x-1-2.log", "process-a-2.log"}) {
+    EXPECT_EQ(cliProcessOfLogName(name), std::nullopt) << name;
+  }
+  const auto opened = parseOpenSessions(
+      R"({"a":{"openedAt":"2026-06-24T10:00:05.000Z"},"b":{"openedAt":"2026-06-24T10:10:00.000Z"},)"
+      R"("c":{"openedAt":"2026-06-24T09:00:00.000Z"},"d":{"openedAt":7},"e":"x"})");
+  ASSERT_EQ(opened.size(), 3u);
+  const std::vector<CliProcess> processes{{foundation::Date{defaultInstant}, 100}, {foundation::Date{defaultInstant + 300}, 200}};
+  const std::map<std::string, pid_t> expected{{"a", 100}, {"b", 200}};
+  EXPECT_EQ(openSessionHolders(opened, processes), expected) << "c was opened before any CLI of the logs started";
+  for (const char* bad : {"", "[]", "{", "null", R"({"a":{"openedAt":"yesterday"}})"}) {
+    EXPECT_TRUE(parseOpenSessions(bad).empty()) << bad;
+  }
 }
 
 struct TextCase {
@@ -434,8 +485,8 @@ TEST(UpdatedAt, IsTheLastEventsTimestampPastBadLines) {
 TEST(Folders, OnlyFoldersWhoseLogStartsASessionAreSessions) {
   const CopilotHome home;
   idleSession(home, "real");
-  home.session("no-log");
-  home.session("empty-log").writeLog({});
+  home.session("no-log", false);
+  home.session("empty-log", false).writeLog({});
   home.session("foreign").writeLog({userMessage("no start line"), sessionStart()});
   home.session("garbage").writeLog({"\x01\x02 binary\n", sessionStart()});
   home.session("bad\nname").writeLog({sessionStart()});
@@ -448,6 +499,29 @@ TEST(Folders, OnlyFoldersWhoseLogStartsASessionAreSessions) {
   const auto rows = rowsOf(home);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].id, "real");
+}
+
+TEST(Folders, AFolderThatALiveCLIHoldsIsANewSessionUntilItsLogStarts) {
+  const CopilotHome home;
+  home.session("a-fresh");  // the CLI's lock and hold files, no log yet
+  testing::writeFile(home.sessionState() / "a-fresh" / ("inuse." + std::to_string(::getpid()) + ".hold"), "");
+  home.session("b-empty-log").writeLog({});
+  const SessionFolder named = home.session("c-named");
+  named.writeWorkspace("cwd: /src/api\nname: Named at start\n");
+  home.session("d-foreign").writeLog({userMessage("no start line")});
+
+  const auto rows = rowsOf(home);
+  ASSERT_EQ(rows.size(), 3u);
+  const std::tuple<const char*, const char*, const char*> expected[] = {
+      {"a-fresh", "New session", ""}, {"b-empty-log", "New session", ""}, {"c-named", "Named at start", "api"}};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].id, std::get<0>(expected[i]));
+    EXPECT_EQ(rows[i].status, "idle") << rows[i].id;
+    EXPECT_EQ(rows[i].title, std::get<1>(expected[i])) << rows[i].id;
+    EXPECT_EQ(rows[i].repo, std::get<2>(expected[i])) << rows[i].id;
+    EXPECT_EQ(rows[i].question, std::nullopt);
+    EXPECT_GT(rows[i].updatedAt.secondsSinceReferenceDate, 800000000) << "the lock file's time, not the distant past";
+  }
 }
 
 TEST(Folders, MissingCopilotFolderHasNoSessionsAndNeedsNoAccess) {

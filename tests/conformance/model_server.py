@@ -3,19 +3,19 @@
 
 It speaks the OpenAI chat-completions API (streamed as server-sent events, or whole) on 127.0.0.1,
 on a port the system picks, and answers each request with the step of a script that the
-conversation has reached: the number of assistant messages the request already holds is the index
-of the step to answer with, so a retried request gets the same answer and a new prompt in the same
-session goes on where the last one stopped. A request whose first user message names one of the
-script's sub-agent tasks follows that task's own steps instead.
-
-A script is a JSON object:
-  {"steps": [STEP, ...], "subagents": {"MARKER": [STEP, ...]}}
-where a STEP is {"tool": NAME, "arguments": {...}} (one tool call), {"tools": [{...}, ...]}
-(several calls at once) or {"text": "..."} (a plain answer that ends the turn). Past the last step
-every request is answered with the text "Done.". A step may add "delay": SECONDS before it answers.
+conversation has reached. A script is a JSON object:
+  {"prompts": {"KEY": [STEP, ...], ...}, "subagents": {"KEY": [STEP, ...], ...}}
+The last user message that holds one of the prompts' KEYs chooses that prompt's steps, and the
+number of assistant messages after it is the index of the step: a retried request gets the same
+answer, and each prompt of an interactive session goes through its own steps whatever came before.
+A request whose first user message holds a KEY of "subagents" is a sub-agent's, and follows that
+task's steps (counted from its start). A STEP is {"tool": NAME, "arguments": {...}} (one tool call),
+{"tools": [{"tool": ..., "arguments": ...}, ...]} (calls at once) or {"text": "..."} (an answer that
+ends the turn), and may add "delay": SECONDS before it answers. Past the last step, and for a
+request that matches nothing, the answer is the text "Done.".
 
 The server writes its port to --port-file once it listens, logs every request (one JSON line) to
---log when given, and stops by itself after --lifetime seconds or when the file --stop-file appears.
+--log when given, and stops by itself after --lifetime seconds or once the file --stop-file exists.
 Standard library only.
 """
 
@@ -38,6 +38,7 @@ def parse_arguments():
     parser.add_argument("--port-file", required=True, help="where the chosen port is written")
     parser.add_argument("--log", help="a file that gets one JSON line per request")
     parser.add_argument("--lifetime", type=float, default=600, help="seconds before the server stops by itself")
+    parser.add_argument("--log-tools", action="store_true", help="log the tools each request offers in full")
     parser.add_argument("--stop-file", help="the server stops once this file exists")
     return parser.parse_args()
 
@@ -52,18 +53,26 @@ def text_of(content):
 
 class Script:
     def __init__(self, document):
-        self.steps = document.get("steps", [])
+        self.prompts = document.get("prompts", {})
         self.subagents = document.get("subagents", {})
 
     def step_for(self, messages):
-        steps = self.steps
-        users = [text_of(m.get("content")) for m in messages if m.get("role") == "user"]
+        users = [(i, text_of(m.get("content"))) for i, m in enumerate(messages) if m.get("role") == "user"]
+        steps, start = None, 0
         if users:
-            for marker, own in self.subagents.items():
-                if marker in users[0]:
-                    steps = own
+            for key, own in self.subagents.items():
+                if key in users[0][1]:
+                    steps, start = own, users[0][0]
                     break
-        index = sum(1 for m in messages if m.get("role") == "assistant")
+        if steps is None:
+            for i, text in reversed(users):
+                key = next((k for k in self.prompts if k in text), None)
+                if key is not None:
+                    steps, start = self.prompts[key], i
+                    break
+        if steps is None:
+            return FINAL, -1
+        index = sum(1 for m in messages[start:] if m.get("role") == "assistant")
         return (steps[index] if index < len(steps) else FINAL), index
 
 
@@ -136,6 +145,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 "tools": len(request.get("tools") or []),
                 "tool_names": [t.get("function", {}).get("name") for t in request.get("tools") or []],
                 "answer": step,
+                **({"tool_definitions": request.get("tools")} if self.server.log_tools else {}),
             }
         )
         if step.get("delay"):
@@ -195,6 +205,7 @@ def main():
     with open(options.script, encoding="utf-8") as file:
         script = Script(json.load(file))
     server = Server(script, options.log)
+    server.log_tools = options.log_tools
     deadline = time.monotonic() + options.lifetime
 
     def watch():

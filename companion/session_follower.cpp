@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <iostream>
 
 #include "companion/folder_snapshot.h"
 #include "companion/open_sessions.h"
@@ -296,14 +297,25 @@ void SessionFollower::publish(bool always) {
   WidgetSnapshot candidate = snapshotOf(folder_, pending, rules);
   if (!always && published_ && candidate.sessions == lastSessions_ && candidate.needsAccess == lastNeedsAccess_) return;
   WidgetSnapshot written;
-  if (publisher_.publish([&](const std::set<std::string>& pinned) {
-        written = pinned == pending ? candidate : snapshotOf(folder_, pinned, rules);
-        return written;
-      })) {
+  const bool done = publisher_.publish([&](const std::set<std::string>& pinned) {
+    written = pinned == pending ? candidate : snapshotOf(folder_, pinned, rules);
+    return written;
+  });
+  if (done) {
     published_ = true;
     lastSessions_ = std::move(written.sessions);
     lastNeedsAccess_ = written.needsAccess;
   }
+  // Each trouble is said once, when it starts; the pins stay in memory meanwhile.
+  if (!publisher_.pinNotice().empty()) std::cerr << publisher_.pinNotice() << '\n';
+  if (publisher_.pinProblem() != lastPinProblem_) {
+    if (!publisher_.pinProblem().empty()) std::cerr << publisher_.pinProblem() << '\n';
+    lastPinProblem_ = publisher_.pinProblem();
+  }
+  if (!done && !snapshotProblemSaid_) {
+    std::cerr << "brellan-companion: the snapshot could not be written to the shared container\n";
+  }
+  snapshotProblemSaid_ = !done;
 }
 
 }  // namespace brellan::companion

@@ -82,6 +82,8 @@ class SessionFollower {
   std::vector<WidgetSnapshot::Session> lastSessions_;  // as last written
   std::optional<bool> lastNeedsAccess_;
   bool published_ = false;
+  std::string lastPinProblem_;
+  bool snapshotProblemSaid_ = false;
 };
 
 }  // namespace brellan::companion

@@ -11,6 +11,8 @@
 
 #include "companion/copilot_folder.h"
 #include "companion/folder_snapshot.h"
+#include "companion/notify_on_wait.h"
+#include "companion/run_lock.h"
 #include "companion/pin_state.h"
 #include "companion/session_follower.h"
 #include "companion/snapshot_assembly.h"
@@ -33,6 +35,7 @@ struct Options {
   std::string container;
   double now = 0;
   double recentHours = 24;
+  bool noNotify = false;
   CLI::Option* copilotHomeOption = nullptr;
   CLI::Option* containerOption = nullptr;
   CLI::Option* nowOption = nullptr;
@@ -125,7 +128,20 @@ void runList(const Options& options) {
 
 void runFollow(const Options& options) {
   Setup setup(options);
-  SessionFollower follower(setup.folder, setup.publisher, FollowSettings{setup.clock, setup.recentSeconds});
+  const auto container = setup.publisher.containerFolder();
+  const auto stateFile = defaultPinStateFile();
+  const auto held = RunLock::take(stateFile ? stateFile->parent_path() : std::filesystem::path(),
+                                  container.value_or(std::filesystem::path()));
+  if (!held) {
+    std::cerr << "brellan-companion: already running for this shared folder"
+              << (container ? " (" + container->string() + ")" : std::string()) << "; this one ends\n";
+    return;
+  }
+  FollowSettings settings;
+  settings.clock = setup.clock;
+  settings.recentSeconds = setup.recentSeconds;
+  settings.written = notifyOnWait(options.noNotify);
+  SessionFollower follower(setup.folder, setup.publisher, settings);
   if (const int code = follower.run(); code != 0) {
     std::cerr << "brellan-companion: cannot follow the sessions (inotify, epoll or signals unavailable)\n";
     throw CLI::RuntimeError(code);
@@ -145,6 +161,8 @@ int runCommandLine(int argc, char** argv) {
   CLI::App* once = app.add_subcommand("once", "Consume the pin presses and write the snapshot once");
   CLI::App* list = app.add_subcommand("list", "Print the snapshot that would be written, and write nothing");
   addOptions(*run, runOptions);
+  run->add_flag("--no-notify", runOptions.noNotify,
+                "Send no desktop notification when a session starts waiting for you");
   addOptions(*once, onceOptions);
   addOptions(*list, listOptions);
   run->callback([&] { runFollow(runOptions); });

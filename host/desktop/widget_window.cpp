@@ -35,6 +35,12 @@ void installButtonStyle() {
 
 int roundedPoints(double value) { return static_cast<int>(std::lround(value)); }
 
+// What a button acts on, to find it again in a frame whose rows moved: its action's name and values.
+std::string actionKey(const ButtonTarget& target) {
+  if (!target.action) return {};
+  return target.action->actionName() + target.action->actionValues().dump();
+}
+
 }  // namespace
 
 WidgetWindow::WidgetWindow(int widthPoints, int heightPoints, const char* title, std::function<void()> onScaleChanged)
@@ -82,6 +88,12 @@ void WidgetWindow::show(RenderedWidget rendered) {
     rendered.redrawnWhole = rendered_.redrawnWhole;
     rendered.redrawnAreas = rendered_.redrawnAreas;
   }
+  // The focused button's action, known before its place is given to another: the focus follows it (a
+  // pinned session moves up when the companion sorts it first).
+  std::string focusedAction;
+  for (std::size_t i = 0; i < buttons_.size() && i < rendered_.buttons.size(); ++i) {
+    if (gtk_widget_has_focus(buttons_[i])) focusedAction = actionKey(rendered_.buttons[i]);
+  }
   rendered_ = std::move(rendered);
   showRows();
   // The buttons of the last frame are kept and only moved and renamed: a button destroyed between a
@@ -117,6 +129,7 @@ void WidgetWindow::show(RenderedWidget rendered) {
     atk_object_set_description(accessible, target.accessibleDescription.c_str());
     gtk_widget_set_sensitive(button, target.activate ? TRUE : FALSE);
   }
+  followFocusedAction(focusedAction);
   if (whole) {
     updateShape();
     gtk_widget_queue_draw(GTK_WIDGET(window_));
@@ -129,6 +142,17 @@ void WidgetWindow::show(RenderedWidget rendered) {
     const int y = static_cast<int>(std::floor(area.y));
     gtk_widget_queue_draw_area(GTK_WIDGET(window_), x, y, static_cast<int>(std::ceil(area.x + area.width)) - x,
                                static_cast<int>(std::ceil(area.y + area.height)) - y);
+  }
+}
+
+// The keyboard focus goes to the button of the same action wherever its row now is; when none has it
+// any more (its session left), the focus stays at the same place in the order.
+void WidgetWindow::followFocusedAction(const std::string& focusedAction) {
+  if (focusedAction.empty()) return;
+  for (std::size_t i = 0; i < buttons_.size(); ++i) {
+    if (actionKey(rendered_.buttons[i]) != focusedAction) continue;
+    if (!gtk_widget_has_focus(buttons_[i])) gtk_widget_grab_focus(buttons_[i]);
+    return;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "host/desktop/rendered_widget.h"
@@ -31,7 +32,7 @@ class WidgetWindow {
   int heightPoints() const { return height_; }
 
   // Shows the frame: replaces the picture and rebuilds the buttons, keeping the keyboard focus on the
-  // button at the same place in the order.
+  // button of the same action (the pin of the same session id), wherever its row moved.
   void show(RenderedWidget rendered);
   const RenderedWidget& shown() const { return rendered_; }
 
@@ -40,6 +41,7 @@ class WidgetWindow {
   static void onClicked(GtkButton*, gpointer self);
   static void onScaleNotify(GObject*, GParamSpec*, gpointer self);
   void showRows();
+  void followFocusedAction(const std::string& focusedAction);
   void place(GtkWidget* child, const Frame& frame);
   bool transparent() const;
   void updateShape();

@@ -12,6 +12,7 @@
 #include <list>
 #include <memory>
 
+#include "host/desktop/application_entry.h"
 #include "host/desktop/application_id.h"
 #include "host/desktop/container_watch.h"
 #include "host/desktop/debounce.h"
@@ -72,6 +73,9 @@ class DesktopHost {
       return snapshot->savedAt.secondsSinceReferenceDate;
     };
     instanceServices_.frameShown = [this] { frameShown(); };
+    instanceServices_.openApplication = [] {
+      if (const std::string problem = openApplicationEntry(); !problem.empty()) say(problem);
+    };
     if (!instanceServices_.preview) instanceServices_.activator = makeActivator();
     applyOptions();
 

@@ -41,6 +41,7 @@ void WidgetInstance::remakeWindow() {
   window_ = std::make_unique<WidgetWindow>(points(widgetkit::widgetSize(family_).width),
                                            points(widgetkit::widgetSize(family_).height), title_.c_str(),
                                            [this] { render(); });
+  window_->setOnBackgroundClick(services_.openApplication);
   if (!timeline_.entries.empty()) render();
 }
 

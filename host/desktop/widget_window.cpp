@@ -67,7 +67,9 @@ WidgetWindow::WidgetWindow(int widthPoints, int heightPoints, const char* title,
                      if (!gtk_window_get_focus_visible(GTK_WINDOW(window))) gtk_window_set_focus_visible(GTK_WINDOW(window), TRUE);
                    }),
                    nullptr);
-  gtk_widget_add_events(GTK_WIDGET(window_), GDK_POINTER_MOTION_MASK);  // for the rows' tooltips
+  // For the rows' tooltips, and a click away from the pins.
+  gtk_widget_add_events(GTK_WIDGET(window_), GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+  g_signal_connect(window_, "button-release-event", G_CALLBACK(&WidgetWindow::onButtonRelease), this);
   gtk_widget_show(fixed_);
 }
 
@@ -212,6 +214,20 @@ void WidgetWindow::onClicked(GtkButton* button, gpointer self) {
       activate();
     });
   }
+}
+
+gboolean WidgetWindow::onButtonRelease(GtkWidget*, GdkEventButton* event, gpointer self) {
+  auto* widget = static_cast<WidgetWindow*>(self);
+  if (event->button != 1 || !widget->onBackgroundClick_) return FALSE;
+  // A pin's own area is the pin's, whatever reaches the window from there.
+  for (const ButtonTarget& target : widget->rendered_.buttons) {
+    const Frame& hit = target.hitFrame;
+    if (event->x >= hit.x && event->x < hit.x + hit.width && event->y >= hit.y && event->y < hit.y + hit.height) {
+      return FALSE;
+    }
+  }
+  widget->onBackgroundClick_();
+  return TRUE;
 }
 
 void WidgetWindow::onScaleNotify(GObject*, GParamSpec*, gpointer self) {

@@ -18,6 +18,9 @@
 namespace brellan {
 namespace {
 
+// How far ahead of now an update may be stamped and still read as now.
+constexpr double maximumClockSkewSeconds = 1.0;
+
 // ICU counts milliseconds from the Unix epoch.
 UDate toICUDate(foundation::Date date) {
   return (date.secondsSinceReferenceDate + foundation::unixEpochToReferenceDate) * 1000.0;
@@ -126,8 +129,13 @@ const icu::RelativeDateTimeFormatter* formatterFor(const icu::Locale& locale) {
 }  // namespace
 
 std::string relativeTimeText(foundation::Date updatedAt, foundation::Date now) {
-  const double difference = std::round(updatedAt - now);
-  if (!std::isfinite(difference) || !std::isfinite(now.secondsSinceReferenceDate)) return {};
+  const double exact = updatedAt - now;
+  if (!std::isfinite(exact) || !std::isfinite(now.secondsSinceReferenceDate)) return {};
+  // A session that changed at this very moment, or stamped up to a second ahead by a companion whose
+  // clock runs a little before this one, changed now: it reads as the past ("0 sec. ago"), never as
+  // the future ("in 0 sec.", "in 1 sec."). The formatter reads a negative zero as the past.
+  const bool justNow = exact <= maximumClockSkewSeconds && std::round(exact) >= 0;
+  const double difference = justNow ? 0 : std::round(exact);
   const UDate nowDate = toICUDate(now);
   const auto chosen = chooseUnit(nowDate, nowDate + difference * 1000.0);
   if (!chosen) return {};
@@ -136,8 +144,7 @@ std::string relativeTimeText(foundation::Date updatedAt, foundation::Date now) {
   if (formatter == nullptr) return {};
   UErrorCode status = U_ZERO_ERROR;
   icu::UnicodeString text;
-  // A zero count reads as the future ("in 0 sec."); +0.0 keeps a negative zero from reading "0 sec. ago".
-  formatter->formatNumeric(chosen->count + 0.0, chosen->unit, text, status);
+  formatter->formatNumeric(justNow ? -0.0 : chosen->count + 0.0, chosen->unit, text, status);
   if (U_FAILURE(status)) return {};
   std::string utf8;
   text.toUTF8String(utf8);

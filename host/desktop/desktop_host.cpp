@@ -12,6 +12,7 @@
 #include <list>
 #include <memory>
 
+#include "host/desktop/application_entry.h"
 #include "host/desktop/application_id.h"
 #include "host/desktop/container_watch.h"
 #include "host/desktop/debounce.h"
@@ -22,6 +23,7 @@
 #include "host/desktop/probe_clock.h"
 #include "host/desktop/settings_file.h"
 #include "host/desktop/widget_instance.h"
+#include "host/desktop/work_area_watch.h"
 #include "platform/widgetkit/app_intent.h"
 #include "platform/widgetkit/widget_center.h"
 #include "store/snapshot_store.h"
@@ -63,7 +65,7 @@ class DesktopHost {
 
     instanceServices_.provider = widget_.makeProvider(hostServices_);
     instanceServices_.clock = clock_;
-    instanceServices_.preview = options_.preview;
+    instanceServices_.preview = options_.preview || (options_.previewUntilSnapshot && !loadSnapshot(*hostServices_.container));
     instanceServices_.scheme = [this] { return scheme_; };
     instanceServices_.savedAt = [this]() -> std::optional<double> {
       const auto snapshot = loadSnapshot(*hostServices_.container);
@@ -71,7 +73,10 @@ class DesktopHost {
       return snapshot->savedAt.secondsSinceReferenceDate;
     };
     instanceServices_.frameShown = [this] { frameShown(); };
-    if (!options_.preview) instanceServices_.activator = makeActivator();
+    instanceServices_.openApplication = [] {
+      if (const std::string problem = openApplicationEntry(); !problem.empty()) say(problem);
+    };
+    if (!instanceServices_.preview) instanceServices_.activator = makeActivator();
     applyOptions();
 
     makeInstances();
@@ -79,6 +84,8 @@ class DesktopHost {
     g_signal_connect_swapped(screen, "monitors-changed", G_CALLBACK(&DesktopHost::onMonitorsChanged), this);
     g_signal_connect_swapped(screen, "size-changed", G_CALLBACK(&DesktopHost::onMonitorsChanged), this);
     g_signal_connect_swapped(screen, "composited-changed", G_CALLBACK(&DesktopHost::onCompositedChanged), this);
+    // A panel started after the widgets shrinks the work area: they move out of its way.
+    workArea_ = std::make_unique<WorkAreaWatch>([this] { place(); });
     listenForReloads();
     watchContainer();
     tellAboutPreviewOnFirstRun();
@@ -108,6 +115,7 @@ class DesktopHost {
     g_signal_handlers_disconnect_by_data(screen, this);
     for (auto& instance : instances_) g_signal_handlers_disconnect_by_data(instance.window().window(), this);
     reloadListener_.reset();
+    workArea_.reset();
     watch_.reset();
     desktopScheme_.reset();
     instances_.clear();
@@ -258,12 +266,13 @@ class DesktopHost {
   }
 
   // The preview stands in for a companion app that has not written yet (its sample sessions have
-  // made-up ids, so their pins stay inert). Once the app has written sessions, the widget follows the
-  // real timeline and its pins act.
+  // made-up ids, so their pins stay inert). Once the app has written sessions (with
+  // --preview-until-snapshot: once it has written a snapshot at all), the widget follows the real
+  // timeline and its pins act.
   void leavePreviewOnceTheAppHasWritten() {
     if (!instanceServices_.preview) return;
     const auto snapshot = loadSnapshot(*hostServices_.container);
-    if (!snapshot || snapshot->sessions.empty()) return;
+    if (!snapshot || (snapshot->sessions.empty() && !options_.previewUntilSnapshot)) return;
     instanceServices_.preview = false;
     instanceServices_.activator = makeActivator();
   }
@@ -273,7 +282,7 @@ class DesktopHost {
   }
 
   void tellAboutPreviewOnFirstRun() {
-    if (options_.preview) return;
+    if (options_.preview || options_.previewUntilSnapshot) return;
     const auto snapshot = snapshotFileURL(*hostServices_.container);
     std::error_code error;
     if (snapshot && std::filesystem::exists(*snapshot, error)) return;
@@ -316,6 +325,7 @@ class DesktopHost {
   std::unique_ptr<DesktopColorScheme> desktopScheme_;
   std::unique_ptr<widgetkit::ScopedWidgetCenterListener> reloadListener_;
   std::unique_ptr<ContainerWatch> watch_;
+  std::unique_ptr<WorkAreaWatch> workArea_;
   Debounce debounce_{debounceQuietSeconds, debounceMaxWaitSeconds};
   guint debounceSource_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

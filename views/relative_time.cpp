@@ -43,10 +43,24 @@ constexpr std::array<UnitStep, 7> kUnits{{
 constexpr std::size_t kFirstClockUnit = 4;
 constexpr int kSubunitsPerClockUnit = 60;  // minutes per hour, seconds per minute
 
-std::unique_ptr<icu::Calendar> calendarAt(UDate when, UErrorCode& status) {
-  std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(status));
-  if (U_SUCCESS(status)) calendar->setTime(when, status);
-  return calendar;
+// Making a calendar looks up its locale's week and its time zone, which cost more than the arithmetic:
+// each thread keeps one for the default locale and time zone, and makes another when either changes.
+// Every use sets its time first.
+icu::Calendar* calendarAt(UDate when, UErrorCode& status) {
+  thread_local std::unique_ptr<icu::Calendar> calendar;
+  thread_local std::string localeName;
+  std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+  const icu::Locale& locale = icu::Locale::getDefault();
+  if (!calendar || localeName != locale.getName() || calendar->getTimeZone() != *zone) {
+    calendar.reset(icu::Calendar::createInstance(zone.release(), locale, status));
+    if (U_FAILURE(status)) {
+      calendar.reset();
+      return nullptr;
+    }
+    localeName = locale.getName();
+  }
+  calendar->setTime(when, status);
+  return U_SUCCESS(status) ? calendar.get() : nullptr;
 }
 
 // Moves the calendar to the start of the period of `field` (day, week, month or year) that holds it.
@@ -66,13 +80,14 @@ void truncateTo(icu::Calendar& calendar, UCalendarDateFields field) {
 // How many boundaries of `field` lie between the periods that hold `from` and `to`.
 std::optional<int> boundariesCrossed(UDate from, UDate to, UCalendarDateFields field) {
   UErrorCode status = U_ZERO_ERROR;
-  auto start = calendarAt(from, status);
-  auto end = calendarAt(to, status);
+  icu::Calendar* calendar = calendarAt(to, status);
+  if (calendar == nullptr) return std::nullopt;
+  truncateTo(*calendar, field);
+  const UDate endStart = calendar->getTime(status);
   if (U_FAILURE(status)) return std::nullopt;
-  truncateTo(*start, field);
-  truncateTo(*end, field);
-  const UDate endStart = end->getTime(status);
-  const int crossed = start->fieldDifference(endStart, field, status);
+  calendar->setTime(from, status);
+  truncateTo(*calendar, field);
+  const int crossed = calendar->fieldDifference(endStart, field, status);
   if (U_FAILURE(status)) return std::nullopt;
   return crossed;
 }
@@ -84,12 +99,16 @@ struct ChosenUnit {
 
 std::optional<ChosenUnit> chooseUnit(UDate now, UDate target) {
   UErrorCode status = U_ZERO_ERROR;
-  auto calendar = calendarAt(now, status);
-  if (U_FAILURE(status)) return std::nullopt;
+  icu::Calendar* calendar = calendarAt(now, status);
+  if (calendar == nullptr) return std::nullopt;
 
+  // Taken apart largest unit first, up to the unit after the first that is not zero (a clock unit
+  // rounds by it); the units after it are not needed.
   std::array<int, 7> components{};
   for (std::size_t i = 0; i < kUnits.size(); ++i) {
     components[i] = calendar->fieldDifference(target, kUnits[i].field, status);
+    if (i > 0 && components[i - 1] != 0) break;
+    if (i < kFirstClockUnit && components[i] != 0) break;
   }
   if (U_FAILURE(status)) return std::nullopt;
 
@@ -242,8 +261,8 @@ std::optional<double> nextCandidate(double updatedAt, double after, URelativeDat
   if (std::fabs(difference) < kClockOnlySeconds) return earliest;
 
   UErrorCode status = U_ZERO_ERROR;
-  auto calendar = calendarAt(toICUDate(foundation::Date{after}), status);
-  if (U_FAILURE(status)) return earliest;
+  icu::Calendar* calendar = calendarAt(toICUDate(foundation::Date{after}), status);
+  if (calendar == nullptr) return earliest;
   if (!isClockUnit(unit)) {
     const UCalendarDateFields field = fieldOf(unit);
     truncateTo(*calendar, field);

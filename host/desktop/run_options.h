@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/desktop/backend_choice.h"
 #include "host/desktop/placement.h"
 #include "platform/ui/view/environment_values.h"
 
@@ -20,6 +21,7 @@ struct RunOptions {
   std::optional<ui::WidgetRenderingMode> mode;     // over the settings file's, else fullColor
   bool preview = false;                            // the gallery preview entry instead of the timeline
   std::optional<std::string> debugDump;            // a JSON file rewritten after every frame
+  std::optional<BackendChoice> backend;            // over the settings file's, else automatic
 };
 
 }  // namespace brellan::host

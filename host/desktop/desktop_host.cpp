@@ -20,6 +20,7 @@
 #include "host/desktop/debug_dump.h"
 #include "host/desktop/desktop_color_scheme.h"
 #include "host/desktop/desktop_layer.h"
+#include "host/desktop/display_backend.h"
 #include "host/desktop/handed_options.h"
 #include "host/desktop/probe_clock.h"
 #include "host/desktop/settings_file.h"
@@ -398,12 +399,20 @@ int runOnDesktop(const widgetkit::WidgetConfiguration& widget, const widgetkit::
   // GDK_GL=disable is read by every GTK 3 build (GDK_DEBUG=nogl only by debug builds). A value the
   // user set is kept. Set while the process has one thread, before GTK reads it.
   ::setenv("GDK_GL", "disable", /*overwrite=*/0);
+  const SettingsFileResult settings = readSettingsFile(options.settingsFile.value_or(defaultSettingsPath()));
+  const BackendDecision backend =
+      decideBackend(options.backend.value_or(settings.settings.backend.value_or(BackendChoice::automatic)),
+                    displayEnvironment(), &compositorOffersLayerShell);
+  applyBackend(backend);
+  if (backend.line) {
+    const auto scale = followGnomeScaleOnXwayland();
+    say(scale ? xwaylandLine(displayEnvironment().x11Display, scale) : *backend.line);
+  }
   if (!gtk_init_check(nullptr, nullptr)) {
     say("cannot open a display (neither DISPLAY nor WAYLAND_DISPLAY leads to one); "
         "`brellan-widget render --preview --out FILE.png` draws the widget without one");
     return noDisplayExitStatus;
   }
-  const SettingsFileResult settings = readSettingsFile(options.settingsFile.value_or(defaultSettingsPath()));
   const auto folder = services.container->url();
   const std::string id = applicationId(effectiveFamilies(options, settings.settings), folder ? folder->string() : "");
   std::unique_ptr<GtkApplication, ObjectDeleter> application(gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS));

@@ -57,6 +57,8 @@ class CopilotFolder {
 
   // The folder or its session-state/ exists but cannot be read.
   bool needsAccess() const { return needsAccess_; }
+  // Whether a folder of that id was there at the last listing.
+  bool hasFolder(const std::string& id) const { return sessions_.count(id) > 0; }
   // The ids of every folder followed, sessions or not yet.
   std::vector<std::string> folderIDs() const;
   // The pids that may hold a folder open, alive or not: those of its lock files, and the CLI that

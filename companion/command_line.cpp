@@ -54,23 +54,47 @@ std::string checkNumber(const std::string& text, bool nonNegative) {
   return {};
 }
 
+// A date argument in the form the option holds, seconds since 2001-01-01 UTC: "SECONDS" stays,
+// "@UNIX_SECONDS" is moved to that reference date, as the widget's own --now does.
+std::string normaliseDate(std::string& text) {
+  const bool unix = !text.empty() && text.front() == '@';
+  const std::string digits = unix ? text.substr(1) : text;
+  double seconds = 0;
+  const char* end = digits.data() + digits.size();
+  const auto [stop, error] = std::from_chars(digits.data(), end, seconds);
+  if (digits.empty() || error != std::errc() || stop != end || !std::isfinite(seconds)) {
+    return "expects seconds since 2001-01-01 UTC or @UNIX_SECONDS, got '" + text + "'";
+  }
+  if (unix) seconds -= foundation::unixEpochToReferenceDate;
+  if (std::fabs(seconds) > foundation::largestExactDateSeconds) {
+    return "expects a date within 1e15 seconds of 2001-01-01 UTC, got '" + text + "'";
+  }
+  char buffer[64];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, seconds);
+  text.assign(buffer, written.ptr);
+  return {};
+}
+
 std::string checkFolder(const std::string& text) { return text.empty() ? "expects a folder, got ''" : ""; }
 
+// CLI11 writes a named validator after the option's type ("DIR:DIR"); the type already says it.
 void addOptions(CLI::App& command, Options& options) {
   options.copilotHomeOption =
       command.add_option("--copilot-home", options.copilotHome, "Copilot's folder (default: $COPILOT_HOME, else ~/.copilot)")
           ->type_name("DIR")
-          ->check(CLI::Validator(checkFolder, "DIR"));
+          ->check(CLI::Validator(checkFolder, ""));
   options.containerOption =
       command.add_option("--container", options.container, "Use DIR as the shared container (nothing is resolved)")
           ->type_name("DIR")
-          ->check(CLI::Validator(checkFolder, "DIR"));
-  options.nowOption = command.add_option("--now", options.now, "Fix the clock, in seconds since 2001-01-01 UTC")
-                          ->type_name("SECONDS")
-                          ->check(CLI::Validator([](const std::string& text) { return checkNumber(text, false); }, "SECONDS"));
-  options.recentOption = command.add_option("--recent", options.recentHours, "List closed sessions updated within HOURS (default 24)")
-      ->type_name("HOURS")
-      ->check(CLI::Validator([](const std::string& text) { return checkNumber(text, true); }, "HOURS"));
+          ->check(CLI::Validator(checkFolder, ""));
+  options.nowOption =
+      command.add_option("--now", options.now, "Fix the clock: seconds since 2001-01-01 UTC, or @UNIX_SECONDS")
+          ->type_name("SECONDS")
+          ->transform(CLI::Validator(normaliseDate, ""));
+  options.recentOption =
+      command.add_option("--recent", options.recentHours, "List closed sessions updated within HOURS (default 24)")
+          ->type_name("HOURS")
+          ->check(CLI::Validator([](const std::string& text) { return checkNumber(text, true); }, ""));
 }
 
 std::filesystem::path copilotHomeOf(const Options& options) {
@@ -174,6 +198,25 @@ void runOpen(const Options& options) {
   if (const int status = openCompanion(request); status != 0) throw CLI::RuntimeError(status);
 }
 
+// Where the companion reads and writes, as this user's environment resolves them.
+std::string folderNotes() {
+  Options defaults;
+  CLI::App scratch;
+  addOptions(scratch, defaults);
+  const std::filesystem::path copilot = copilotHomeOf(defaults);
+  const auto container = foundation::AppGroupContainer().url();
+  return "Reads the Copilot folder: $COPILOT_HOME, else ~/.copilot (here: " +
+         (copilot.empty() ? std::string("none, no home folder") : copilot.string()) +
+         ")\nWrites the shared container: $XDG_DATA_HOME/" + foundation::defaultAppGroupIdentifier() +
+         ", else ~/.local/share/" + foundation::defaultAppGroupIdentifier() + " (here: " +
+         (container ? container->string() : std::string("none, no home folder")) + ")";
+}
+
+// Every help ends with the folders it uses and an example.
+void describe(CLI::App& command, std::string example) {
+  command.footer([example = std::move(example)] { return folderNotes() + "\n\nExample: " + example; });
+}
+
 }  // namespace
 
 int runCommandLine(int argc, char** argv) {
@@ -195,6 +238,11 @@ int runCommandLine(int argc, char** argv) {
   addOptions(*list, listOptions);
   addOptions(*open, openOptions);
   open->add_flag("--no-unit", openOptions.noUnit, "Start `run` directly, never through the systemd user unit");
+  describe(app, "brellan-companion list --now @$(date +%s)");
+  describe(*run, "brellan-companion run --no-notify");
+  describe(*once, "brellan-companion once --copilot-home ~/.copilot");
+  describe(*list, "brellan-companion list --recent 2 --now @$(date +%s)");
+  describe(*open, "brellan-companion open --no-unit");
   run->callback([&] { runFollow(runOptions); });
   once->callback([&] { runOnce(onceOptions); });
   list->callback([&] { runList(listOptions); });

@@ -60,6 +60,8 @@ TEST_F(CompanionProgram, ABadArgumentIsOneLineOnStderrAndExitTwo) {
       {{"once", "--now", "soon"}, "--now"},
       {{"list", "--now", "nan"}, "--now"},
       {{"list", "--recent", "-3"}, "--recent"},
+      {{"list", "--now", "@"}, "--now"},
+      {{"list", "--now", "@1e300"}, "--now"},
       {{"list", "--recent"}, "--recent"},
       {{"once", "--container", ""}, "--container"},
       {{"run", "--copilot-home", ""}, "--copilot-home"},
@@ -74,6 +76,29 @@ TEST_F(CompanionProgram, ABadArgumentIsOneLineOnStderrAndExitTwo) {
   const Outcome version = companion({"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out.rfind("brellan-companion ", 0), 0u) << version.out;
+}
+
+TEST_F(CompanionProgram, EveryHelpNamesItsFoldersAndEndsWithAnExampleAndNowTakesAUnixTime) {
+  ::setenv("COPILOT_HOME", home_.home().c_str(), 1);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"run", "--help"}, {"once", "--help"},
+                                             {"list", "--help"}, {"open", "--help"}}) {
+    const Outcome help = companion(args);
+    EXPECT_EQ(help.exitCode, 0) << args[0];
+    EXPECT_EQ(help.out.find(":DIR"), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("S:S"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("(here: " + home_.home().string() + ")"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("Writes the shared container"), std::string::npos) << help.out;
+    std::string last = help.out.substr(0, help.out.find_last_not_of('\n') + 1);
+    last = last.substr(last.rfind('\n') + 1);
+    EXPECT_EQ(last.rfind("Example: brellan-companion ", 0), 0u) << help.out;
+  }
+  ::unsetenv("COPILOT_HOME");
+  // 2026-06-24T10:00:00Z as a Unix time.
+  const Outcome listed = companion(folders({"list", "--now", "@1782295200"}));
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  const auto printed = decodeSnapshot(listed.out);
+  ASSERT_TRUE(printed.has_value()) << listed.out;
+  EXPECT_EQ(printed->savedAt.secondsSinceReferenceDate, defaultInstant);
 }
 
 TEST_F(CompanionProgram, ListPrintsWhatOnceWrites) {

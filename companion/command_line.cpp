@@ -11,6 +11,7 @@
 
 #include "companion/copilot_folder.h"
 #include "companion/folder_snapshot.h"
+#include "companion/format_drift.h"
 #include "companion/notify_on_wait.h"
 #include "companion/open_command.h"
 #include "companion/run_lock.h"
@@ -141,9 +142,20 @@ struct Setup {
   }
 };
 
+// Said once in a process's life: which rows may miss what a newer CLI writes.
+void warnOfFormatDrift(const CopilotFolder& folder) {
+  static bool said = false;
+  if (said) return;
+  if (const auto warning = formatDriftWarning(folder.newestCopilotVersion())) {
+    std::cerr << *warning << '\n';
+    said = true;
+  }
+}
+
 void runOnce(const Options& options) {
   Setup setup(options);
   setup.folder.rescan();
+  warnOfFormatDrift(setup.folder);
   const bool written = setup.publisher.publish(setup.maker());
   if (!setup.publisher.pinNotice().empty()) std::cerr << setup.publisher.pinNotice() << '\n';
   if (!setup.publisher.pinProblem().empty()) std::cerr << setup.publisher.pinProblem() << '\n';
@@ -154,6 +166,7 @@ void runOnce(const Options& options) {
 void runList(const Options& options) {
   Setup setup(options);
   setup.folder.rescan();
+  warnOfFormatDrift(setup.folder);
   const auto text = encodeSnapshot(setup.maker()(setup.publisher.pendingPins()));
   if (!text) throw CLI::RuntimeError(1);
   std::cout << *text << '\n';
@@ -173,7 +186,10 @@ void runFollow(const Options& options) {
   FollowSettings settings;
   settings.clock = setup.clock;
   settings.recentSeconds = setup.recentSeconds;
-  settings.written = notifyOnWait(options.noNotify);
+  settings.written = [notify = notifyOnWait(options.noNotify), &setup](const std::vector<WidgetSnapshot::Session>& sessions) {
+    if (notify) notify(sessions);
+    warnOfFormatDrift(setup.folder);
+  };
   SessionFollower follower(setup.folder, setup.publisher, settings);
   if (const int code = follower.run(); code != 0) {
     std::cerr << "brellan-companion: cannot follow the sessions (inotify, epoll or signals unavailable)\n";

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "companion/file_descriptor.h"
+#include "companion/format_drift.h"
 #include "companion/open_sessions.h"
 #include "companion/session_liveness.h"
 #include "companion/session_mapping.h"
@@ -175,6 +176,15 @@ std::vector<WidgetSnapshot::Session> CopilotFolder::describe(const std::vector<s
     if (auto row = describeOne(id, found->second, liveness)) rows.push_back(std::move(*row));
   }
   return rows;
+}
+
+std::string CopilotFolder::newestCopilotVersion() const {
+  std::string newest;
+  for (const auto& [id, tracked] : sessions_) {
+    const std::string& version = tracked.log.facts().copilotVersion;
+    if (newest.empty() || isNewerVersion(version, newest)) newest = version;
+  }
+  return newest;
 }
 
 std::uint64_t CopilotFolder::logBytesRead() const {

@@ -75,6 +75,9 @@ class CopilotFolder {
   // The rows of those ids alone, in that order (ids that are not sessions are left out).
   std::vector<WidgetSnapshot::Session> describe(const std::vector<std::string>& ids, ProcessLiveness& liveness) const;
 
+  // The newest `copilotVersion` of the sessions' logs read so far ("" when none tells).
+  std::string newestCopilotVersion() const;
+
   // Bytes read from logs so far.
   std::uint64_t logBytesRead() const;
 

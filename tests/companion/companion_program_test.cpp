@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "companion/format_drift.h"
 #include "companion/pin_state.h"
 #include "model/actions_json.h"
 #include "store/actions_file.h"
@@ -99,6 +100,45 @@ TEST_F(CompanionProgram, EveryHelpNamesItsFoldersAndEndsWithAnExampleAndNowTakes
   const auto printed = decodeSnapshot(listed.out);
   ASSERT_TRUE(printed.has_value()) << listed.out;
   EXPECT_EQ(printed->savedAt.secondsSinceReferenceDate, defaultInstant);
+}
+
+TEST_F(CompanionProgram, ASessionOfANewerCLIThanTheTestedOneIsSaidOnceOnStderr) {
+  idleSession(home_, "tested");
+  const auto written = [](const std::string& version) {
+    return eventLine("session.start", {{"sessionId", "s"}, {"copilotVersion", version}, {"context", {{"cwd", "/src/a"}}}},
+                     defaultTimestamp);
+  };
+  home_.session("older").writeLog({written("1.0.63")});
+  const Outcome quiet = companion(folders({"list"}));
+  ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
+
+  home_.session("newer").writeLog({written("99.1.0")});
+  home_.session("newest").writeLog({written("99.10.0-2")});
+  home_.session("nonsense").writeLog({written("next")});
+  for (const char* command : {"list", "once"}) {
+    const Outcome warned = companion(folders({command}));
+    ASSERT_EQ(warned.exitCode, 0) << warned.err;
+    EXPECT_EQ(std::count(warned.err.begin(), warned.err.end(), '\n'), 1) << warned.err;
+    EXPECT_NE(warned.err.find("Copilot CLI 99.10.0-2, newer than " + std::string(newestTestedCopilotVersion())),
+              std::string::npos)
+        << warned.err;
+  }
+}
+
+TEST(FormatDrift, VersionsAreOrderedByTheirNumbers) {
+  struct Case {
+    const char* version;
+    const char* than;
+    bool newer;
+  };
+  const Case cases[] = {{"1.0.102", "1.0.63", true}, {"1.0.63", "1.0.102", false}, {"1.0.102", "1.0.102", false},
+                        {"1.1", "1.0.999", true},    {"2.0.0-1", "1.9.9", true},   {"1.0.64-1", "1.0.64", false},
+                        {"", "1.0.0", false},        {"1.0.x", "1.0.0", false},    {"1..2", "1.0.0", false},
+                        {"1.0.", "0.9", false}};
+  for (const Case& c : cases) EXPECT_EQ(isNewerVersion(c.version, c.than), c.newer) << c.version << " vs " << c.than;
+  EXPECT_FALSE(formatDriftWarning(newestTestedCopilotVersion()).has_value());
+  EXPECT_FALSE(formatDriftWarning("").has_value());
 }
 
 TEST_F(CompanionProgram, ListPrintsWhatOnceWrites) {

@@ -12,6 +12,7 @@
 #include "companion/copilot_folder.h"
 #include "companion/folder_snapshot.h"
 #include "companion/format_drift.h"
+#include "companion/row_explanation.h"
 #include "companion/notify_on_wait.h"
 #include "companion/open_command.h"
 #include "companion/run_lock.h"
@@ -39,6 +40,7 @@ struct Options {
   double recentHours = 24;
   bool noNotify = false;
   bool noUnit = false;
+  bool explain = false;
   CLI::Option* copilotHomeOption = nullptr;
   CLI::Option* containerOption = nullptr;
   CLI::Option* nowOption = nullptr;
@@ -167,7 +169,17 @@ void runList(const Options& options) {
   Setup setup(options);
   setup.folder.rescan();
   warnOfFormatDrift(setup.folder);
-  const auto text = encodeSnapshot(setup.maker()(setup.publisher.pendingPins()));
+  const WidgetSnapshot snapshot = setup.maker()(setup.publisher.pendingPins());
+  if (options.explain) {
+    ProcessLiveness liveness;
+    for (const auto& listed : snapshot.sessions) {
+      if (const auto row = setup.folder.explain(listed.id, liveness)) {
+        std::cout << explainRow(row->first, row->second, setup.folder.sessionState() / listed.id) << '\n';
+      }
+    }
+    return;
+  }
+  const auto text = encodeSnapshot(snapshot);
   if (!text) throw CLI::RuntimeError(1);
   std::cout << *text << '\n';
 }
@@ -252,6 +264,8 @@ int runCommandLine(int argc, char** argv) {
                 "Send no desktop notification when a session starts waiting for you");
   addOptions(*once, onceOptions);
   addOptions(*list, listOptions);
+  list->add_flag("--explain", listOptions.explain,
+                 "Print each listed row with the file and line that gave each of its fields, instead of JSON");
   addOptions(*open, openOptions);
   open->add_flag("--no-unit", openOptions.noUnit, "Start `run` directly, never through the systemd user unit");
   describe(app, "brellan-companion list --now @$(date +%s)");

@@ -146,7 +146,8 @@ std::vector<pid_t> CopilotFolder::lockPids(const std::string& id) const {
 }
 
 std::optional<WidgetSnapshot::Session> CopilotFolder::describeOne(const std::string& id, const Tracked& tracked,
-                                                                  ProcessLiveness& liveness) const {
+                                                                  ProcessLiveness& liveness,
+                                                                  std::vector<FieldSource>* explanation) const {
   const SessionFacts& facts = tracked.log.facts();
   bool locked = false;
   for (const pid_t pid : tracked.lockPids) locked = locked || liveness.isAlive(pid);
@@ -156,7 +157,18 @@ std::optional<WidgetSnapshot::Session> CopilotFolder::describeOne(const std::str
   if (!facts.started && !(facts.events == 0 && (locked || heldBeforePrompt))) return std::nullopt;
   const SessionSources sources{facts,         tracked.log.skippedMiddle(), tracked.workspace, tracked.todos,
                                locked || heldBeforePrompt, heldBeforePrompt, tracked.lockTime};
-  return describeSession(id, sources);
+  if (explanation != nullptr) {
+    for (const pid_t pid : tracked.lockPids) {
+      explanation->push_back(FieldSource{"status", "inuse." + std::to_string(pid) + ".lock", 0,
+                                         liveness.isAlive(pid) ? "its process runs" : "its process has ended"});
+    }
+    if (holder != openHolders_.end()) {
+      explanation->push_back(FieldSource{"status", "../../open-sessions-state.json", 0,
+                                         "listed as open; the CLI that opened it, pid " + std::to_string(holder->second) +
+                                             (liveness.isAlive(holder->second) ? ", runs" : ", has ended")});
+    }
+  }
+  return describeSession(id, sources, explanation);
 }
 
 std::vector<WidgetSnapshot::Session> CopilotFolder::describe(ProcessLiveness& liveness) const {
@@ -176,6 +188,16 @@ std::vector<WidgetSnapshot::Session> CopilotFolder::describe(const std::vector<s
     if (auto row = describeOne(id, found->second, liveness)) rows.push_back(std::move(*row));
   }
   return rows;
+}
+
+std::optional<std::pair<WidgetSnapshot::Session, std::vector<FieldSource>>> CopilotFolder::explain(
+    const std::string& id, ProcessLiveness& liveness) const {
+  const auto found = sessions_.find(id);
+  if (found == sessions_.end()) return std::nullopt;
+  std::vector<FieldSource> explanation;
+  auto row = describeOne(id, found->second, liveness, &explanation);
+  if (!row) return std::nullopt;
+  return std::pair{std::move(*row), std::move(explanation)};
 }
 
 std::string CopilotFolder::newestCopilotVersion() const {

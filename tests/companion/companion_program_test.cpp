@@ -126,6 +126,37 @@ TEST_F(CompanionProgram, ASessionOfANewerCLIThanTheTestedOneIsSaidOnceOnStderr) 
   }
 }
 
+TEST_F(CompanionProgram, ListExplainTellsTheFileAndLineOfEachField) {
+  const SessionFolder waiting = home_.session("waiting");
+  waiting.writeLog({sessionStart(), userMessage("Fix the login"), turnStart(),
+                    toolStart("c1", "bash", {{"command", "npm test"}, {"description", "Run the tests"}}),
+                    permissionRequested("p1", {{"kind", "shell"}, {"fullCommandText", "npm test"}})});
+  waiting.writeWorkspace("name: Login fix\n");
+  waiting.writeTodos({"done", "pending"});
+  const Outcome explained = companion(folders({"list", "--explain"}));
+  ASSERT_EQ(explained.exitCode, 0) << explained.err;
+  const std::string& text = explained.out;
+  // Whether the source is told among the lines under that field, before the next field's.
+  const auto after = [&](const std::string& field, const std::string& source) {
+    const auto at = text.find("\n  " + field + " ");
+    if (at == std::string::npos) return false;
+    auto end = at + 1;
+    do {
+      end = text.find("\n  ", end + 1);
+    } while (end != std::string::npos && end + 3 < text.size() && text[end + 3] == ' ');
+    const auto found = text.find(source, at);
+    return found != std::string::npos && found < end;
+  };
+  EXPECT_TRUE(after("title", "<- workspace.yaml: name")) << text;
+  EXPECT_TRUE(after("repo", "<- events.jsonl line 1: context.repository")) << text;
+  EXPECT_TRUE(after("status", "<- inuse." + std::to_string(::getpid()) + ".lock: its process runs")) << text;
+  EXPECT_TRUE(after("status", "<- events.jsonl line 5: permission.requested")) << text;
+  EXPECT_TRUE(after("question", "<- events.jsonl line 5")) << text;
+  EXPECT_TRUE(after("activity", "<- events.jsonl line 4: the running tool call")) << text;
+  EXPECT_TRUE(after("total", "<- session.db")) << text;
+  EXPECT_TRUE(after("updatedAt", "<- events.jsonl line 5")) << text;
+}
+
 TEST(FormatDrift, VersionsAreOrderedByTheirNumbers) {
   struct Case {
     const char* version;

@@ -188,6 +188,7 @@ def main():
     parser.add_argument("--scenario", required=True, choices=sorted(SCENARIOS))
     parser.add_argument("--timeout", type=float, default=150, help="seconds the whole scenario may take")
     parser.add_argument("--keep", action="store_true", help="keep the run's folder")
+    parser.add_argument("--samples", help="append the latency samples (ms) to this file, one a line")
     options = parser.parse_args()
     try:
         run = AgentRun(options, options.scenario)
@@ -213,6 +214,9 @@ def main():
     finally:
         samples = run.close()
     report_latency(samples, "%s %s" % (options.version, options.scenario))
+    if options.samples:
+        with open(options.samples, "a", encoding="utf-8") as file:
+            file.writelines("%.4f\n" % sample for sample in samples)
     print("%s %s: %d states checked in %.1f s" % (options.version, options.scenario, run.checks,
                                                    time.monotonic() - started))
     return code

@@ -77,7 +77,7 @@ void CopilotFolder::rescan(const std::function<void(const std::string&)>& before
     present.insert(name);
     if (!sessions_.count(name)) {
       if (beforeReading) beforeReading(name);
-      auto item = sessions_.try_emplace(name, Tracked{EventLog(limits_), {}, {}, {}}).first;
+      auto item = sessions_.try_emplace(name, Tracked{EventLog(limits_), {}, {}, {}, {}}).first;
       read(item->second, ::dirfd(folder.get()), name.c_str(), allParts);
     }
   }
@@ -86,7 +86,7 @@ void CopilotFolder::rescan(const std::function<void(const std::string&)>& before
 
 void CopilotFolder::refresh(const std::string& id, unsigned parts) {
   if (!isSessionFolderName(id)) return;
-  auto [item, inserted] = sessions_.try_emplace(id, Tracked{EventLog(limits_), {}, {}, {}});
+  auto [item, inserted] = sessions_.try_emplace(id, Tracked{EventLog(limits_), {}, {}, {}, {}});
   read(item->second, AT_FDCWD, (sessionState() / id).c_str(), inserted ? allParts : parts);
 }
 
@@ -108,7 +108,10 @@ void CopilotFolder::loadDetails(const std::vector<std::string>& ids) {
     Tracked& tracked = found->second;
     const std::filesystem::path folder = sessionState() / id;
     if (tracked.staleDetails & workspacePart) tracked.workspace = readWorkspaceFile(folder / "workspace.yaml");
-    if (tracked.staleDetails & todosPart) tracked.todos = todoCounter_.count(folder / "session.db");
+    // Read again only when the database or its log changed: a rescan of everything costs two lstats.
+    if (tracked.staleDetails & todosPart) {
+      if (const auto counts = todoCounter_.readIfChanged(folder / "session.db", tracked.todoStamp)) tracked.todos = *counts;
+    }
     tracked.staleDetails = 0;
   }
 }

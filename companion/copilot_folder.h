@@ -82,6 +82,7 @@ class CopilotFolder {
     EventLog log;
     WorkspaceFacts workspace;
     TodoCounts todos;
+    std::optional<TodoFilesStamp> todoStamp;  // of the files the counts were read from
     std::vector<pid_t> lockPids;
     unsigned staleDetails = workspacePart | todosPart;  // not read since they last changed
   };

@@ -103,7 +103,12 @@ struct Setup {
       : folder(copilotHomeOf(options)),
         publisher(containerOf(options), defaultPinStateFile().value_or(std::filesystem::path())),
         clock(clockOf(options)),
-        recentSeconds(options.recentHours * 3600) {}
+        recentSeconds(options.recentHours * 3600) {
+    publisher.retainPinsBy([this] {
+      return PinRetention{[this](const std::string& id) { return folder.hasFolder(id); },
+                          clock->now().secondsSinceReferenceDate};
+    });
+  }
 
   SnapshotMaker maker() {
     return [this](const std::set<std::string>& pinned) {
@@ -115,10 +120,11 @@ struct Setup {
 void runOnce(const Options& options) {
   Setup setup(options);
   setup.folder.rescan();
-  if (!setup.publisher.publish(setup.maker())) {
-    std::cerr << "brellan-companion: the snapshot could not be written to the shared container\n";
-    throw CLI::RuntimeError(1);
-  }
+  const bool written = setup.publisher.publish(setup.maker());
+  if (!setup.publisher.pinNotice().empty()) std::cerr << setup.publisher.pinNotice() << '\n';
+  if (!setup.publisher.pinProblem().empty()) std::cerr << setup.publisher.pinProblem() << '\n';
+  if (!written) std::cerr << "brellan-companion: the snapshot could not be written to the shared container\n";
+  if (!written || !setup.publisher.pinProblem().empty()) throw CLI::RuntimeError(1);
 }
 
 void runList(const Options& options) {

@@ -11,8 +11,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <iostream>
 
 #include "companion/folder_snapshot.h"
+#include "companion/open_sessions.h"
 #include "companion/session_liveness.h"
 #include "store/shared_files.h"
 
@@ -141,7 +143,8 @@ void SessionFollower::watchFolders() {
   std::error_code error;
   if (std::filesystem::is_directory(folder_.home(), error)) {
     removeWatches(WatchKind::homeParent);
-    addWatch(folder_.home(), folderListMask, Watch{WatchKind::home, {}});
+    // Written in place or replaced, the list of sessions open in a CLI is read again.
+    addWatch(folder_.home(), folderListMask | IN_CLOSE_WRITE, Watch{WatchKind::home, {}});
     addWatch(folder_.sessionState(), folderListMask, Watch{WatchKind::sessionState, {}});
   } else {
     // Without the Copilot folder, its parent tells when it appears.
@@ -209,6 +212,8 @@ void SessionFollower::readNotifications(Pending& pending) {
           break;
         case WatchKind::home:
         case WatchKind::homeParent:
+          // Other files of the Copilot folder are written too, and tell nothing.
+          if ((event.mask & ~(IN_CLOSE_WRITE | IN_ISDIR)) == 0 && name != openSessionsFileName) break;
           pending.rewatch = pending.rescan = true;
           break;
         case WatchKind::sessionState:
@@ -300,16 +305,27 @@ void SessionFollower::publish(bool always) {
   WidgetSnapshot candidate = snapshotOf(folder_, pending, rules);
   if (!always && published_ && candidate.sessions == lastSessions_ && candidate.needsAccess == lastNeedsAccess_) return;
   WidgetSnapshot written;
-  if (publisher_.publish([&](const std::set<std::string>& pinned) {
-        written = pinned == pending ? candidate : snapshotOf(folder_, pinned, rules);
-        return written;
-      })) {
+  const bool done = publisher_.publish([&](const std::set<std::string>& pinned) {
+    written = pinned == pending ? candidate : snapshotOf(folder_, pinned, rules);
+    return written;
+  });
+  if (done) {
     published_ = true;
     if (keeper_) keeper_->written();
     lastSessions_ = std::move(written.sessions);
     lastNeedsAccess_ = written.needsAccess;
     if (settings_.written) settings_.written(lastSessions_);
   }
+  // Each trouble is said once, when it starts; the pins stay in memory meanwhile.
+  if (!publisher_.pinNotice().empty()) std::cerr << publisher_.pinNotice() << '\n';
+  if (publisher_.pinProblem() != lastPinProblem_) {
+    if (!publisher_.pinProblem().empty()) std::cerr << publisher_.pinProblem() << '\n';
+    lastPinProblem_ = publisher_.pinProblem();
+  }
+  if (!done && !snapshotProblemSaid_) {
+    std::cerr << "brellan-companion: the snapshot could not be written to the shared container\n";
+  }
+  snapshotProblemSaid_ = !done;
 }
 
 }  // namespace brellan::companion

@@ -89,6 +89,8 @@ class SessionFollower {
   std::vector<WidgetSnapshot::Session> lastSessions_;  // as last written
   std::optional<bool> lastNeedsAccess_;
   bool published_ = false;
+  std::string lastPinProblem_;
+  bool snapshotProblemSaid_ = false;
   std::unique_ptr<SnapshotKeeper> keeper_;  // puts back a snapshot removed or replaced by another program
 };
 

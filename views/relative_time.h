@@ -5,6 +5,7 @@
 
 #include "platform/foundation/date.h"
 
+#include <optional>
 #include <string>
 
 namespace brellan {
@@ -13,5 +14,11 @@ namespace brellan {
 // locale. Returns an empty text when ICU cannot place the dates on its calendar (instants millions of
 // years away).
 std::string relativeTimeText(foundation::Date updatedAt, foundation::Date now);
+
+// The first moment after `after` at which the text reads differently from what it reads at `after`
+// (in the default locale and time zone), found from the unit it reads in: the next whole second, the
+// half minute or half hour where the rounding moves, the next calendar day, week, month or year, or
+// where the unit itself changes. None when ICU cannot place the dates on its calendar.
+std::optional<foundation::Date> nextRelativeTimeChange(foundation::Date updatedAt, foundation::Date after);
 
 }  // namespace brellan

@@ -30,6 +30,7 @@ struct RunArguments {
   bool preview = false;
   bool previewUntilSnapshot = false;
   std::string debugDump;
+  std::string backend;
 };
 
 CLI::Validator familyOf(const widgetkit::WidgetConfiguration& widget) {
@@ -64,6 +65,7 @@ RunOptions runOptions(const RunArguments& arguments, const CLI::App& command) {
   options.preview = arguments.preview;
   options.previewUntilSnapshot = arguments.previewUntilSnapshot;
   if (command.count("--debug-dump") > 0) options.debugDump = arguments.debugDump;
+  if (command.count("--backend") > 0) options.backend = parseBackendChoice(arguments.backend);
   return options;
 }
 
@@ -105,6 +107,11 @@ void addRunCommand(CLI::App& app, const widgetkit::WidgetBundleDeclaration& bund
   command->add_option("--debug-dump", arguments->debugDump,
                       "Rewrite FILE with what the windows show (JSON) after every frame")
       ->type_name("FILE");
+  command->add_option("--backend", arguments->backend,
+                      "How windows open: auto (through Xwayland on GNOME's Wayland session, which has no "
+                      "layer-shell), x11 or wayland (default: the settings file's, else auto)")
+      ->type_name("auto|x11|wayland")
+      ->check(oneOf("auto, x11 or wayland", [](const std::string& text) { return parseBackendChoice(text).has_value(); }));
   describeCommand(*command, "brellan-widget run --family small --family large --corner bottom-left");
   command->callback([arguments, command, &widget, runner = std::move(runner)] {
     const int status = runner(widget, arguments->common, runOptions(*arguments, *command));

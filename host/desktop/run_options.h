@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/desktop/backend_choice.h"
 #include "host/desktop/placement.h"
 #include "platform/ui/view/environment_values.h"
 
@@ -21,6 +22,7 @@ struct RunOptions {
   bool preview = false;                            // the gallery preview entry instead of the timeline
   bool previewUntilSnapshot = false;               // the preview only while no snapshot can be read
   std::optional<std::string> debugDump;            // a JSON file rewritten after every frame
+  std::optional<BackendChoice> backend;            // over the settings file's, else automatic
 };
 
 }  // namespace brellan::host

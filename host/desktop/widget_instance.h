@@ -70,6 +70,8 @@ class WidgetInstance {
   guint searchSource_ = 0;  // the wording search waiting for the frame to reach the screen
   double searchFrom_ = 0;   // the last frame's moment and environment, where the search starts
   widgetkit::WidgetEnvironment searchEnvironment_;
+  std::string shownTexts_;  // what the last frame reads, and the dates of its relative times
+  std::vector<double> relativeDates_;
 };
 
 }  // namespace brellan::host

@@ -63,7 +63,7 @@ ElementPtr ForEachNode::resolve(const Environment& environment) const {
 }
 
 ElementPtr TextNode::resolve(const Environment& environment) const {
-  return std::make_unique<TextElement>(text, key, environment);
+  return std::make_unique<TextElement>(text, key, environment, relativeTo);
 }
 
 ElementPtr ImageNode::resolve(const Environment& environment) const {

@@ -264,6 +264,13 @@ Text Text::verbatim(std::string content) { return Text(textNode(std::move(conten
 
 Text Text::localized(std::string key) { return localizedFormat(std::move(key), {}); }
 
+Text Text::relativeTo(foundation::Date date) const {
+  const auto* text = static_cast<const TextNode*>(node().get());
+  auto marked = std::make_shared<TextNode>(*text);
+  marked->relativeTo = date.secondsSinceReferenceDate;
+  return Text(std::shared_ptr<const Node>(std::move(marked)));
+}
+
 Text Text::localizedFormat(std::string key, std::vector<LocalizedArgument> arguments) {
   std::string literal = localizedString(key, arguments);
   return Text(textNode(std::move(literal), std::move(key)));

@@ -20,6 +20,9 @@ struct WidgetInputs {
   ui::ColorScheme scheme = ui::ColorScheme::light;
   foundation::Date now;  // the clock at render, never the entry's date
   bool isStale = false;
+  // Of all the snapshot's sessions, also those the view left out (WidgetView keeps only those it shows).
+  int needsInputCount = 0;
+  int workingCount = 0;
 
   const WidgetSnapshot& snapshot() const { return entry.snapshot; }
 };

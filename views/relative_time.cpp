@@ -19,6 +19,9 @@
 namespace brellan {
 namespace {
 
+// How far ahead of now an update may be stamped and still read as now.
+constexpr double maximumClockSkewSeconds = 1.0;
+
 // ICU counts milliseconds from the Unix epoch.
 UDate toICUDate(foundation::Date date) {
   return (date.secondsSinceReferenceDate + foundation::unixEpochToReferenceDate) * 1000.0;
@@ -166,6 +169,10 @@ std::optional<ChosenUnit> clockUnit(double difference) {
 std::optional<ChosenUnit> wordingAt(double updatedAt, double now) {
   const double difference = std::round(updatedAt - now);
   if (!std::isfinite(difference) || !std::isfinite(now)) return std::nullopt;
+  // A session that changed at this very moment, or stamped up to a second ahead by a companion whose
+  // clock runs a little before this one, changed now: it reads as the past ("0 sec. ago"), never as
+  // the future ("in 0 sec.", "in 1 sec."). A zero count is formatted as just past.
+  if (difference >= 0 && difference <= maximumClockSkewSeconds) return ChosenUnit{UDAT_REL_UNIT_SECOND, 0.0};
   if (std::fabs(difference) < kClockOnlySeconds && std::fabs(now) < kClockOnlyMoments) return clockUnit(difference);
   const UDate nowDate = toICUDate(foundation::Date{now});
   return chooseUnit(nowDate, nowDate + difference * 1000.0);
@@ -187,7 +194,7 @@ std::string formatted(const ChosenUnit& chosen) {
   constexpr std::size_t kMostTexts = 4096;
   thread_local std::map<Key, std::string> texts;
   const icu::Locale& locale = icu::Locale::getDefault();
-  // A zero count reads as the future ("in 0 sec."); +0.0 keeps a negative zero from reading "0 sec. ago".
+  // Both zeros are one key: a zero count is now, which reads as just past.
   Key key{locale.getName(), static_cast<int>(chosen.unit), chosen.count + 0.0};
   if (const auto found = texts.find(key); found != texts.end()) return found->second;
 
@@ -195,7 +202,8 @@ std::string formatted(const ChosenUnit& chosen) {
   if (formatter == nullptr) return {};
   UErrorCode status = U_ZERO_ERROR;
   icu::UnicodeString text;
-  formatter->formatNumeric(key.count, chosen.unit, text, status);
+  // The formatter reads a positive zero as the future ("in 0 sec.") and a negative one as the past.
+  formatter->formatNumeric(key.count == 0 ? -0.0 : key.count, chosen.unit, text, status);
   if (U_FAILURE(status)) return {};
   std::string utf8;
   text.toUTF8String(utf8);

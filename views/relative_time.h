@@ -1,6 +1,7 @@
 #pragma once
 // The row's time text: how long ago (or how soon) a session last changed, as a short phrase
-// of the default locale, for example "20 sec. ago" or "in 3 days".
+// of the default locale, for example "20 sec. ago" or "in 3 days". Now, and up to a second ahead of now
+// (the companion's clock a little before this one), reads as just past: "0 sec. ago".
 
 #include "platform/foundation/date.h"
 

@@ -13,16 +13,19 @@
 #include <list>
 #include <memory>
 
+#include "host/desktop/application_entry.h"
 #include "host/desktop/application_id.h"
 #include "host/desktop/container_watch.h"
 #include "host/desktop/debounce.h"
 #include "host/desktop/debug_dump.h"
 #include "host/desktop/desktop_color_scheme.h"
 #include "host/desktop/desktop_layer.h"
+#include "host/desktop/display_backend.h"
 #include "host/desktop/handed_options.h"
 #include "host/desktop/probe_clock.h"
 #include "host/desktop/settings_file.h"
 #include "host/desktop/widget_instance.h"
+#include "host/desktop/work_area_watch.h"
 #include "platform/widgetkit/app_intent.h"
 #include "platform/widgetkit/widget_center.h"
 #include "store/snapshot_store.h"
@@ -86,7 +89,7 @@ class DesktopHost {
 
     instanceServices_.provider = widget_.makeProvider(hostServices_);
     instanceServices_.clock = clock_;
-    instanceServices_.preview = options_.preview;
+    instanceServices_.preview = options_.preview || (options_.previewUntilSnapshot && !loadSnapshot(*hostServices_.container));
     instanceServices_.scheme = [this] { return scheme_; };
     instanceServices_.savedAt = [this]() -> std::optional<double> {
       const auto snapshot = loadSnapshot(*hostServices_.container);
@@ -94,7 +97,10 @@ class DesktopHost {
       return snapshot->savedAt.secondsSinceReferenceDate;
     };
     instanceServices_.frameShown = [this] { frameShown(); };
-    if (!options_.preview) instanceServices_.activator = makeActivator();
+    instanceServices_.openApplication = [] {
+      if (const std::string problem = openApplicationEntry(); !problem.empty()) say(problem);
+    };
+    if (!instanceServices_.preview) instanceServices_.activator = makeActivator();
     applyOptions();
 
     makeInstances();
@@ -102,6 +108,8 @@ class DesktopHost {
     g_signal_connect_swapped(screen, "monitors-changed", G_CALLBACK(&DesktopHost::onMonitorsChanged), this);
     g_signal_connect_swapped(screen, "size-changed", G_CALLBACK(&DesktopHost::onMonitorsChanged), this);
     g_signal_connect_swapped(screen, "composited-changed", G_CALLBACK(&DesktopHost::onCompositedChanged), this);
+    // A panel started after the widgets shrinks the work area: they move out of its way.
+    workArea_ = std::make_unique<WorkAreaWatch>([this] { place(); });
     listenForReloads();
     watchContainer();
     tellAboutPreviewOnFirstRun();
@@ -131,6 +139,7 @@ class DesktopHost {
     g_signal_handlers_disconnect_by_data(screen, this);
     for (auto& instance : instances_) g_signal_handlers_disconnect_by_data(instance.window().window(), this);
     reloadListener_.reset();
+    workArea_.reset();
     watch_.reset();
     desktopScheme_.reset();
     instances_.clear();
@@ -280,12 +289,13 @@ class DesktopHost {
   }
 
   // The preview stands in for a companion app that has not written yet (its sample sessions have
-  // made-up ids, so their pins stay inert). Once the app has written sessions, the widget follows the
-  // real timeline and its pins act.
+  // made-up ids, so their pins stay inert). Once the app has written sessions (with
+  // --preview-until-snapshot: once it has written a snapshot at all), the widget follows the real
+  // timeline and its pins act.
   void leavePreviewOnceTheAppHasWritten() {
     if (!instanceServices_.preview) return;
     const auto snapshot = loadSnapshot(*hostServices_.container);
-    if (!snapshot || snapshot->sessions.empty()) return;
+    if (!snapshot || (snapshot->sessions.empty() && !options_.previewUntilSnapshot)) return;
     instanceServices_.preview = false;
     instanceServices_.activator = makeActivator();
   }
@@ -306,7 +316,7 @@ class DesktopHost {
   }
 
   void tellAboutPreviewOnFirstRun() {
-    if (options_.preview) return;
+    if (options_.preview || options_.previewUntilSnapshot) return;
     const auto snapshot = snapshotFileURL(*hostServices_.container);
     std::error_code error;
     if (snapshot && std::filesystem::exists(*snapshot, error)) return;
@@ -349,6 +359,7 @@ class DesktopHost {
   std::unique_ptr<DesktopColorScheme> desktopScheme_;
   std::unique_ptr<widgetkit::ScopedWidgetCenterListener> reloadListener_;
   std::unique_ptr<ContainerWatch> watch_;
+  std::unique_ptr<WorkAreaWatch> workArea_;
   Debounce debounce_{debounceQuietSeconds};
   std::optional<FileIdentity> shownFile_;  // the snapshot file as it was when last read
   guint debounceSource_ = 0;
@@ -388,12 +399,20 @@ int runOnDesktop(const widgetkit::WidgetConfiguration& widget, const widgetkit::
   // GDK_GL=disable is read by every GTK 3 build (GDK_DEBUG=nogl only by debug builds). A value the
   // user set is kept. Set while the process has one thread, before GTK reads it.
   ::setenv("GDK_GL", "disable", /*overwrite=*/0);
+  const SettingsFileResult settings = readSettingsFile(options.settingsFile.value_or(defaultSettingsPath()));
+  const BackendDecision backend =
+      decideBackend(options.backend.value_or(settings.settings.backend.value_or(BackendChoice::automatic)),
+                    displayEnvironment(), &compositorOffersLayerShell);
+  applyBackend(backend);
+  if (backend.line) {
+    const auto scale = followGnomeScaleOnXwayland();
+    say(scale ? xwaylandLine(displayEnvironment().x11Display, scale) : *backend.line);
+  }
   if (!gtk_init_check(nullptr, nullptr)) {
     say("cannot open a display (neither DISPLAY nor WAYLAND_DISPLAY leads to one); "
         "`brellan-widget render --preview --out FILE.png` draws the widget without one");
     return noDisplayExitStatus;
   }
-  const SettingsFileResult settings = readSettingsFile(options.settingsFile.value_or(defaultSettingsPath()));
   const auto folder = services.container->url();
   const std::string id = applicationId(effectiveFamilies(options, settings.settings), folder ? folder->string() : "");
   std::unique_ptr<GtkApplication, ObjectDeleter> application(gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS));

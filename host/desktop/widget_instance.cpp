@@ -34,6 +34,7 @@ void WidgetInstance::remakeWindow() {
   window_ = std::make_unique<WidgetWindow>(points(widgetkit::widgetSize(family_).width),
                                            points(widgetkit::widgetSize(family_).height), title_.c_str(),
                                            [this] { render(); });
+  window_->setOnBackgroundClick(services_.openApplication);
   if (!timeline_.entries.empty()) render();
 }
 
@@ -167,6 +168,15 @@ nlohmann::json WidgetInstance::describe() const {
                                   : pendingWake_->reason == WakeReason::reload ? "reload"
                                   : pendingWake_->reason == WakeReason::wording ? "wording"
                                                                                  : "nextEntry";
+  // Every text the frame shows, in reading order: built only for the dump, by laying the entry out again.
+  nlohmann::json texts = nlohmann::json::array();
+  if (shownEntry_) {
+    const std::string all = textsAt(searchEnvironment_, searchFrom_);
+    for (std::size_t start = 0, end; (end = all.find('\n', start)) != std::string::npos; start = end + 1) {
+      texts.push_back(all.substr(start, end - start));
+    }
+  }
+  description["texts"] = std::move(texts);
   int x = 0;
   int y = 0;
   if (GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(window_->window()))) gdk_window_get_origin(window, &x, &y);

@@ -28,6 +28,7 @@ struct InstanceServices {
   std::function<ui::ColorScheme()> scheme;
   std::function<std::optional<double>()> savedAt;  // the snapshot's save date, for its out-of-date moment
   std::function<void()> frameShown;  // after every frame, for the debug dump
+  std::function<void()> openApplication;  // a click on the widget away from its pins
 };
 
 class WidgetInstance {

@@ -41,7 +41,7 @@ ElementPtr FittingVStackNode::resolve(const Environment& environment) const {
     return resolveView(overflow(hiddenCount), environment);
   };
   return std::make_unique<FittingVStackElement>(alignment, spacing, resolveAll(children, environment),
-                                                std::move(resolveOverflow));
+                                                std::move(resolveOverflow), leftOutBefore);
 }
 
 ElementPtr ZStackNode::resolve(const Environment& environment) const {

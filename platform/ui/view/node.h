@@ -53,6 +53,7 @@ struct FittingVStackNode final : Node {
   double spacing = 8;
   std::vector<View> children;
   std::function<View(int hiddenCount)> overflow;
+  int leftOutBefore = 0;
   std::unique_ptr<Element> resolve(const Environment& environment) const override;
 };
 

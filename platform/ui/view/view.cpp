@@ -1,5 +1,7 @@
 #include "platform/ui/view/view.h"
 
+#include <algorithm>
+
 #include "platform/ui/view/button.h"
 #include "platform/ui/view/canvas.h"
 #include "platform/ui/view/image.h"
@@ -205,8 +207,10 @@ HStack::HStack(std::vector<View> children)
 
 namespace {
 std::shared_ptr<const Node> fittingVStack(HorizontalAlignment alignment, std::optional<double> spacing,
-                                          std::vector<View> children, FittingVStack::Overflow overflow) {
+                                          std::vector<View> children, FittingVStack::Overflow overflow,
+                                          int leftOutBefore) {
   auto node = std::make_shared<FittingVStackNode>();
+  node->leftOutBefore = std::max(0, leftOutBefore);
   node->alignment = alignment;
   node->spacing = spacing.value_or(defaultSpacing);
   node->children = std::move(children);
@@ -216,8 +220,8 @@ std::shared_ptr<const Node> fittingVStack(HorizontalAlignment alignment, std::op
 }  // namespace
 
 FittingVStack::FittingVStack(HorizontalAlignment alignment, std::optional<double> spacing, std::vector<View> children,
-                             Overflow overflow)
-    : View(fittingVStack(alignment, spacing, std::move(children), std::move(overflow))) {}
+                             Overflow overflow, int leftOutBefore)
+    : View(fittingVStack(alignment, spacing, std::move(children), std::move(overflow), leftOutBefore)) {}
 
 namespace {
 std::shared_ptr<const Node> zstack(Alignment alignment, std::vector<View> children) {

@@ -68,12 +68,13 @@ Entry shownPart(const Entry& entry) {
 WidgetView::WidgetView(const Entry& whole)
     : entry(shownPart(whole)),
       needsInputCount(brellan::needsInputCount(*whole.snapshot)),
-      workingCount(brellan::workingCount(*whole.snapshot)) {}
+      workingCount(brellan::workingCount(*whole.snapshot)),
+      sessionCount(whole.snapshot->sessions.size()) {}
 
 View WidgetView::body(const Environment& environment) const {
   registerTranslations();
   const WidgetInputs inputs{entry,       environment.widgetFamily, environment.colorScheme, environment.now(),
-                            isStale(),   needsInputCount,          workingCount};
+                            isStale(),   needsInputCount,          workingCount,           sessionCount};
   Content content = selectContent(inputs);
   return VStack(HorizontalAlignment::leading, content.spacing, std::move(content.children))
       .frame(std::nullopt, std::nullopt, /*maxWidth*/ infinity, std::nullopt, std::nullopt, /*maxHeight*/ infinity,

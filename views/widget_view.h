@@ -28,6 +28,7 @@ struct WidgetView {
   Entry entry;  // the entry as shown: its first sessions, without the snapshot's unknown members
   int needsInputCount = 0;  // of all the entry's sessions
   int workingCount = 0;
+  std::size_t sessionCount = 0;
 
   explicit WidgetView(const Entry& entry);
 

@@ -145,8 +145,15 @@ TEST(WidgetView, KeepsOnlyTheSessionsItShowsAndCountsThemAll) {
   EXPECT_EQ(view.entry.snapshot->sessions.front().id, "1");
   EXPECT_EQ(view.needsInputCount, 2);
   EXPECT_EQ(view.workingCount, 4998);
+  EXPECT_EQ(view.sessionCount, 5000u);
   const auto clock = std::make_shared<foundation::FixedClock>(foundation::Date{testNow});
-  EXPECT_TRUE(shows(widgetkit::widgetTree(layOut(ui::View(view).clock(clock), WidgetFamily::systemMedium)), "2 need you"));
+  const json medium = widgetkit::widgetTree(layOut(ui::View(view).clock(clock), WidgetFamily::systemMedium));
+  EXPECT_TRUE(shows(medium, "2 need you"));
+  // The extra large widget has room for five of its eight: the line counts the other 4,995, those the
+  // view left out among them.
+  const json extraLarge = widgetkit::widgetTree(layOut(ui::View(view).clock(clock), WidgetFamily::systemExtraLarge));
+  ASSERT_EQ(rows(extraLarge).size(), 5u);
+  EXPECT_TRUE(shows(extraLarge, "+4995 more"));
   const json small = widgetkit::widgetTree(layOut(ui::View(view).clock(clock), WidgetFamily::systemSmall));
   EXPECT_TRUE(shows(small, "2"));
   EXPECT_TRUE(shows(small, "need you"));

@@ -17,6 +17,11 @@
 #include "companion/open_command.h"
 #include "companion/run_lock.h"
 #include "companion/pin_state.h"
+#include "companion/remote/remote_machines.h"
+#include "companion/remote/remote_stream.h"
+#include "companion/remote/remote_commands.h"
+#include "companion/remote/serve_stdio.h"
+#include "companion/wait_notifier.h"
 #include "companion/session_follower.h"
 #include "companion/snapshot_assembly.h"
 #include "companion/snapshot_publisher.h"
@@ -202,6 +207,7 @@ void runFollow(const Options& options) {
     if (notify) notify(sessions);
     warnOfFormatDrift(setup.folder);
   };
+  const auto remotes = followRemotes(defaultCompanionSettingsFile(), settings, setup.publisher, std::cerr);
   SessionFollower follower(setup.folder, setup.publisher, settings);
   if (const int code = follower.run(); code != 0) {
     std::cerr << "brellan-companion: cannot follow the sessions (inotify, epoll or signals unavailable)\n";
@@ -209,6 +215,39 @@ void runFollow(const Options& options) {
   }
 }
 
+
+struct ServeCommand {
+  CLI::App* command = nullptr;
+  Options options;
+  ServeOptions settings;
+  bool stdio = false;
+};
+
+// serve takes the options of the sessions it follows, none of the container's.
+void addServeCommand(CLI::App& app, ServeCommand& serve) {
+  serve.command = app.add_subcommand(
+      "serve", "Follow this machine's sessions for a companion elsewhere: lines on stdout, pin presses on stdin");
+  CLI::App& command = *serve.command;
+  Options& options = serve.options;
+  options.copilotHomeOption =
+      command.add_option("--copilot-home", options.copilotHome, "Copilot's folder (default: $COPILOT_HOME, else ~/.copilot)")
+          ->type_name("DIR")
+          ->check(CLI::Validator(checkFolder, "DIR"));
+  options.nowOption = command.add_option("--now", options.now, "Fix the clock, in seconds since 2001-01-01 UTC")
+                          ->type_name("SECONDS")
+                          ->check(CLI::Validator([](const std::string& text) { return checkNumber(text, false); }, "SECONDS"));
+  options.recentOption = command.add_option("--recent", options.recentHours, "List closed sessions updated within HOURS (default 24)")
+                             ->type_name("HOURS")
+                             ->check(CLI::Validator([](const std::string& text) { return checkNumber(text, true); }, "HOURS"));
+  command.add_option("--heartbeat", serve.settings.heartbeatSeconds,
+                     "Send the state at least every SECONDS, changed or not (default 240)")
+      ->type_name("SECONDS")
+      ->check(CLI::Range(1.0, 86400.0));
+  command.add_option("--machine", serve.settings.machine, "The name this machine gives itself (default: its host name)")
+      ->type_name("NAME")
+      ->check(CLI::Validator([](const std::string& text) { return isRemoteName(text) ? "" : "expects a plain name"; }, "NAME"));
+  command.add_flag("--stdio", serve.stdio, "Speak on stdin and stdout (the only way it serves)")->required();
+}
 
 void runOpen(const Options& options) {
   OpenRequest request;
@@ -273,14 +312,32 @@ int runCommandLine(int argc, char** argv) {
   describe(*once, "brellan-companion once --copilot-home ~/.copilot");
   describe(*list, "brellan-companion list --recent 2 --now @$(date +%s)");
   describe(*open, "brellan-companion open --no-unit");
+  ServeCommand serve;
+  addServeCommand(app, serve);
+  CLI::App* remotes = app.add_subcommand("remotes", "List the remote machines run follows, with their state");
+  describe(*serve.command, "ssh -T build1 brellan-companion serve --stdio");
+  describe(*remotes, "brellan-companion remotes");
   run->callback([&] { runFollow(runOptions); });
+  serve.command->callback([&] {
+    Options& options = serve.options;
+    serve.settings.copilotHome = copilotHomeOf(options);
+    serve.settings.clock = clockOf(options);
+    serve.settings.recentSeconds = options.recentHours * 3600;
+    serve.settings.pinStateFile = defaultPinStateFile();
+    if (const int code = serveStdio(serve.settings); code != 0) throw CLI::RuntimeError(code);
+  });
+  remotes->callback([] {
+    if (const int code = listRemotes(defaultCompanionSettingsFile(), std::cout, std::cerr); code != 0) {
+      throw CLI::RuntimeError(code);
+    }
+  });
   once->callback([&] { runOnce(onceOptions); });
   list->callback([&] { runList(listOptions); });
   open->callback([&] { runOpen(openOptions); });
 
   if (auto exitCode = foundation::parseCommandLine(app, argc, argv, "brellan-companion")) return *exitCode;
   if (app.get_subcommands().empty()) {
-    std::cerr << "brellan-companion: a subcommand is required: run, once, list or open (see --help)\n";
+    std::cerr << "brellan-companion: a subcommand is required: run, once, list, open, serve or remotes (see --help)\n";
     return 2;
   }
   return 0;

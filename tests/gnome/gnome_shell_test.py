@@ -225,7 +225,9 @@ def window_of(shell, pid):
                 x11: w.get_client_type() === Meta.WindowClientType.X11, allWorkspaces: w.is_on_all_workspaces(),
                 skipTaskbar: w.is_skip_taskbar(), layer: w.get_layer(), bottomLayer: Meta.StackLayer.BOTTOM,
                 desktopLayer: Meta.StackLayer.DESKTOP, x: rect.x, y: rect.y, width: rect.width, height: rect.height,
-                shown: actor.visible && !w.minimized, monitorWidth: global.display.get_monitor_geometry(0).width,
+                shown: actor.visible && !w.minimized,
+                inAltTab: imports.ui.altTab.getWindows(null).includes(w),
+                inDash: imports.gi.Shell.AppSystem.get_default().get_running().some(a => a.get_windows().includes(w)), monitorWidth: global.display.get_monitor_geometry(0).width,
                 scale: global.display.get_monitor_scale(0), panel: imports.ui.main.panel.height};
     })()""" % pid)
 
@@ -333,8 +335,8 @@ def check_widget_on_the_desktop(shell, program, work, container, actions_path):
             fail("the widget's window should be an X11 one: %r" % window)
         if window["type"] not in (window["desktop"], window["utility"]) or not window["allWorkspaces"]:
             fail("the widget should be a desktop window on every workspace: %r" % window)
-        if window["layer"] > window["bottomLayer"] or not window["skipTaskbar"]:
-            fail("the widget should sit below the windows and out of the task switcher: %r" % window)
+        if window["layer"] > window["bottomLayer"] or window["inAltTab"] or window["inDash"]:
+            fail("the widget should sit below the windows, out of Alt+Tab and the dash: %r" % window)
         scale = window["scale"]
         want_x = window["monitorWidth"] - (364 + 24) * scale
         want_y = window["panel"] + 24 * scale
@@ -376,7 +378,7 @@ def bench(shell, snapshot_path, rounds):
     })()""" % UUID)
     delays = []
     for round_ in range(rounds):
-        count = round_ % 3 + 1
+        count = round_ % 3 + 2  # never the count shown before
         text = snapshot([session(str(n), "Task %d" % n, "working", 5) for n in range(count)])
         seen = shell.eval("global._brellanTestChanges.length")
         started = time.clock_gettime_ns(time.CLOCK_MONOTONIC) // 1000
@@ -439,14 +441,33 @@ def inner(arguments):
     return 0
 
 
+def count_extension_timers(shell):
+    """Counts the main-loop timers and idles that the extension's own code adds from now on."""
+    shell.eval("""(() => {
+        const GLib = imports.gi.GLib;
+        global._brellanTestTimers = 0;
+        for (const name of ['timeout_add', 'timeout_add_seconds', 'idle_add']) {
+            const original = GLib[name];
+            GLib[name] = function (...args) {
+                if (new Error().stack.includes('%s'))
+                    global._brellanTestTimers++;
+                return original.apply(this, args);
+            };
+        }
+        return true;
+    })()""" % UUID)
+
+
 def run_bench(arguments, snapshot_path):
     shell = Shell(arguments["work"], "1280x800", 1)
     try:
+        count_extension_timers(shell)
         write_atomically(snapshot_path, snapshot([session("1", "Task", "working", 5)]))
         wait_for("the first snapshot shown", lambda: shell.indicator()["text"] == "1 working")
         delays = bench(shell, snapshot_path, arguments["rounds"])
         time.sleep(1)
         with_extension = quiet_period(shell, arguments["quiet"])
+        timers = shell.eval("global._brellanTestTimers")
         subprocess.run(["gsettings", "set", "org.gnome.shell", "enabled-extensions", "['%s']" % HELPER_UUID],
                        check=True)
         wait_for("the indicator gone", lambda: shell.eval("!imports.ui.main.panel.statusArea['%s']" % UUID))
@@ -455,12 +476,13 @@ def run_bench(arguments, snapshot_path):
         without = quiet_period(shell, arguments["quiet"])
         subprocess.run(["gsettings", "set", "org.gnome.shell", "enabled-extensions",
                         "['%s', '%s']" % (HELPER_UUID, UUID)], check=True)
-        wait_for("the indicator back", lambda: shell.indicator() and shell.indicator()["text"] == "1 working")
+        wait_for("the indicator back, following the feed again",
+                 lambda: shell.indicator() and shell.indicator()["text"].endswith(" working"))
         shell.eval("imports.system.gc(); true")
         time.sleep(1)
         again = quiet_period(shell, arguments["quiet"])
         print(json.dumps({"delays_ms": delays, "median_ms": statistics.median(delays),
-                          "quiet_seconds": arguments["quiet"],
+                          "quiet_seconds": arguments["quiet"], "extension_timers": timers,
                           "wakeups_with": with_extension[0], "wakeups_without": without[0],
                           "wakeups_again": again[0], "pss_kb_without": without[1], "pss_kb_with": again[1]}))
     finally:

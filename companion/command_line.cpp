@@ -11,6 +11,9 @@
 
 #include "companion/copilot_folder.h"
 #include "companion/folder_snapshot.h"
+#include "companion/notify_on_wait.h"
+#include "companion/open_command.h"
+#include "companion/run_lock.h"
 #include "companion/pin_state.h"
 #include "companion/session_follower.h"
 #include "companion/snapshot_assembly.h"
@@ -33,9 +36,12 @@ struct Options {
   std::string container;
   double now = 0;
   double recentHours = 24;
+  bool noNotify = false;
+  bool noUnit = false;
   CLI::Option* copilotHomeOption = nullptr;
   CLI::Option* containerOption = nullptr;
   CLI::Option* nowOption = nullptr;
+  CLI::Option* recentOption = nullptr;
 };
 
 std::string checkNumber(const std::string& text, bool nonNegative) {
@@ -62,7 +68,7 @@ void addOptions(CLI::App& command, Options& options) {
   options.nowOption = command.add_option("--now", options.now, "Fix the clock, in seconds since 2001-01-01 UTC")
                           ->type_name("SECONDS")
                           ->check(CLI::Validator([](const std::string& text) { return checkNumber(text, false); }, "SECONDS"));
-  command.add_option("--recent", options.recentHours, "List closed sessions updated within HOURS (default 24)")
+  options.recentOption = command.add_option("--recent", options.recentHours, "List closed sessions updated within HOURS (default 24)")
       ->type_name("HOURS")
       ->check(CLI::Validator([](const std::string& text) { return checkNumber(text, true); }, "HOURS"));
 }
@@ -97,7 +103,12 @@ struct Setup {
       : folder(copilotHomeOf(options)),
         publisher(containerOf(options), defaultPinStateFile().value_or(std::filesystem::path())),
         clock(clockOf(options)),
-        recentSeconds(options.recentHours * 3600) {}
+        recentSeconds(options.recentHours * 3600) {
+    publisher.retainPinsBy([this] {
+      return PinRetention{[this](const std::string& id) { return folder.hasFolder(id); },
+                          clock->now().secondsSinceReferenceDate};
+    });
+  }
 
   SnapshotMaker maker() {
     return [this](const std::set<std::string>& pinned) {
@@ -109,10 +120,11 @@ struct Setup {
 void runOnce(const Options& options) {
   Setup setup(options);
   setup.folder.rescan();
-  if (!setup.publisher.publish(setup.maker())) {
-    std::cerr << "brellan-companion: the snapshot could not be written to the shared container\n";
-    throw CLI::RuntimeError(1);
-  }
+  const bool written = setup.publisher.publish(setup.maker());
+  if (!setup.publisher.pinNotice().empty()) std::cerr << setup.publisher.pinNotice() << '\n';
+  if (!setup.publisher.pinProblem().empty()) std::cerr << setup.publisher.pinProblem() << '\n';
+  if (!written) std::cerr << "brellan-companion: the snapshot could not be written to the shared container\n";
+  if (!written || !setup.publisher.pinProblem().empty()) throw CLI::RuntimeError(1);
 }
 
 void runList(const Options& options) {
@@ -125,13 +137,42 @@ void runList(const Options& options) {
 
 void runFollow(const Options& options) {
   Setup setup(options);
-  SessionFollower follower(setup.folder, setup.publisher, FollowSettings{setup.clock, setup.recentSeconds});
+  const auto container = setup.publisher.containerFolder();
+  const auto stateFile = defaultPinStateFile();
+  const auto held = RunLock::take(stateFile ? stateFile->parent_path() : std::filesystem::path(),
+                                  container.value_or(std::filesystem::path()));
+  if (!held) {
+    std::cerr << "brellan-companion: already running for this shared folder"
+              << (container ? " (" + container->string() + ")" : std::string()) << "; this one ends\n";
+    return;
+  }
+  FollowSettings settings;
+  settings.clock = setup.clock;
+  settings.recentSeconds = setup.recentSeconds;
+  settings.written = notifyOnWait(options.noNotify);
+  SessionFollower follower(setup.folder, setup.publisher, settings);
   if (const int code = follower.run(); code != 0) {
     std::cerr << "brellan-companion: cannot follow the sessions (inotify, epoll or signals unavailable)\n";
     throw CLI::RuntimeError(code);
   }
 }
 
+
+void runOpen(const Options& options) {
+  OpenRequest request;
+  std::error_code error;
+  request.program = std::filesystem::read_symlink("/proc/self/exe", error);
+  // A companion started here follows what this one was told to (the unit follows the defaults).
+  if (options.copilotHomeOption->count() > 0) request.runArguments.insert(request.runArguments.end(), {"--copilot-home", options.copilotHome});
+  if (options.containerOption->count() > 0) request.runArguments.insert(request.runArguments.end(), {"--container", options.container});
+  if (options.recentOption->count() > 0) request.runArguments.insert(request.runArguments.end(), {"--recent", std::to_string(options.recentHours)});
+  request.viaUnit = !options.noUnit && request.runArguments.empty();
+  const auto stateFile = defaultPinStateFile();
+  request.lockFolder = stateFile ? stateFile->parent_path() : std::filesystem::path();
+  request.container = containerOf(options)->url().value_or(std::filesystem::path());
+  request.copilotHome = copilotHomeOf(options);
+  if (const int status = openCompanion(request); status != 0) throw CLI::RuntimeError(status);
+}
 
 }  // namespace
 
@@ -144,16 +185,24 @@ int runCommandLine(int argc, char** argv) {
   CLI::App* run = app.add_subcommand("run", "Follow the sessions and keep the snapshot current until stopped");
   CLI::App* once = app.add_subcommand("once", "Consume the pin presses and write the snapshot once");
   CLI::App* list = app.add_subcommand("list", "Print the snapshot that would be written, and write nothing");
+  Options openOptions;
+  CLI::App* open = app.add_subcommand(
+      "open", "Make sure a companion follows the sessions (the \"Brellan\" menu entry): its user unit, else `run`");
   addOptions(*run, runOptions);
+  run->add_flag("--no-notify", runOptions.noNotify,
+                "Send no desktop notification when a session starts waiting for you");
   addOptions(*once, onceOptions);
   addOptions(*list, listOptions);
+  addOptions(*open, openOptions);
+  open->add_flag("--no-unit", openOptions.noUnit, "Start `run` directly, never through the systemd user unit");
   run->callback([&] { runFollow(runOptions); });
   once->callback([&] { runOnce(onceOptions); });
   list->callback([&] { runList(listOptions); });
+  open->callback([&] { runOpen(openOptions); });
 
   if (auto exitCode = foundation::parseCommandLine(app, argc, argv, "brellan-companion")) return *exitCode;
   if (app.get_subcommands().empty()) {
-    std::cerr << "brellan-companion: a subcommand is required: run, once or list (see --help)\n";
+    std::cerr << "brellan-companion: a subcommand is required: run, once, list or open (see --help)\n";
     return 2;
   }
   return 0;

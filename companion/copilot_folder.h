@@ -57,9 +57,12 @@ class CopilotFolder {
 
   // The folder or its session-state/ exists but cannot be read.
   bool needsAccess() const { return needsAccess_; }
+  // Whether a folder of that id was there at the last listing.
+  bool hasFolder(const std::string& id) const { return sessions_.count(id) > 0; }
   // The ids of every folder followed, sessions or not yet.
   std::vector<std::string> folderIDs() const;
-  // The lock-file pids of a folder, alive or not.
+  // The pids that may hold a folder open, alive or not: those of its lock files, and the CLI that
+  // open-sessions-state.json says has it open.
   std::vector<pid_t> lockPids(const std::string& id) const;
 
   // One row per folder whose log is a session's, liveness judged now; pins left absent. Titles and
@@ -81,6 +84,7 @@ class CopilotFolder {
     WorkspaceFacts workspace;
     TodoCounts todos;
     std::vector<pid_t> lockPids;
+    std::optional<foundation::Date> lockTime;  // the newest lock file's change
     unsigned staleDetails = workspacePart | todosPart;  // not read since they last changed
   };
   // Reads the parts of the folder `name` (relative to the open folder `parent`, or AT_FDCWD).
@@ -92,6 +96,7 @@ class CopilotFolder {
   LogReadLimits limits_;
   bool needsAccess_ = false;
   std::map<std::string, Tracked> sessions_;
+  std::map<std::string, pid_t> openHolders_;  // by session id, from open-sessions-state.json
   EventDecoder decoder_;
   TodoCounter todoCounter_;
 };

@@ -1,6 +1,5 @@
 #include "companion/pin_presses.h"
 
-#include <algorithm>
 
 namespace brellan::companion {
 namespace {
@@ -9,26 +8,30 @@ namespace {
 // drain stopped before clearing it; newer presses may follow. A file cleared by that drain carries its
 // generation.
 bool holdsLastDrain(const PinState& state, const WidgetActions& actions) {
-  if (state.lastDrained.empty()) return false;
+  if (state.lastDrained.count == 0) return false;
   std::int64_t clearedBy = 0;  // a file never cleared carries no key
   const nlohmann::json extra = actions.extra.toObject();
   const auto key = extra.find(drainGenerationKey);
   if (key != extra.end() && key->is_number_integer()) clearedBy = key->get<std::int64_t>();
   const auto& list = actions.togglePin;
-  return clearedBy != state.drainGeneration && list.size() >= state.lastDrained.size() &&
-         std::equal(state.lastDrained.begin(), state.lastDrained.end(), list.begin());
+  return clearedBy != state.drainGeneration && list.size() >= state.lastDrained.count &&
+         digestOfList(list, state.lastDrained.count) == state.lastDrained.digest;
 }
 
 }  // namespace
 
 PinState applyPresses(PinState state, const WidgetActions& actions) {
-  const std::size_t skip = holdsLastDrain(state, actions) ? state.lastDrained.size() : 0;
+  const std::size_t skip = holdsLastDrain(state, actions) ? state.lastDrained.count : 0;
   for (std::size_t i = skip; i < actions.togglePin.size(); ++i) {
     const std::string& id = actions.togglePin[i];
-    if (!state.pinned.erase(id)) state.pinned.insert(id);
+    if (state.pinned.erase(id)) {
+      state.seenAt.erase(id);
+    } else {
+      state.pinned.insert(id);
+    }
   }
   ++state.drainGeneration;
-  state.lastDrained = actions.togglePin;
+  state.lastDrained = DrainedList{actions.togglePin.size(), digestOfList(actions.togglePin, actions.togglePin.size())};
   return state;
 }
 

@@ -13,7 +13,11 @@ void takeContext(SessionFacts& facts, const SessionContext& context) {
 void forgetOpenCalls(SessionFacts& facts) {
   facts.openTools.clear();
   facts.openPermissions.clear();
+  facts.announcedIntentions.clear();
 }
+
+// A model answer asks for a handful of calls; a log that never starts them must not grow this.
+constexpr std::size_t maxAnnouncedIntentions = 64;
 
 }  // namespace
 
@@ -25,6 +29,9 @@ void foldEvent(SessionFacts& facts, const LogEvent& event) {
   if (event.context) takeContext(facts, *event.context);
 
   switch (event.kind) {
+    case EventKind::sessionStart:
+      if (!event.copilotVersion.empty()) facts.copilotVersion = event.copilotVersion;
+      break;
     case EventKind::sessionResume:
     case EventKind::sessionShutdown:
       forgetOpenCalls(facts);
@@ -38,22 +45,48 @@ void foldEvent(SessionFacts& facts, const LogEvent& event) {
     case EventKind::turnStart:
       facts.lastTurnBegin = order;
       break;
-    case EventKind::turnEnd:
     case EventKind::abort:
+      // An interrupt (Esc) stops the agent: nothing it had open will complete or wait any more.
+      forgetOpenCalls(facts);
+      facts.lastTurnEnd = order;
+      break;
+    case EventKind::turnEnd:
     case EventKind::taskComplete:
     case EventKind::sessionError:
       facts.lastTurnEnd = order;
       break;
     case EventKind::toolStart:
       if (event.toolName == "report_intent" && !event.text.empty()) facts.currentIntent = event.text;
-      if (!event.callID.empty()) facts.openTools[event.callID] = OpenCall{event.toolName, event.text, order};
+      if (!event.callID.empty()) {
+        OpenCall call{event.toolName, event.text, order, event.activity, false};
+        if (const auto announced = facts.announcedIntentions.find(event.callID);
+            announced != facts.announcedIntentions.end()) {
+          if (call.activity.empty()) call.activity = announced->second;
+          facts.announcedIntentions.erase(announced);
+        }
+        facts.openTools[event.callID] = std::move(call);
+      }
       break;
     case EventKind::toolComplete:
       facts.openTools.erase(event.callID);
+      facts.announcedIntentions.erase(event.callID);
+      break;
+    case EventKind::assistantMessage:
+      // Calls announced and never started are forgotten rather than kept for ever.
+      if (facts.announcedIntentions.size() + event.intentions.size() > maxAnnouncedIntentions) {
+        facts.announcedIntentions.clear();
+      }
+      for (const ToolIntention& intention : event.intentions) {
+        if (facts.announcedIntentions.size() >= maxAnnouncedIntentions) break;
+        facts.announcedIntentions[intention.callID] = intention.summary;
+      }
+      break;
+    case EventKind::humanResponse:
+      if (const auto call = facts.openTools.find(event.callID); call != facts.openTools.end()) call->second.answered = true;
       break;
     case EventKind::permissionRequested:
       if (!event.resolvedByHook && !event.callID.empty()) {
-        facts.openPermissions[event.callID] = OpenCall{"", event.text, order};
+        facts.openPermissions[event.callID] = OpenCall{"", event.text, order, event.activity, false};
       }
       break;
     case EventKind::permissionCompleted:

@@ -15,6 +15,10 @@ struct OpenCall {
   std::string toolName;  // empty for a permission request
   std::string text;      // the question of ask_user, what a permission asks for
   std::uint64_t order = 0;
+  // What the call does: its `arguments.description`, else the model's `intentionSummary` of it;
+  // for a permission, its `intention`.
+  std::string activity;
+  bool answered = false;  // the user's answer is recorded; the call only has to finish
 };
 
 struct SessionFacts {
@@ -28,7 +32,10 @@ struct SessionFacts {
   std::uint64_t lastTurnEnd = 0;    // order of the last turn_end, abort, task_complete or session.error
   std::map<std::string, OpenCall> openTools;        // by toolCallId
   std::map<std::string, OpenCall> openPermissions;  // by requestId
-  std::optional<std::string> currentIntent;  // of the current turn
+  std::optional<std::string> currentIntent;  // of the current turn (report_intent, old logs)
+  // The model's `intentionSummary` of each call it asked for whose start is not logged yet.
+  std::map<std::string, std::string> announcedIntentions;
+  std::string copilotVersion;  // of session.start
   std::optional<foundation::Date> lastTimestamp;
 };
 

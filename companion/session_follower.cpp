@@ -11,8 +11,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <iostream>
 
 #include "companion/folder_snapshot.h"
+#include "companion/open_sessions.h"
 #include "companion/session_liveness.h"
 #include "store/shared_files.h"
 
@@ -23,7 +25,8 @@ constexpr std::uint32_t folderListMask =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR;
 constexpr std::uint32_t sessionMask = IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
                                       IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-constexpr std::uint32_t containerMask = IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr std::uint32_t containerMask =
+    IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 void closeIfOpen(int& fd) {
   if (fd >= 0) ::close(fd);
@@ -67,6 +70,10 @@ bool SessionFollower::setUp() {
   every.it_interval.tv_nsec = static_cast<long>((seconds - std::floor(seconds)) * 1e9);
   every.it_value = every.it_interval;
   if (::timerfd_settime(rewriteTimer_, 0, &every, nullptr) != 0) return false;
+  if (const auto container = publisher_.containerFolder()) {
+    keeper_ = std::make_unique<SnapshotKeeper>(*container / snapshotFileName);
+    if (keeper_->timer() < 0 || !addToEpoll(epoll_, keeper_->timer())) keeper_.reset();
+  }
   return addToEpoll(epoll_, signals_) && addToEpoll(epoll_, notify_) && addToEpoll(epoll_, rewriteTimer_);
 }
 
@@ -92,6 +99,8 @@ int SessionFollower::run() {
       if (fd == signals_) return 0;
       if (fd == notify_) {
         readNotifications(pending);
+      } else if (keeper_ && fd == keeper_->timer()) {
+        if (keeper_->takeDue()) pending.snapshotLost = true;
       } else if (fd == rewriteTimer_) {
         std::uint64_t expirations = 0;
         [[maybe_unused]] const auto ignored = ::read(rewriteTimer_, &expirations, sizeof expirations);
@@ -134,7 +143,8 @@ void SessionFollower::watchFolders() {
   std::error_code error;
   if (std::filesystem::is_directory(folder_.home(), error)) {
     removeWatches(WatchKind::homeParent);
-    addWatch(folder_.home(), folderListMask, Watch{WatchKind::home, {}});
+    // Written in place or replaced, the list of sessions open in a CLI is read again.
+    addWatch(folder_.home(), folderListMask | IN_CLOSE_WRITE, Watch{WatchKind::home, {}});
     addWatch(folder_.sessionState(), folderListMask, Watch{WatchKind::sessionState, {}});
   } else {
     // Without the Copilot folder, its parent tells when it appears.
@@ -197,10 +207,13 @@ void SessionFollower::readNotifications(Pending& pending) {
       switch (watch.kind) {
         case WatchKind::container:
           if (name == actionsFileName) pending.presses = true;
+          if (name == snapshotFileName && keeper_) keeper_->noteChange();
           if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) pending.containerGone = true;
           break;
         case WatchKind::home:
         case WatchKind::homeParent:
+          // Other files of the Copilot folder are written too, and tell nothing.
+          if ((event.mask & ~(IN_CLOSE_WRITE | IN_ISDIR)) == 0 && name != openSessionsFileName) break;
           pending.rewatch = pending.rescan = true;
           break;
         case WatchKind::sessionState:
@@ -241,7 +254,7 @@ void SessionFollower::apply(const Pending& pending) {
   }
   if (pending.rescan || pending.everything || !pending.parts.empty()) followProcesses();
   // A container removed is made again by the next write, and watched again after it.
-  if (pending.presses && publisher_.hasPendingPresses()) {
+  if ((pending.presses && publisher_.hasPendingPresses()) || pending.snapshotLost) {
     publish(true);
   } else {
     publish(pending.containerGone);
@@ -292,14 +305,27 @@ void SessionFollower::publish(bool always) {
   WidgetSnapshot candidate = snapshotOf(folder_, pending, rules);
   if (!always && published_ && candidate.sessions == lastSessions_ && candidate.needsAccess == lastNeedsAccess_) return;
   WidgetSnapshot written;
-  if (publisher_.publish([&](const std::set<std::string>& pinned) {
-        written = pinned == pending ? candidate : snapshotOf(folder_, pinned, rules);
-        return written;
-      })) {
+  const bool done = publisher_.publish([&](const std::set<std::string>& pinned) {
+    written = pinned == pending ? candidate : snapshotOf(folder_, pinned, rules);
+    return written;
+  });
+  if (done) {
     published_ = true;
+    if (keeper_) keeper_->written();
     lastSessions_ = std::move(written.sessions);
     lastNeedsAccess_ = written.needsAccess;
+    if (settings_.written) settings_.written(lastSessions_);
   }
+  // Each trouble is said once, when it starts; the pins stay in memory meanwhile.
+  if (!publisher_.pinNotice().empty()) std::cerr << publisher_.pinNotice() << '\n';
+  if (publisher_.pinProblem() != lastPinProblem_) {
+    if (!publisher_.pinProblem().empty()) std::cerr << publisher_.pinProblem() << '\n';
+    lastPinProblem_ = publisher_.pinProblem();
+  }
+  if (!done && !snapshotProblemSaid_) {
+    std::cerr << "brellan-companion: the snapshot could not be written to the shared container\n";
+  }
+  snapshotProblemSaid_ = !done;
 }
 
 }  // namespace brellan::companion

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <memory>
@@ -16,6 +17,7 @@
 
 #include "companion/copilot_folder.h"
 #include "companion/snapshot_assembly.h"
+#include "companion/snapshot_keeper.h"
 #include "companion/snapshot_publisher.h"
 #include "platform/foundation/clock.h"
 
@@ -25,6 +27,8 @@ struct FollowSettings {
   std::shared_ptr<const foundation::Clock> clock;
   double recentSeconds = 24 * 3600;
   double rewriteSeconds = 600;
+  // After each snapshot written, with its sessions (the notifications follow them).
+  std::function<void(const std::vector<WidgetSnapshot::Session>&)> written;
 };
 
 class SessionFollower {
@@ -49,9 +53,12 @@ class SessionFollower {
     bool presses = false;
     bool containerGone = false;  // its watch must be set up again
     bool liveness = false;
+    bool snapshotLost = false;  // removed or replaced by another program: written again
     bool everything = false;  // events may have been missed: every part of every session again
     std::map<std::string, unsigned> parts;
-    bool any() const { return rewatch || rescan || presses || containerGone || liveness || everything || !parts.empty(); }
+    bool any() const {
+      return rewatch || rescan || presses || containerGone || liveness || snapshotLost || everything || !parts.empty();
+    }
   };
 
   bool setUp();
@@ -82,6 +89,9 @@ class SessionFollower {
   std::vector<WidgetSnapshot::Session> lastSessions_;  // as last written
   std::optional<bool> lastNeedsAccess_;
   bool published_ = false;
+  std::string lastPinProblem_;
+  bool snapshotProblemSaid_ = false;
+  std::unique_ptr<SnapshotKeeper> keeper_;  // puts back a snapshot removed or replaced by another program
 };
 
 }  // namespace brellan::companion

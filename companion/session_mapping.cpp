@@ -1,6 +1,8 @@
 #include "companion/session_mapping.h"
 
+#include <map>
 #include <string_view>
+#include <vector>
 
 #include "companion/untrusted_text.h"
 
@@ -11,7 +13,35 @@ constexpr std::string_view askUser = "ask_user";
 constexpr std::string_view exitPlanMode = "exit_plan_mode";
 constexpr std::size_t maxRepoCharacters = 200;
 
-bool waitsForUser(const OpenCall& call) { return call.toolName == askUser || call.toolName == exitPlanMode; }
+bool waitsForUser(const OpenCall& call) {
+  return !call.answered && (call.toolName == askUser || call.toolName == exitPlanMode);
+}
+
+// The open call opened last among those that say what they do.
+const OpenCall* latestWithActivity(const std::map<std::string, OpenCall>& calls) {
+  const OpenCall* latest = nullptr;
+  for (const auto& [id, call] : calls) {
+    if (!call.activity.empty() && (latest == nullptr || call.order > latest->order)) latest = &call;
+  }
+  return latest;
+}
+
+// What a working session does, from the first source that tells: the running tool call (its
+// description, else the model's summary of it), an open permission's intention, the to-do in
+// progress, the turn's report_intent (old logs); else "Working".
+std::string activityOf(const SessionSources& sources) {
+  const SessionFacts& log = sources.log;
+  std::vector<const std::string*> candidates;
+  if (const OpenCall* call = latestWithActivity(log.openTools)) candidates.push_back(&call->activity);
+  if (const OpenCall* permission = latestWithActivity(log.openPermissions)) candidates.push_back(&permission->activity);
+  candidates.push_back(&sources.todos.inProgressTitle);
+  if (log.currentIntent) candidates.push_back(&*log.currentIntent);
+  for (const std::string* candidate : candidates) {
+    std::string activity = cleanText(*candidate, maxActivityCharacters);
+    if (!activity.empty()) return activity;
+  }
+  return "Working";
+}
 
 // The last part of a "owner/name" or of a folder path, trailing slashes ignored.
 std::string lastPathPart(std::string_view text) {
@@ -23,7 +53,8 @@ std::string lastPathPart(std::string_view text) {
 std::string repoOf(const SessionSources& sources) {
   const SessionFacts& log = sources.log;
   const WorkspaceFacts& workspace = sources.workspace;
-  const bool preferWorkspace = sources.logSkippedMiddle;
+  // A log with no event yet has no context at all.
+  const bool preferWorkspace = sources.logSkippedMiddle || !log.started;
   const auto pick = [&](const std::string& fromLog, const std::string& fromWorkspace) -> const std::string& {
     if (preferWorkspace && !fromWorkspace.empty()) return fromWorkspace;
     return fromLog;
@@ -45,6 +76,8 @@ std::string titleOf(const std::string& id, const SessionSources& sources) {
     std::string title = cleanText(*sources.log.firstPrompt, maxTitleCharacters);
     if (!title.empty()) return title;
   }
+  // A CLI opened on a new session has written no event yet.
+  if (!sources.log.started) return "New session";
   return "Session " + cleanText(std::string_view(id).substr(0, 8), 8);
 }
 
@@ -90,6 +123,8 @@ WidgetSnapshot::Session describeSession(const std::string& id, const SessionSour
   const OpenCall* waiting = waitingCall(log, isPermission);
   if (!sources.alive) {
     session.status = statusClosed;
+  } else if (sources.openBeforePrompt) {
+    session.status = statusIdle;
   } else if (waiting != nullptr) {
     session.status = statusNeedsInput;
     session.question = questionOf(*waiting, isPermission);
@@ -98,11 +133,10 @@ WidgetSnapshot::Session describeSession(const std::string& id, const SessionSour
   } else {
     session.status = statusIdle;
   }
-  std::string activity = log.currentIntent ? cleanText(*log.currentIntent, maxActivityCharacters) : std::string();
-  session.activity = activity.empty() ? "Working" : activity;
+  session.activity = activityOf(sources);
   session.done = sources.todos.done;
   session.total = sources.todos.total;
-  session.updatedAt = log.lastTimestamp.value_or(foundation::distantPast);
+  session.updatedAt = log.lastTimestamp.value_or(sources.folderTime.value_or(foundation::distantPast));
   return session;
 }
 

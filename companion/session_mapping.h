@@ -1,6 +1,7 @@
 #pragma once
 // From what a session's files tell to the session's row in the snapshot.
 
+#include <optional>
 #include <string>
 
 #include "companion/session_facts.h"
@@ -21,6 +22,10 @@ struct SessionSources {
   WorkspaceFacts workspace;
   TodoCounts todos;
   bool alive = false;  // a process holding a lock file of the session runs
+  // A CLI has it open but has taken no lock yet: nothing it does is in the log until its first
+  // prompt there, so the log's last turn, whatever it says, is not running.
+  bool openBeforePrompt = false;
+  std::optional<foundation::Date> folderTime;  // the session's time while its log has no event
 };
 
 // The session's row, `pinned` left absent (the pin state is applied when the snapshot is put together).

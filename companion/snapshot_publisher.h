@@ -23,13 +23,23 @@ class SnapshotPublisher {
  public:
   SnapshotPublisher(std::shared_ptr<const foundation::SharedContainer> container, std::filesystem::path pinStateFile);
 
+  // Tells which sessions exist and the time, so that the pins of sessions long gone are forgotten.
+  void retainPinsBy(std::function<PinRetention()> retention) { retention_ = std::move(retention); }
+
   // Drains, saves the pins and writes the snapshot; creates the container folder (0700) when missing.
-  // False when the snapshot could not be written.
+  // False when the snapshot could not be written. When the pins cannot be saved, the snapshot still
+  // shows every press (a press is never taken back), the presses stay in the actions file, and the
+  // pins stay in memory for the next publish; pinProblem() says why.
   bool publish(const SnapshotMaker& make);
+
+  // What went wrong with the pin state in the last publish, as one line; empty when nothing did.
+  const std::string& pinProblem() const { return pinProblem_; }
+  // A refused state file moved aside in the last publish, as one line; empty when none was.
+  const std::string& pinNotice() const { return pinNotice_; }
 
   // The pins the next publish would use (the saved state with the pending presses applied), read
   // without writing anything.
-  std::set<std::string> pendingPins() const;
+  std::set<std::string> pendingPins();
 
   // Whether the actions file holds presses not yet drained; read without the lock.
   bool hasPendingPresses() const;
@@ -37,8 +47,21 @@ class SnapshotPublisher {
   std::optional<std::filesystem::path> containerFolder() const { return container_->url(); }
 
  private:
+  // The pin state in force: the file's, read again only when the file changed, or the one in
+  // memory while it cannot be saved. `forWrite`: a refused file is moved aside.
+  PinState currentPins(bool forWrite);
+  PinRetention retentionNow() const;
+
   std::shared_ptr<const foundation::SharedContainer> container_;
   std::filesystem::path pinStateFile_;
+  std::function<PinRetention()> retention_;
+  PinState pins_;
+  bool pinsKnown_ = false;
+  bool pinsAheadOfFile_ = false;  // pins_ holds presses the file does not
+  bool pinFileUnreadable_ = false;
+  std::string pinFileIdentity_;  // device, inode, size and time of the file pins_ was read from
+  std::string pinProblem_;
+  std::string pinNotice_;
 };
 
 }  // namespace brellan::companion

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -98,6 +99,27 @@ TodoCounter::TodoCounter() {
   }
 }
 
+// A query of its own, so that a table without these columns still gives its counts.
+std::string TodoCounter::inProgressTitle() {
+  sqlite3_stmt* raw = nullptr;
+  std::string title;
+  if (sqlite3_prepare_v2(connection_.get(),
+                         "SELECT title FROM session.todos WHERE status = 'in_progress' "
+                         "ORDER BY updated_at DESC LIMIT 1",
+                         -1, &raw, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(raw);
+    return title;
+  }
+  const std::unique_ptr<sqlite3_stmt, FinalizeStatement> query(raw);
+  if (sqlite3_step(query.get()) == SQLITE_ROW && sqlite3_column_type(query.get(), 0) == SQLITE_TEXT) {
+    const auto* text = sqlite3_column_text(query.get(), 0);
+    const int bytes = sqlite3_column_bytes(query.get(), 0);
+    // More than a row's activity could ever show is not copied.
+    title.assign(reinterpret_cast<const char*>(text), static_cast<std::size_t>(std::min(bytes, 4096)));
+  }
+  return title;
+}
+
 TodoCounts TodoCounter::count(const std::filesystem::path& database) {
   std::error_code error;
   if (!attach_ || !detach_ || !std::filesystem::is_regular_file(std::filesystem::symlink_status(database, error))) {
@@ -117,9 +139,10 @@ TodoCounts TodoCounter::count(const std::filesystem::path& database) {
                          nullptr) == SQLITE_OK) {
     const std::unique_ptr<sqlite3_stmt, FinalizeStatement> query(raw);
     if (sqlite3_step(query.get()) == SQLITE_ROW) {
-      counts = TodoCounts{sqlite3_column_int64(query.get(), 0), sqlite3_column_int64(query.get(), 1)};
+      counts = TodoCounts{sqlite3_column_int64(query.get(), 0), sqlite3_column_int64(query.get(), 1), {}};
     }
   }
+  counts.inProgressTitle = inProgressTitle();
   // The query is finalized by now, so the database can be let go; if it cannot, a new connection
   // keeps the next count from failing on a name still in use.
   const bool detached = sqlite3_step(detach_.get()) == SQLITE_DONE;

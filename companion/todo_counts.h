@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -13,6 +14,7 @@ namespace brellan::companion {
 struct TodoCounts {
   std::int64_t done = 0;
   std::int64_t total = 0;
+  std::string inProgressTitle;  // of the row "in_progress" changed last, or empty
   friend bool operator==(const TodoCounts&, const TodoCounts&) = default;
 };
 
@@ -28,6 +30,7 @@ class TodoCounter {
   TodoCounts count(const std::filesystem::path& database);
 
  private:
+  std::string inProgressTitle();  // of the attached database
   struct CloseConnection {
     void operator()(sqlite3* connection) const;
   };

@@ -72,7 +72,8 @@ void addBarCommand(CLI::App& app) {
     // The snapshot as the file holds it now; the line for it at any date.
     auto lineAt = [clock, container, format, feed]() -> std::function<std::string(double)> {
       const Provider provider(*clock, *container);
-      WidgetSnapshot snapshot;
+      // Shared, never copied: a file of many sessions is held once, whatever the number of lines.
+      SharedSnapshot snapshot;
       provider.getSnapshot({}, [&snapshot](Entry entry) { snapshot = std::move(entry.snapshot); });
       return [snapshot, format, feed](double date) {
         const Entry entry{foundation::Date{date}, snapshot};

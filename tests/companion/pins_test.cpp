@@ -133,7 +133,7 @@ TEST(Publisher, AnUnreadablePinFileFolderLeavesThePressesInTheFile) {
   std::filesystem::create_directories(folder.pinFile.parent_path().parent_path());
   testing::writeFile(folder.pinFile.parent_path(), "not a folder");
   EXPECT_TRUE(folder.publish({"a"}));
-  EXPECT_EQ(folder.snapshot().sessions[0].pinned, std::nullopt);
+  EXPECT_EQ(folder.snapshot().sessions[0].pinned, true) << "the snapshot took the widget's press back";
   EXPECT_EQ(decodeActions(testing::readFile(folder.container / actionsFileName).value())->togglePin,
             std::vector<std::string>{"a"})
       << "a press whose pin could not be saved stays for the next drain";

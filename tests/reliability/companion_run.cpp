@@ -1,0 +1,102 @@
+#include "tests/reliability/companion_run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace brellan::reliability {
+namespace {
+
+std::string contentsOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+StartedCompanion startCompanion(const CompanionLaunch& launch, const std::filesystem::path& outputFolder) {
+  static int serial = 0;
+  ++serial;
+  StartedCompanion started;
+  started.outFile = outputFolder / ("out-" + std::to_string(serial) + ".txt");
+  started.errFile = outputFolder / ("err-" + std::to_string(serial) + ".txt");
+  started.watchdogSeconds = launch.watchdogSeconds;
+  std::vector<char*> argv;
+  for (const std::string& arg : launch.argv) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    for (const auto& [name, value] : launch.environment) ::setenv(name.c_str(), value.c_str(), 1);
+    const int out = ::open(started.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = ::open(started.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (out < 0 || err < 0 || nothing < 0) ::_exit(126);
+    ::dup2(nothing, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    // The test's own descriptors stay out of the program (and out of its descriptor count).
+    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    if (launch.openFileLimit) {
+      const rlimit limit{static_cast<rlim_t>(*launch.openFileLimit), static_cast<rlim_t>(*launch.openFileLimit)};
+      ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  started.pid = pid;
+  return started;
+}
+
+CompanionOutcome finishCompanion(const StartedCompanion& started, std::optional<double> seconds) {
+  CompanionOutcome outcome;
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration<double>(seconds.value_or(started.watchdogSeconds));
+  int status = 0;
+  rusage usage{};
+  for (;;) {
+    const pid_t done = ::wait4(started.pid, &status, WNOHANG, &usage);
+    if (done == started.pid) break;
+    if (done < 0) return outcome;
+    if (std::chrono::steady_clock::now() > deadline) {
+      outcome.timedOut = true;
+      ::kill(-started.pid, SIGKILL);
+      ::wait4(started.pid, &status, 0, &usage);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  outcome.exited = WIFEXITED(status);
+  outcome.exitCode = outcome.exited ? WEXITSTATUS(status) : -1;
+  outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  outcome.peakKilobytes = usage.ru_maxrss;
+  outcome.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  outcome.out = contentsOf(started.outFile);
+  outcome.err = contentsOf(started.errFile);
+  return outcome;
+}
+
+CompanionOutcome runCompanion(const CompanionLaunch& launch, const std::filesystem::path& outputFolder) {
+  return finishCompanion(startCompanion(launch, outputFolder));
+}
+
+CompanionOutcome signalAndFinish(const StartedCompanion& started, int signal, double seconds) {
+  ::kill(started.pid, signal);
+  return finishCompanion(started, seconds);
+}
+
+bool stillRunning(const StartedCompanion& started) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(started.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+}  // namespace brellan::reliability

@@ -13,8 +13,8 @@ const ExtensionUtils = imports.misc.extensionUtils;
 const Me = ExtensionUtils.getCurrentExtension();
 const Feed = Me.imports.feed;
 
-// The companion app's entry in the application menu, by the names it has been installed under.
-const APP_ENTRIES = ['dev.brellan.Brellan.desktop', 'brellan.desktop'];
+// The companion app's "Brellan" entry in the application menu, where it is installed.
+const APP_ENTRIES = ['brellan.desktop'];
 // After the feed ended by itself (the program updated, or killed): the only timer, and only then.
 const RESTART_SECONDS = 5;
 

@@ -8,7 +8,8 @@ turns on unsafe mode, so that org.gnome.Shell.Eval can read the shell's actors.
 
 First shell (scale 1):
 1. The indicator's text, style and accessible name for each state, each reached by a new snapshot.
-2. The menu's rows: their texts, shown as plain text, and what a screen reader reads for each row and pin.
+2. The menu's rows: their texts, shown as plain text, and what a screen reader reads for each row and pin;
+   its "Open Brellan" entry starts the widget where the companion app's entry is not installed.
 3. A pin pressed from the menu shows at once, then is recorded in the actions file and the snapshot.
 4. The widget opens through Xwayland as a desktop window on every workspace, in its corner under the
    top bar, and a click on one of its pins (through the compositor's pointer) is recorded.
@@ -161,7 +162,7 @@ class Shell:
         })()""" % UUID)
 
     def children(self, needle):
-        """The shell's child processes whose command line holds `needle`, zombies included."""
+        """The shell's running child processes whose command line holds `needle`."""
         found = []
         for entry in os.listdir("/proc"):
             if not entry.isdigit():
@@ -213,6 +214,14 @@ class Widget:
         if self.process.poll() is None:
             self.process.terminate()
             self.process.wait(10)
+
+
+def command_of(pid):
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as stream:
+            return stream.read().split(b"\0")
+    except OSError:
+        return []
 
 
 def window_of(shell, pid):
@@ -315,6 +324,23 @@ def check_menu_and_pin(shell, snapshot_path, actions_path):
     wait_for("the menu showing the snapshot's pin",
              lambda: [r["pinned"] for r in shell.indicator()["rows"]] == [True, False])
     shell.eval("imports.ui.main.panel.statusArea['%s'].menu.close(); true" % UUID)
+
+
+def check_open_entry(shell, program):
+    """Without the companion app's "Brellan" entry installed, the menu's "Open Brellan" runs the widget."""
+    shell.eval("""(() => {
+        const i = imports.ui.main.panel.statusArea['%s'];
+        i.menu.open();
+        const item = i.menu._getMenuItems().find(m => m.label && m.label.text === 'Open Brellan');
+        item.activate(imports.gi.Clutter.get_current_event());
+        return true;
+    })()""" % UUID)
+    started = wait_for("`brellan-widget run` started by the menu's entry",
+                       lambda: [pid for pid in shell.children(program.encode()) if b"run" in command_of(pid)])
+    for pid in started:
+        os.kill(pid, signal.SIGTERM)
+    wait_for("the widget the menu started to end", lambda: not [
+        pid for pid in shell.children(program.encode()) if b"run" in command_of(pid)])
 
 
 def check_widget_on_the_desktop(shell, program, work, container, actions_path):
@@ -424,6 +450,7 @@ def inner(arguments):
         started = shell.started
         check_indicator_states(shell, snapshot_path)
         check_menu_and_pin(shell, snapshot_path, actions_path)
+        check_open_entry(shell, program)
         check_widget_on_the_desktop(shell, program, work, container, actions_path)
         check_disable_ends_the_feed(shell, program)
         print("scale 1: %.1f s of shell time" % (time.monotonic() - started))

@@ -30,28 +30,42 @@ const SessionRow = GObject.registerClass(
 class BrellanSessionRow extends PopupMenu.PopupBaseMenuItem {
     _init(session, onPin) {
         super._init({activate: false, style_class: 'brellan-row'});
-        const row = Feed.sessionRow(session);
-        const lines = new St.BoxLayout({vertical: true, x_expand: true, style_class: 'brellan-row-lines'});
+        this._lines = new St.BoxLayout({vertical: true, x_expand: true, style_class: 'brellan-row-lines'});
         // St.Label shows its text as it is: session texts never pass through markup.
-        lines.add_child(new St.Label({text: row.title, style_class: 'brellan-row-title'}));
-        if (row.detail !== '')
-            lines.add_child(new St.Label({text: row.detail, style_class: 'brellan-row-detail'}));
-        if (row.question !== '')
-            lines.add_child(new St.Label({text: row.question, style_class: 'brellan-row-question'}));
-        this.add_child(lines);
-        this._lines = lines;
-        this.accessible_name = row.accessibleName;
+        this._title = new St.Label({style_class: 'brellan-row-title'});
+        this._detail = new St.Label({style_class: 'brellan-row-detail'});
+        this._question = new St.Label({style_class: 'brellan-row-question'});
+        for (const label of [this._title, this._detail, this._question])
+            this._lines.add_child(label);
+        this.add_child(this._lines);
 
         this._pin = new St.Button({
-            style_class: session.pinned ? 'brellan-pin brellan-pinned' : 'brellan-pin',
+            style_class: 'brellan-pin',
             can_focus: true,
             y_align: Clutter.ActorAlign.CENTER,
             child: new St.Icon({icon_name: 'view-pin-symbolic', style_class: 'popup-menu-icon'}),
         });
-        this._pin.accessible_name = row.pinName;
-        this._pin.connect('clicked', () => onPin(session));
+        this._pin.connect('clicked', () => onPin(this._session));
         this.add_child(this._pin);
+        this.update(session);
+    }
+
+    // Shows the session's new state in place: a menu open while the feed moves on keeps its focus.
+    update(session) {
+        this._session = session;
         this.sessionId = session.id;
+        const row = Feed.sessionRow(session);
+        this._title.text = row.title;
+        this._detail.text = row.detail;
+        this._detail.visible = row.detail !== '';
+        this._question.text = row.question;
+        this._question.visible = row.question !== '';
+        this.accessible_name = row.accessibleName;
+        this._pin.accessible_name = row.pinName;
+        if (session.pinned)
+            this._pin.add_style_class_name('brellan-pinned');
+        else
+            this._pin.remove_style_class_name('brellan-pinned');
     }
 });
 
@@ -94,8 +108,14 @@ class BrellanIndicator extends PanelMenu.Button {
         this.accessible_name = look.accessibleName;
         this._message.label.text = this._feed.message;
         this._message.visible = this._feed.message !== '';
+        const sessions = Feed.withPendingPins(this._feed.sessions, this._pending);
+        const rows = this._rows._getMenuItems();
+        if (rows.length === sessions.length && rows.every((row, i) => row.sessionId === sessions[i].id)) {
+            rows.forEach((row, i) => row.update(sessions[i]));
+            return;
+        }
         this._rows.removeAll();
-        for (const session of Feed.withPendingPins(this._feed.sessions, this._pending))
+        for (const session of sessions)
             this._rows.addMenuItem(new SessionRow(session, s => this._pressPin(s)));
     }
 

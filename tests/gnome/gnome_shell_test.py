@@ -100,7 +100,9 @@ class Shell:
         gsettings = [["org.gnome.shell", "enabled-extensions", "['%s', '%s']" % (HELPER_UUID, UUID)],
                      ["org.gnome.shell", "disable-user-extensions", "false"],
                      ["org.gnome.shell", "welcome-dialog-last-shown-version", "'999'"],
-                     ["org.gnome.desktop.interface", "scaling-factor", "uint32 %d" % scale]]
+                     ["org.gnome.desktop.interface", "scaling-factor", "uint32 %d" % scale],
+                     # The shell's actors on the accessibility bus, as a screen reader finds them.
+                     ["org.gnome.desktop.interface", "toolkit-accessibility", "true"]]
         for key in gsettings:
             subprocess.run(["gsettings", "set"] + key, check=True)
         with open(self.log_path, "w") as log:
@@ -157,7 +159,7 @@ class Shell:
                     rows: i._rows._getMenuItems().map(r => ({
                         id: r.sessionId, name: r.accessible_name, pin: r._pin.accessible_name,
                         pinned: r._pin.has_style_class_name('brellan-pinned'),
-                        lines: r._lines.get_children().map(l => l.text),
+                        lines: r._lines.get_children().filter(l => l.visible).map(l => l.text),
                         markup: r._lines.get_children().some(l => l.clutter_text.use_markup)}))};
         })()""" % UUID)
 
@@ -257,6 +259,19 @@ def click(shell, x, y):
             imports.gi.Clutter.BUTTON_PRIMARY, imports.gi.Clutter.ButtonState.%s); true""" % state)
 
 
+def accessible_names(roles):
+    """The names of the shell's accessible objects of these roles, read through AT-SPI."""
+    import pyatspi
+    desktop = pyatspi.Registry.getDesktop(0)
+    names = []
+    for index in range(desktop.childCount):
+        application = desktop.getChildAtIndex(index)
+        if application is not None and application.name == "gnome-shell":
+            names += [found.name for found in pyatspi.findAllDescendants(
+                application, lambda a: a.getRoleName() in roles and (a.name or "").strip() != "")]
+    return names
+
+
 def check_indicator_states(shell, snapshot_path):
     """1. Each state reached by a new snapshot, as the top bar shows it and a screen reader names it."""
     wait_for("'Not running' before any snapshot", lambda: shell.indicator()["text"] == "Not running")
@@ -285,6 +300,9 @@ def check_indicator_states(shell, snapshot_path):
             fail("orange only when a session needs the user: %r" % look["style"])
         if look["markup"]:
             fail("the indicator's label must not read markup")
+        if name == "needs you":
+            wait_for("AT-SPI reading the indicator as 'Brellan: %s'" % shown,
+                     lambda: "Brellan: " + shown in accessible_names({"menu"}))
 
 
 def check_menu_and_pin(shell, snapshot_path, actions_path):
@@ -306,12 +324,23 @@ def check_menu_and_pin(shell, snapshot_path, actions_path):
         fail("a screen reader should read the row's texts in order, it reads %r" % first["name"])
     if (first["pin"], second["pin"]) != ("Pin Fix <i>dark</i> mode", "Pin Docs"):
         fail("each pin should be named with its session's title: %r" % [first["pin"], second["pin"]])
+    # What a screen reader finds in the open menu: each row by its texts, each pin by its title.
+    shell.eval("imports.ui.main.panel.statusArea['%s'].menu.open(); true" % UUID)
+    wanted = {first["name"], second["name"], first["pin"], second["pin"]}
+    found = wait_for("AT-SPI reading the menu's rows and pins",
+                     lambda: (lambda names: names if wanted <= set(names) else None)(
+                         accessible_names({"menu item", "push button"})))
+    if found.count(first["pin"]) != 1:
+        fail("AT-SPI should find each pin once: %r" % found)
+    shell.eval("imports.ui.main.panel.statusArea['%s'].menu.close(); true" % UUID)
 
     # The press shows in the same main-loop turn as the click, before `pin` has even started.
     shown = shell.eval("""(() => {
         const i = imports.ui.main.panel.statusArea['%s'];
         i.menu.open();
-        i._rows._getMenuItems()[0]._pin.emit('clicked', 1);
+        global._brellanTestRow = i._rows._getMenuItems()[0];
+        global._brellanTestRow._pin.grab_key_focus();
+        global._brellanTestRow._pin.emit('clicked', 1);
         const row = i._rows._getMenuItems()[0];
         return {pinned: row._pin.has_style_class_name('brellan-pinned'), name: row._pin.accessible_name};
     })()""" % UUID)
@@ -323,6 +352,13 @@ def check_menu_and_pin(shell, snapshot_path, actions_path):
              lambda: (read_json(snapshot_path) or {"sessions": [{}]})["sessions"][0].get("pinned") is True)
     wait_for("the menu showing the snapshot's pin",
              lambda: [r["pinned"] for r in shell.indicator()["rows"]] == [True, False])
+    # The feed's new line updated the open menu in place: the same row, its pin still focused.
+    kept = shell.eval("""(() => {
+        const row = imports.ui.main.panel.statusArea['%s']._rows._getMenuItems()[0];
+        return [row === global._brellanTestRow, global.stage.key_focus === row._pin];
+    })()""" % UUID)
+    if kept != [True, True]:
+        fail("a new feed line should update the open menu's rows in place, keeping the focus: %r" % kept)
     shell.eval("imports.ui.main.panel.statusArea['%s'].menu.close(); true" % UUID)
 
 
@@ -335,8 +371,16 @@ def check_open_entry(shell, program):
         item.activate(imports.gi.Clutter.get_current_event());
         return true;
     })()""" % UUID)
-    started = wait_for("`brellan-widget run` started by the menu's entry",
-                       lambda: [pid for pid in shell.children(program.encode()) if b"run" in command_of(pid)])
+    def running():
+        return [pid for pid in shell.children(program.encode()) if b"run" in command_of(pid)]
+    deadline = time.monotonic() + WAIT_SECONDS
+    while not running() and time.monotonic() < deadline:
+        time.sleep(0.005)
+    started = running()
+    if not started:
+        with open(shell.log_path) as log:
+            said = [line for line in log if "brellan" in line.lower()]
+        fail("the menu's entry started no `brellan-widget run`; the shell's log says %r" % said)
     for pid in started:
         os.kill(pid, signal.SIGTERM)
     wait_for("the widget the menu started to end", lambda: not [
@@ -523,8 +567,9 @@ def outer(arguments):
             skip("%s is not installed (scripts/install-deps.sh installs gnome-shell and xwayland)" % tool)
     try:
         import gi  # noqa: F401  (Debian's python3-gi, for the shell's D-Bus interface)
+        import pyatspi  # noqa: F401  (what a screen reader reads)
     except ImportError:
-        skip("this Python cannot import gi (apt-get install python3-gi)")
+        skip("this Python cannot import gi and pyatspi (apt-get install python3-gi python3-pyatspi)")
     work = tempfile.mkdtemp(prefix="brellan-gnome-")
     system_bus = None
     try:

@@ -17,7 +17,8 @@ First shell (scale 1):
 Second shell (scale 2): the widget on Xwayland renders at twice the points, at its size in points.
 
 Exits 77 (skipped), saying why, when gnome-shell, Xwayland or D-Bus cannot be had.
-With --bench it prints the benchmark's figures instead (see bench/gnome_shell_bench.py).
+With --bench it prints the benchmark's figures instead (see bench/gnome_shell_bench.py); with
+--screenshots DIR it takes the pictures of docs/gnome-shell.md into DIR.
 """
 
 import json
@@ -489,6 +490,8 @@ def inner(arguments):
     actions_path = os.path.join(container, "widget-actions.json")
     if arguments["bench"]:
         return run_bench(arguments, snapshot_path)
+    if arguments["screenshots"]:
+        return take_screenshots(arguments, container, snapshot_path)
     shell = Shell(work, "1280x800", 1)
     try:
         started = shell.started
@@ -561,6 +564,36 @@ def run_bench(arguments, snapshot_path):
     return 0
 
 
+def take_screenshots(arguments, container, snapshot_path):
+    """The pictures of docs/gnome-shell.md: the open menu, then the widget on the desktop under it."""
+    from gi.repository import GLib
+    shell = Shell(arguments["work"], "1280x800", 1)
+    widget = None
+    try:
+        write_atomically(snapshot_path, snapshot([
+            session("a", "Redesign onboarding flow", "needsInput", 60, question="Keep the skip button on step 2?",
+                    done=3, total=5, pinned=True),
+            session("b", "Fix dark mode colours", "working", 20), session("c", "Write release notes", "idle", 3600)]))
+        wait_for("three rows", lambda: len(shell.indicator()["rows"]) == 3)
+        widget = Widget(arguments["program"], shell, arguments["work"], container)
+        wait_for("the widget's window", lambda: window_of(shell, widget.process.pid))
+        # The test helper's "unsafe mode" notification is no part of the picture.
+        shell.eval("imports.ui.main.messageTray.getSources().forEach(s => s.destroy()); true")
+        for name, menu in (("gnome-shell-menu.png", "open"), ("gnome-shell-desktop.png", "close")):
+            shell.eval("imports.ui.main.panel.statusArea['%s'].menu.%s(); true" % (UUID, menu))
+            time.sleep(0.6)  # the menu's animation
+            path = os.path.join(arguments["screenshots"], name)
+            shell.bus.call_sync("org.gnome.Shell", "/org/gnome/Shell/Screenshot", "org.gnome.Shell.Screenshot",
+                                "ScreenshotArea", GLib.Variant("(iiiibs)", (860, 0, 420, 300, False, path)),
+                                None, 0, 5000, None)
+            print(path)
+    finally:
+        if widget:
+            widget.stop()
+        shell.stop()
+    return 0
+
+
 def outer(arguments):
     for tool in ("gnome-shell", "Xwayland", "dbus-run-session", "dbus-daemon", "gsettings"):
         if shutil.which(tool) is None:
@@ -605,6 +638,8 @@ def outer(arguments):
                    "--program", arguments["program"], "--extension", arguments["extension"]]
         if arguments["bench"]:
             command += ["--bench", "--rounds", str(arguments["rounds"]), "--quiet", str(arguments["quiet"])]
+        if arguments["screenshots"]:
+            command += ["--screenshots", os.path.abspath(arguments["screenshots"])]
         status = subprocess.run(command, env=environment, timeout=240).returncode
         if status != 0:
             for name in sorted(os.listdir(work)):
@@ -620,7 +655,8 @@ def outer(arguments):
 
 
 def parse(argv):
-    arguments = {"program": None, "extension": None, "work": None, "bench": False, "rounds": 30, "quiet": 10}
+    arguments = {"program": None, "extension": None, "work": None, "bench": False, "rounds": 30, "quiet": 10,
+                 "screenshots": None}
     index = 0
     while index < len(argv):
         name = argv[index]
@@ -630,7 +666,7 @@ def parse(argv):
             continue
         value = argv[index + 1]
         key = {"--program": "program", "--extension": "extension", "--inner": "work", "--rounds": "rounds",
-               "--quiet": "quiet"}[name]
+               "--quiet": "quiet", "--screenshots": "screenshots"}[name]
         arguments[key] = int(value) if key in ("rounds", "quiet") else value
         index += 2
     return arguments

@@ -15,8 +15,10 @@ const Feed = Me.imports.feed;
 
 // The companion app's "Brellan" entry in the application menu, where it is installed.
 const APP_ENTRIES = ['brellan.desktop'];
-// After the feed ended by itself (the program updated, or killed): the only timer, and only then.
-const RESTART_SECONDS = 5;
+// After the feed ended by itself (killed, or a program that cannot run): the only timer, and only
+// then. The wait doubles while the feed keeps ending before its first line, up to five minutes.
+const FIRST_RESTART_SECONDS = 2;
+const LONGEST_RESTART_SECONDS = 300;
 
 // The installed program beside this extension (recorded at install), else the one on PATH.
 function findProgram() {
@@ -165,6 +167,7 @@ class BrellanIndicator extends PanelMenu.Button {
 
 class Extension {
     enable() {
+        this._restartSeconds = FIRST_RESTART_SECONDS;
         this._program = findProgram();
         this._indicator = new Indicator(this._program);
         Main.panel.addToStatusArea(Me.uuid, this._indicator);
@@ -220,8 +223,10 @@ class Extension {
                 return;
             }
             const feed = Feed.parseLine(line);
-            if (feed !== null)
+            if (feed !== null) {
+                this._restartSeconds = FIRST_RESTART_SECONDS;
                 this._indicator.show(feed);
+            }
             this._readLine(lines, cancellable);
         });
     }
@@ -229,10 +234,11 @@ class Extension {
     _feedEnded() {
         this._stopFeed();
         this._indicator.show(Feed.notRunning);
-        this._restart = GLib.timeout_add_seconds(GLib.PRIORITY_DEFAULT, RESTART_SECONDS, () => {
+        this._restart = GLib.timeout_add_seconds(GLib.PRIORITY_DEFAULT, this._restartSeconds, () => {
             this._startFeed();
             return GLib.SOURCE_REMOVE;
         });
+        this._restartSeconds = Math.min(this._restartSeconds * 2, LONGEST_RESTART_SECONDS);
     }
 
     _stopFeed() {

@@ -13,7 +13,7 @@ First shell (scale 1):
 3. A pin pressed from the menu shows at once, then is recorded in the actions file and the snapshot.
 4. The widget opens through Xwayland as a desktop window on every workspace, in its corner under the
    top bar, and a click on one of its pins (through the compositor's pointer) is recorded.
-5. Disabling the extension leaves no `bar` process behind.
+5. A feed killed from outside is started again; disabling the extension leaves no `bar` process behind.
 Second shell (scale 2): the widget on Xwayland renders at twice the points, at its size in points.
 
 Exits 77 (skipped), saying why, when gnome-shell, Xwayland or D-Bus cannot be had.
@@ -429,6 +429,19 @@ def check_widget_on_the_desktop(shell, program, work, container, actions_path):
         widget.stop()
 
 
+def check_feed_restarts(shell, program):
+    """A feed killed from outside: the indicator says so at once, and follows a new feed soon after."""
+    shown = shell.indicator()["text"]
+    feeds = shell.children(program.encode())
+    if len(feeds) != 1:
+        fail("the extension should run one feed, the shell has %r" % feeds)
+    os.kill(feeds[0], signal.SIGKILL)
+    wait_for("'Not running' once the feed is gone", lambda: shell.indicator()["text"] == "Not running")
+    wait_for("a new feed, showing %r again" % shown, lambda: shell.indicator()["text"] == shown)
+    if len(shell.children(program.encode())) != 1:
+        fail("one feed again: %r" % shell.children(program.encode()))
+
+
 def check_disable_ends_the_feed(shell, program):
     """5. No `bar` process is left once the extension is disabled."""
     feeds = shell.children(program.encode())
@@ -499,6 +512,7 @@ def inner(arguments):
         check_menu_and_pin(shell, snapshot_path, actions_path)
         check_open_entry(shell, program)
         check_widget_on_the_desktop(shell, program, work, container, actions_path)
+        check_feed_restarts(shell, program)
         check_disable_ends_the_feed(shell, program)
         print("scale 1: %.1f s of shell time" % (time.monotonic() - started))
     finally:

@@ -217,6 +217,8 @@ class Widget:
         if self.process.poll() is None:
             self.process.terminate()
             self.process.wait(10)
+        if "Sanitizer" in self.stderr():  # a sanitizer build's report at exit
+            fail("the widget's sanitizer report: %s" % self.stderr()[-3000:])
 
 
 def command_of(pid):

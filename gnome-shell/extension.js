@@ -188,6 +188,7 @@ class Extension {
         this._restart = 0;
         if (this._program === null) {
             log('Brellan: brellan-widget is neither installed beside the extension nor on PATH');
+            this._indicator.show(Object.assign({}, Feed.notRunning, {message: 'brellan-widget is not installed'}));
             return;
         }
         this._cancellable = new Gio.Cancellable();

@@ -17,11 +17,15 @@ namespace {
 constexpr std::size_t maxKeptBytes = 4096;
 constexpr std::size_t maxMessages = 100000;
 
-simdjson::dom::array arrayAt(const std::optional<JsonValue>& object, std::string_view key) {
+// The elements of the array at `key`; none when it is missing or not an array (a default array
+// must not be walked).
+std::vector<JsonValue> arrayAt(const std::optional<JsonValue>& object, std::string_view key) {
+  std::vector<JsonValue> elements;
   simdjson::dom::array list;
   const auto value = member(object, key);
-  if (!value || value->get_array().get(list) != simdjson::SUCCESS) return {};
-  return list;
+  if (!value || value->get_array().get(list) != simdjson::SUCCESS) return elements;
+  for (const JsonValue element : list) elements.push_back(element);
+  return elements;
 }
 
 ToolCall callOf(const std::optional<JsonValue>& call) {

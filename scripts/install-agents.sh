@@ -61,3 +61,5 @@ install_pinned() {  # <folder prefix> <npm package> <versions file> <program bel
 }
 install_pinned claude-code @anthropic-ai/claude-code claude-code-versions.txt \
   node_modules/@anthropic-ai/claude-code-linux-x64/claude
+install_pinned codex @openai/codex codex-versions.txt \
+  node_modules/@openai/codex-linux-x64/vendor/x86_64-unknown-linux-musl/bin/codex

@@ -338,10 +338,12 @@ bool GeminiSource::hasSession(const std::string& id) const {
 GeminiSource::ProcessScan GeminiSource::scan() const {
   ProcessScan scan;
   if (chats_.empty()) return scan;
-  for (const pid_t pid : runningPids(procRoot_)) {
+  const std::vector<pid_t> pids = runningPids(procRoot_);
+  // Processes can be told apart where /proc lists any (it lists this one when it is usable at all).
+  scan.anySeen = !pids.empty();
+  for (const pid_t pid : pids) {
     const auto look = lookAtProcess(pid, procRoot_);
     if (!look || !isGeminiProcess(look->arguments)) continue;
-    scan.anySeen = true;
     scan.byFolder[look->cwd].push_back(pid);
   }
   return scan;

@@ -31,15 +31,18 @@ def cli_path(version):
 
 
 class ClaudeRun:
-    def __init__(self, options):
+    agent = "claude-code"
+    server_program = "messages_server.py"
+
+    def __init__(self, options, cli=None):
         self.options = options
-        self.cli = cli_path(options.version)
+        self.cli = cli or cli_path(options.version)
         if not os.access(self.cli, os.X_OK):
             raise Skip("Claude Code %s is not installed in %s (scripts/install-agents.sh installs it with npm)"
                        % (options.version, agents_folder()))
         if shutil.which("tmux") is None:
             raise Skip("tmux is not installed (scripts/install-deps.sh installs it)")
-        self.root = tempfile.mkdtemp(prefix="brellan-claude-conformance-")
+        self.root = tempfile.mkdtemp(prefix="brellan-%s-conformance-" % self.agent)
         self.home = os.path.join(self.root, "home")
         self.config = os.path.join(self.root, "claude")
         self.work = os.path.join(self.root, "api")
@@ -55,7 +58,7 @@ class ClaudeRun:
                        "customApiKeyResponses": {"approved": [API_KEY[-20:]], "rejected": []},
                        "projects": {self.work: {"hasTrustDialogAccepted": True, "allowedTools": []}}}, file)
         self.processes = []
-        self.tmux_socket = "brellan-claude-%d-%s" % (os.getpid(), options.scenario)
+        self.tmux_socket = "brellan-%s-%d-%s" % (self.agent, os.getpid(), options.scenario)
         self.tmux_started = False
         self.server = None
         self.checks = 0
@@ -72,7 +75,7 @@ class ClaudeRun:
             json.dump(script, file)
         port_file = os.path.join(self.root, "port")
         self.stop_file = os.path.join(self.root, "stop-server")
-        self.server = self.spawn([sys.executable, os.path.join(HERE, "messages_server.py"), "--script", path,
+        self.server = self.spawn([sys.executable, os.path.join(HERE, self.server_program), "--script", path,
                                   "--port-file", port_file, "--log", os.path.join(self.root, "requests.log"),
                                   "--lifetime", str(self.options.timeout + 30), "--stop-file", self.stop_file])
         deadline = time.monotonic() + 10
@@ -184,7 +187,7 @@ class ClaudeRun:
 
     def expect(self, state, session, timeout=20, **fields):
         self.checks += 1
-        fields.setdefault("agent", "claude-code")
+        fields.setdefault("agent", self.agent)
         deadline = time.monotonic() + timeout
         while True:
             listed, snapshot = self.listed_row(session), self.snapshot_row(session)
@@ -194,12 +197,17 @@ class ClaudeRun:
             if time.monotonic() > deadline:
                 break
             time.sleep(0.2)
+        raise CheckFailed("%s: list shows %s, run's snapshot %s, expected %s\nfiles:\n%s\nscreen:\n%s" % (
+            state, json.dumps(listed), json.dumps(snapshot), json.dumps(fields), self.diagnostics(),
+            self.screen() if self.tmux_started else ""))
+
+    def diagnostics(self):
         registry = ""
-        for name in os.listdir(os.path.join(self.config, "sessions")) if os.path.isdir(os.path.join(self.config, "sessions")) else []:
-            with open(os.path.join(self.config, "sessions", name), encoding="utf-8", errors="replace") as file:
+        folder = os.path.join(self.config, "sessions")
+        for name in os.listdir(folder) if os.path.isdir(folder) else []:
+            with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as file:
                 registry += file.read()[:600] + "\n"
-        raise CheckFailed("%s: list shows %s, run's snapshot %s, expected %s\nregistry:\n%s\nscreen:\n%s" % (
-            state, json.dumps(listed), json.dumps(snapshot), json.dumps(fields), registry, self.screen()))
+        return registry
 
     def close(self):
         if self.tmux_started:

@@ -63,3 +63,4 @@ install_pinned claude-code @anthropic-ai/claude-code claude-code-versions.txt \
   node_modules/@anthropic-ai/claude-code-linux-x64/claude
 install_pinned codex @openai/codex codex-versions.txt \
   node_modules/@openai/codex-linux-x64/vendor/x86_64-unknown-linux-musl/bin/codex
+install_pinned gemini @google/gemini-cli gemini-versions.txt node_modules/@google/gemini-cli/bundle/gemini.js

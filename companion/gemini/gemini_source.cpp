@@ -253,7 +253,8 @@ void GeminiSource::noteChange(const std::filesystem::path& folder, std::string_v
     }
   }
   if (folder == root_ && !name.empty() && name != "projects.json" && name != "tmp") return;
-  if (!name.empty() && folder.filename() != "chats" && folder != root_ / "tmp" && folder != root_) return;
+  // In a project's folder only its chats/ matters (logs.json and the rest are written all the time).
+  if (!name.empty() && folder.parent_path() == root_ / "tmp" && name != "chats") return;
   listAgain_ = true;
 }
 

@@ -127,7 +127,10 @@ void CopilotFolder::loadDetails(const std::vector<std::string>& ids) {
     Tracked& tracked = found->second;
     const std::filesystem::path folder = sessionState() / id;
     if (tracked.staleDetails & workspacePart) tracked.workspace = readWorkspaceFile(folder / "workspace.yaml");
-    if (tracked.staleDetails & todosPart) tracked.todos = todoCounter_.count(folder / "session.db");
+    // Read again only when the database or its log changed: a rescan of everything costs two lstats.
+    if (tracked.staleDetails & todosPart) {
+      if (const auto counts = todoCounter_.readIfChanged(folder / "session.db", tracked.todoStamp)) tracked.todos = *counts;
+    }
     tracked.staleDetails = 0;
   }
 }

@@ -92,6 +92,7 @@ class CopilotFolder {
     EventLog log;
     WorkspaceFacts workspace;
     TodoCounts todos;
+    std::optional<TodoFilesStamp> todoStamp;  // of the files the counts were read from
     std::vector<pid_t> lockPids;
     std::optional<foundation::Date> lockTime;  // the newest lock file's change
     unsigned staleDetails = workspacePart | todosPart;  // not read since they last changed

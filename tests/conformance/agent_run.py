@@ -178,8 +178,9 @@ class AgentRun:
             self.port = int(file.read())
 
     def start_companion(self):
+        self.companion_log = open(os.path.join(self.root, "companion.log"), "w")
         self.companion_run = self.spawn([self.options.companion, "run", *self.companion_options()],
-                                        env=self.companion_env())
+                                        env=self.companion_env(), stderr=self.companion_log)
         self.probe.start()
 
     def companion_options(self):
@@ -207,8 +208,9 @@ class AgentRun:
         return env
 
     def spawn(self, command, **keywords):
+        keywords.setdefault("stderr", subprocess.DEVNULL)
         process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL, start_new_session=True, **keywords)
+                                   start_new_session=True, **keywords)
         self.processes.append(process)
         return process
 

@@ -7,6 +7,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -461,6 +462,75 @@ TEST(HostileDatabaseUnderRun, StopsAtSigtermWhileReadingSlowDatabases) {
   // 20 reads of a second or more each that ignoring the signal would take.
   EXPECT_LT(seconds, sanitizedBuild ? 10.0 : 3.0) << "SIGTERM waited for the reads";
   std::printf("[figure] hostile_companion.SigtermDuringSlowReads seconds_to_exit=%.2f\n", seconds);
+}
+
+// ---- Lock files ----
+
+// Processes of the test's own that wait until killed.
+class WaitingProcesses {
+ public:
+  explicit WaitingProcesses(int count) {
+    for (int i = 0; i < count; ++i) {
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        ::pause();
+        ::_exit(0);
+      }
+      if (pid > 0) pids_.push_back(pid);
+    }
+  }
+  ~WaitingProcesses() {
+    for (const pid_t pid : pids_) end(pid);
+  }
+  const std::vector<pid_t>& pids() const { return pids_; }
+  void end(pid_t pid) {
+    if (::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+  }
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
+TEST(HostileLockFiles, MoreLiveProcessesThanDescriptorsLeaveTheWritesAndThePressesWorking) {
+  Folders folders;
+  WaitingProcesses processes(120);
+  ASSERT_EQ(processes.pids().size(), 120u);
+  for (std::size_t i = 0; i < processes.pids().size(); ++i) {
+    const SessionFolder session = folders.home.session("held-" + std::to_string(1000 + i), false);
+    session.writeLog({sessionStart(), userMessage("go"), turnStart(), turnEnd()});
+    session.addLock(processes.pids()[i]);
+  }
+  SnapshotWatch watch(folders.container);
+  CompanionLaunch launch = folders.launch("run");
+  // Past the two sessions' own locks, each session has a live process of its own: with one
+  // descriptor each, 64 would be gone before the first write.
+  launch.openFileLimit = 64;
+  const StartedCompanion run = startCompanion(launch, folders.scratch.path());
+  EXPECT_TRUE(watch.waitFor([](const WidgetSnapshot& s) { return s.sessions.size() == 50; }, std::chrono::seconds(60)))
+      << "no snapshot was written";
+  folders.press({"held-1000"});
+  const auto pinned = watch.waitFor(
+      [](const WidgetSnapshot& s) {
+        const auto* row = rowIn(s, "held-1000");
+        return row != nullptr && row->pinned.value_or(false);
+      },
+      std::chrono::seconds(60));
+  EXPECT_TRUE(pinned.has_value()) << "the press was not drained";
+  // A process past the cap that ends is seen by the fallback's look.
+  processes.end(processes.pids()[0]);
+  const auto closed = watch.waitFor(
+      [](const WidgetSnapshot& s) {
+        const auto* row = rowIn(s, "held-1000");
+        return row != nullptr && row->status == "closed";
+      },
+      std::chrono::seconds(60));
+  EXPECT_TRUE(closed.has_value()) << "the ended process was never seen: "
+                                  << (watch.current() && rowIn(*watch.current(), "held-1000")
+                                          ? rowIn(*watch.current(), "held-1000")->status
+                                          : std::string("not listed"));
+  const CompanionOutcome ended = signalAndFinish(run, SIGTERM, 30);
+  EXPECT_TRUE(ended.exited && ended.exitCode == 0) << describe(ended);
+  EXPECT_LE(linesOf(ended.err).size(), 1u) << ended.err;
 }
 
 // ---- Signals a desktop sends ----

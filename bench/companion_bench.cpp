@@ -1,23 +1,30 @@
 // brellan-companion's two costs that matter, each against the floor it cannot beat:
-//   - the first read of a Copilot folder of 200 sessions, one of whose logs is 500 MB, against
-//     reading the same files whole to nowhere, as `cat ... > /dev/null` does (CPU time; target
-//     0.05x or less: a long log must not be read whole), and the first read of that log alone
-//     against reading it whole;
+//   - the first read of a Copilot folder of 200 sessions, one of whose logs is 500 MB, against the
+//     floor program (only the system calls and SQLite work the same facts need; CPU time, pair by pair
+//     too; target 1.15x or less), and against reading the same files whole to nowhere, as
+//     `cat ... > /dev/null` does; the first read of that log alone against reading it whole;
 //   - an event appended to a listed session until the renamed snapshot, with `brellan-companion run`
 //     following, against the bare fsync'd replace of the same snapshot (wall time; target 2x or less).
 // The folders are made in the working folder (bench/run runs this from build/default/bench); the
 // 500 MB log is kept between runs.
 
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -137,6 +144,120 @@ void BM_FirstReadOfTheFolder(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstReadOfTheFolder)->Unit(benchmark::kMillisecond);
 
+// The floor of a first read: only the system calls and the SQLite work that the same facts need, with
+// none of the companion's own work (no decoding, no snapshot). It lists session-state/, opens each
+// session's folder and lists it for its lock files (each pid asked once whether it lives), reads each
+// log's head and tail (a short log whole; of a long one its first and last MiB, the 2 MB the companion
+// reads of the 500 MB log), and for the 50 sessions a snapshot lists, reads the workspace file whole
+// and counts the to-dos with one read-only query on a connection of the database's own. SQLite is
+// given the database's name as it is (no walk of its folders, as the companion does).
+namespace floor_program {
+
+sqlite3_vfs* base = nullptr;
+
+int fullPathnameAsGiven(sqlite3_vfs*, const char* name, int size, char* out) {
+  const std::size_t length = std::strlen(name);
+  if (name[0] != '/' || length >= static_cast<std::size_t>(size)) return base->xFullPathname(base, name, size, out);
+  std::memcpy(out, name, length + 1);
+  return SQLITE_OK;
+}
+
+const char* fileSystem() {
+  static const char* name = [] {
+    base = sqlite3_vfs_find(nullptr);
+    static sqlite3_vfs asGiven = *base;
+    asGiven.pNext = nullptr;
+    asGiven.zName = "bench-floor-as-given";
+    asGiven.xFullPathname = fullPathnameAsGiven;
+    return sqlite3_vfs_register(&asGiven, 0) == SQLITE_OK ? asGiven.zName : nullptr;
+  }();
+  return name;
+}
+
+constexpr std::size_t listedSessions = 50;
+constexpr off_t endBytes = 1 << 20;
+
+std::int64_t readRange(int fd, std::vector<char>& buffer, off_t from, off_t length) {
+  if (static_cast<off_t>(buffer.size()) < length) buffer.resize(static_cast<std::size_t>(length));
+  return ::pread(fd, buffer.data(), static_cast<std::size_t>(length), from);
+}
+
+std::int64_t readSession(int stateFolder, const char* name, bool listed, std::vector<char>& buffer,
+                         std::set<long>& judged, const std::string& statePath) {
+  std::int64_t facts = 0;
+  const int folder = ::openat(stateFolder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return 0;
+  if (DIR* entries = ::fdopendir(::dup(folder))) {
+    while (const dirent* entry = ::readdir(entries)) {
+      long pid = 0;
+      if (std::sscanf(entry->d_name, "inuse.%ld.lock", &pid) == 1 && judged.insert(pid).second) facts += ::kill(static_cast<pid_t>(pid), 0) == 0;
+    }
+    ::closedir(entries);
+  }
+  if (const int log = ::openat(folder, "events.jsonl", O_RDONLY | O_NOFOLLOW | O_CLOEXEC); log >= 0) {
+    struct stat status {};
+    ::fstat(log, &status);
+    if (status.st_size <= 2 * endBytes) {
+      facts += readRange(log, buffer, 0, status.st_size);
+    } else {
+      facts += readRange(log, buffer, 0, endBytes);
+      facts += readRange(log, buffer, status.st_size - endBytes, endBytes);
+    }
+    ::close(log);
+  }
+  if (listed) {
+    if (const int workspace = ::openat(folder, "workspace.yaml", O_RDONLY | O_NOFOLLOW | O_CLOEXEC); workspace >= 0) {
+      struct stat status {};
+      ::fstat(workspace, &status);
+      facts += readRange(workspace, buffer, 0, status.st_size);
+      ::close(workspace);
+    }
+    const std::string database = statePath + "/" + name + "/session.db";
+    sqlite3* connection = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &connection, SQLITE_OPEN_READONLY, fileSystem()) == SQLITE_OK) {
+      sqlite3_stmt* count = nullptr;
+      if (sqlite3_prepare_v2(connection, "SELECT count(*) FILTER (WHERE status = 'done'), count(*) FROM todos", -1,
+                             &count, nullptr) == SQLITE_OK &&
+          sqlite3_step(count) == SQLITE_ROW) {
+        facts += sqlite3_column_int64(count, 0) + sqlite3_column_int64(count, 1);
+      }
+      sqlite3_finalize(count);
+    }
+    sqlite3_close_v2(connection);
+  }
+  ::close(folder);
+  return facts;
+}
+
+std::int64_t readFolder(const fs::path& home) {
+  const std::string statePath = (home / "session-state").string();
+  const int stateFolder = ::open(statePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (stateFolder < 0) return 0;
+  std::vector<std::string> names;
+  if (DIR* entries = ::fdopendir(::dup(stateFolder))) {
+    while (const dirent* entry = ::readdir(entries)) {
+      if (entry->d_type == DT_DIR && entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+    }
+    ::closedir(entries);
+  }
+  std::vector<char> buffer;
+  std::set<long> judged;
+  std::int64_t facts = 0;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    facts += readSession(stateFolder, names[i].c_str(), i < listedSessions, buffer, judged, statePath);
+  }
+  ::close(stateFolder);
+  return facts;
+}
+
+}  // namespace floor_program
+
+void BM_FloorOfTheFirstRead(benchmark::State& state) {
+  makeBenchFolder();
+  for (auto _ : state) benchmark::DoNotOptimize(floor_program::readFolder(benchHome));
+}
+BENCHMARK(BM_FloorOfTheFirstRead)->Unit(benchmark::kMillisecond);
+
 // The 500 MB log alone: its first read against reading it whole.
 const fs::path longLog = benchHome / "session-state" / "session-0" / "events.jsonl";
 
@@ -247,6 +368,50 @@ void BM_BareReplaceOfTheSnapshot(benchmark::State& state) {
 }
 BENCHMARK(BM_BareReplaceOfTheSnapshot)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+double threadSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The companion's first read and the floor program in turn, pair by pair (which goes first
+// alternating), CPU time of each: the ratio's median and spread (target 1.15x). BRELLAN_FLOOR_PAIRS
+// sets the number of pairs (default 40; 0 leaves it out).
+void firstReadAgainstTheFloorPairByPair() {
+  const char* setting = std::getenv("BRELLAN_FLOOR_PAIRS");
+  const int pairs = setting != nullptr ? std::atoi(setting) : 40;
+  if (pairs <= 0) return;
+  makeBenchFolder();
+  const auto companion = [] {
+    brellan::companion::CopilotFolder folder(benchHome);
+    folder.rescan();
+    benchmark::DoNotOptimize(brellan::companion::snapshotOf(folder, {}, {brellan::foundation::Date{0}, 1e9}));
+  };
+  const auto floor = [] { benchmark::DoNotOptimize(floor_program::readFolder(benchHome)); };
+  const auto timed = [](const auto& work) {
+    const double start = threadSeconds();
+    work();
+    return threadSeconds() - start;
+  };
+  std::vector<double> ratios;
+  for (int i = 0; i < pairs; ++i) {
+    double ours = 0;
+    double bare = 0;
+    if (i % 2 == 0) {
+      ours = timed(companion);
+      bare = timed(floor);
+    } else {
+      bare = timed(floor);
+      ours = timed(companion);
+    }
+    ratios.push_back(ours / bare);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  const auto at = [&](double q) { return ratios[static_cast<std::size_t>(q * static_cast<double>(ratios.size() - 1) + 0.5)]; };
+  std::printf("%-58s median %.2fx (p10 %.2fx, p90 %.2fx, %d pairs; target 1.15x)\n",
+              "companion: first read / the floor program, pair by pair", at(0.5), at(0.1), at(0.9), pairs);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -256,6 +421,10 @@ int main(int argc, char** argv) {
   return brellan::bench::runThenPrintRatios(argc, argv, [](const brellan::bench::RatioReporter& reporter) {
     reporter.printRatio("companion: first read of 200 sessions (500 MB log) / cat", "BM_FirstReadOfTheFolder",
                         "BM_CatTheFolder", 3);
+    reporter.printRatio("companion: first read / the floor program", "BM_FirstReadOfTheFolder",
+                        "BM_FloorOfTheFirstRead");
+    reporter.printRatio("the floor program / cat", "BM_FloorOfTheFirstRead", "BM_CatTheFolder", 3);
+    firstReadAgainstTheFloorPairByPair();
     reporter.printRatio("companion: first read of the 500 MB log alone / cat of it", "BM_FirstReadOfTheLongLog",
                         "BM_CatTheLongLog", 4);
     reporter.printWallRatio("companion: appended event to renamed snapshot / bare replace",

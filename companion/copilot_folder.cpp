@@ -9,6 +9,8 @@
 #include <set>
 
 #include "companion/file_descriptor.h"
+#include "companion/format_drift.h"
+#include "companion/open_sessions.h"
 #include "companion/session_liveness.h"
 #include "companion/session_mapping.h"
 #include "companion/untrusted_text.h"
@@ -23,6 +25,19 @@ struct CloseFolder {
 };
 
 bool isDeniedAccess(int error) { return error == EACCES || error == EPERM; }
+
+// When the newest of these lock files last changed: the time of a session that has no event yet.
+std::optional<foundation::Date> newestLockTime(int folder, const std::vector<pid_t>& pids) {
+  std::optional<foundation::Date> newest;
+  for (const pid_t pid : pids) {
+    struct stat info {};
+    const std::string name = "inuse." + std::to_string(pid) + ".lock";
+    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    const foundation::Date when{static_cast<double>(info.st_mtim.tv_sec) + info.st_mtim.tv_nsec / 1e9 - 978307200};
+    if (!newest || when > *newest) newest = when;
+  }
+  return newest;
+}
 
 }  // namespace
 
@@ -60,6 +75,7 @@ void CopilotFolder::rescan(const std::function<void(const std::string&)>& before
     sessions_.clear();
     return;
   }
+  openHolders_ = readOpenSessionHolders(home_);
   std::set<std::string> present;
   while (const dirent* entry = ::readdir(folder.get())) {
     const std::string name = entry->d_name;
@@ -77,7 +93,7 @@ void CopilotFolder::rescan(const std::function<void(const std::string&)>& before
     present.insert(name);
     if (!sessions_.count(name)) {
       if (beforeReading) beforeReading(name);
-      auto item = sessions_.try_emplace(name, Tracked{EventLog(limits_), {}, {}, {}, {}}).first;
+      auto item = sessions_.try_emplace(name, Tracked{EventLog(limits_), {}, {}, {}, {}, {}}).first;
       read(item->second, ::dirfd(folder.get()), name.c_str(), allParts);
     }
   }
@@ -86,7 +102,7 @@ void CopilotFolder::rescan(const std::function<void(const std::string&)>& before
 
 void CopilotFolder::refresh(const std::string& id, unsigned parts) {
   if (!isSessionFolderName(id)) return;
-  auto [item, inserted] = sessions_.try_emplace(id, Tracked{EventLog(limits_), {}, {}, {}, {}});
+  auto [item, inserted] = sessions_.try_emplace(id, Tracked{EventLog(limits_), {}, {}, {}, {}, {}});
   read(item->second, AT_FDCWD, (sessionState() / id).c_str(), inserted ? allParts : parts);
 }
 
@@ -97,7 +113,10 @@ void CopilotFolder::read(Tracked& tracked, int parent, const char* name, unsigne
   // symlink. A folder that cannot be opened keeps its log's facts and has no lock files.
   const FileDescriptor folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (parts & logPart && folder.get() >= 0) tracked.log.update(folder.get(), "events.jsonl", decoder_);
-  if (parts & locksPart) tracked.lockPids = folder.get() >= 0 ? lockFilePids(folder.get()) : std::vector<pid_t>{};
+  if (parts & locksPart) {
+    tracked.lockPids = folder.get() >= 0 ? lockFilePids(folder.get()) : std::vector<pid_t>{};
+    tracked.lockTime = newestLockTime(folder.get(), tracked.lockPids);
+  }
   tracked.staleDetails |= parts & (workspacePart | todosPart);
 }
 
@@ -124,16 +143,35 @@ std::vector<std::string> CopilotFolder::folderIDs() const {
 
 std::vector<pid_t> CopilotFolder::lockPids(const std::string& id) const {
   const auto found = sessions_.find(id);
-  return found == sessions_.end() ? std::vector<pid_t>{} : found->second.lockPids;
+  std::vector<pid_t> pids = found == sessions_.end() ? std::vector<pid_t>{} : found->second.lockPids;
+  if (const auto holder = openHolders_.find(id); holder != openHolders_.end()) pids.push_back(holder->second);
+  return pids;
 }
 
 std::optional<WidgetSnapshot::Session> CopilotFolder::describeOne(const std::string& id, const Tracked& tracked,
-                                                                  ProcessLiveness& liveness) const {
-  if (!tracked.log.facts().started) return std::nullopt;
-  bool alive = false;
-  for (const pid_t pid : tracked.lockPids) alive = alive || liveness.isAlive(pid);
-  return describeSession(
-      id, SessionSources{tracked.log.facts(), tracked.log.skippedMiddle(), tracked.workspace, tracked.todos, alive});
+                                                                  ProcessLiveness& liveness,
+                                                                  std::vector<FieldSource>* explanation) const {
+  const SessionFacts& facts = tracked.log.facts();
+  bool locked = false;
+  for (const pid_t pid : tracked.lockPids) locked = locked || liveness.isAlive(pid);
+  const auto holder = openHolders_.find(id);
+  const bool heldBeforePrompt = !locked && holder != openHolders_.end() && liveness.isAlive(holder->second);
+  // A folder whose log has no line yet is a session only while a CLI has it open.
+  if (!facts.started && !(facts.events == 0 && (locked || heldBeforePrompt))) return std::nullopt;
+  const SessionSources sources{facts,         tracked.log.skippedMiddle(), tracked.workspace, tracked.todos,
+                               locked || heldBeforePrompt, heldBeforePrompt, tracked.lockTime};
+  if (explanation != nullptr) {
+    for (const pid_t pid : tracked.lockPids) {
+      explanation->push_back(FieldSource{"status", "inuse." + std::to_string(pid) + ".lock", 0,
+                                         liveness.isAlive(pid) ? "its process runs" : "its process has ended"});
+    }
+    if (holder != openHolders_.end()) {
+      explanation->push_back(FieldSource{"status", "../../open-sessions-state.json", 0,
+                                         "listed as open; the CLI that opened it, pid " + std::to_string(holder->second) +
+                                             (liveness.isAlive(holder->second) ? ", runs" : ", has ended")});
+    }
+  }
+  return describeSession(id, sources, explanation);
 }
 
 std::vector<WidgetSnapshot::Session> CopilotFolder::describe(ProcessLiveness& liveness) const {
@@ -153,6 +191,25 @@ std::vector<WidgetSnapshot::Session> CopilotFolder::describe(const std::vector<s
     if (auto row = describeOne(id, found->second, liveness)) rows.push_back(std::move(*row));
   }
   return rows;
+}
+
+std::optional<std::pair<WidgetSnapshot::Session, std::vector<FieldSource>>> CopilotFolder::explain(
+    const std::string& id, ProcessLiveness& liveness) const {
+  const auto found = sessions_.find(id);
+  if (found == sessions_.end()) return std::nullopt;
+  std::vector<FieldSource> explanation;
+  auto row = describeOne(id, found->second, liveness, &explanation);
+  if (!row) return std::nullopt;
+  return std::pair{std::move(*row), std::move(explanation)};
+}
+
+std::string CopilotFolder::newestCopilotVersion() const {
+  std::string newest;
+  for (const auto& [id, tracked] : sessions_) {
+    const std::string& version = tracked.log.facts().copilotVersion;
+    if (newest.empty() || isNewerVersion(version, newest)) newest = version;
+  }
+  return newest;
 }
 
 std::uint64_t CopilotFolder::logBytesRead() const {

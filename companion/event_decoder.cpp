@@ -15,7 +15,7 @@ namespace od = simdjson::ondemand;
 constexpr std::size_t keptBufferBytes = 1u << 20;
 
 EventKind kindOf(std::string_view type) {
-  static constexpr std::array<std::pair<std::string_view, EventKind>, 14> kinds{{
+  static constexpr std::array<std::pair<std::string_view, EventKind>, 16> kinds{{
       {"session.start", EventKind::sessionStart},
       {"session.resume", EventKind::sessionResume},
       {"session.context_changed", EventKind::contextChanged},
@@ -30,6 +30,8 @@ EventKind kindOf(std::string_view type) {
       {"tool.execution_complete", EventKind::toolComplete},
       {"permission.requested", EventKind::permissionRequested},
       {"permission.completed", EventKind::permissionCompleted},
+      {"assistant.message", EventKind::assistantMessage},
+      {"human_response.recorded", EventKind::humanResponse},
   }};
   for (const auto& [name, kind] : kinds) {
     if (name == type) return kind;
@@ -61,6 +63,22 @@ class FieldReader {
     return find(object, key, value) && value;
   }
 
+  // The first field of an object, as its key and value; false when it has none.
+  bool firstField(od::object& object, od::object& value) {
+    if (broken_) return false;
+    for (auto item : object) {
+      od::field field;
+      if (!succeeded(std::move(item).get(field))) return false;
+      return succeeded(field.value().get_object().get(value));
+    }
+    return false;
+  }
+
+  // The next element of an array as an object; false (and done with the array) on any error.
+  bool element(simdjson::simdjson_result<od::value> item, od::object& out) {
+    return !broken_ && succeeded(item.get_object().get(out));
+  }
+
   bool isNull(od::value& value) {
     bool null = false;
     return succeeded(value.is_null().get(null)) && null;
@@ -90,10 +108,44 @@ std::string permissionTarget(FieldReader& fields, od::object& request) {
   return fields.string(request, "kind");
 }
 
+// The question of an ask_user call: its message (forms, since 1.0.80), else its question (older
+// logs), else the form's own title, else the description of the form's first field.
+std::string askUserQuestion(FieldReader& fields, od::object& arguments) {
+  for (const std::string_view key : {"message", "question"}) {
+    std::string value = fields.string(arguments, key);
+    if (!value.empty()) return value;
+  }
+  od::object schema;
+  if (!fields.find(arguments, "requestedSchema", schema)) return {};
+  std::string title = fields.string(schema, "title");
+  if (!title.empty()) return title;
+  od::object properties, first;
+  if (!fields.find(schema, "properties", properties) || !fields.firstField(properties, first)) return {};
+  title = fields.string(first, "title");
+  return title.empty() ? fields.string(first, "description") : title;
+}
+
+// The tool requests of an answer, each call's id with what the model said it is for.
+void readIntentions(FieldReader& fields, od::object& data, std::vector<ToolIntention>& out) {
+  od::array requests;
+  if (!fields.find(data, "toolRequests", requests)) return;
+  for (auto item : requests) {
+    od::object request;
+    if (!fields.element(item, request)) {
+      if (fields.broken()) return;
+      continue;
+    }
+    ToolIntention intention{fields.string(request, "toolCallId"), fields.string(request, "intentionSummary")};
+    if (fields.broken()) return;
+    if (!intention.callID.empty() && !intention.summary.empty()) out.push_back(std::move(intention));
+  }
+}
+
 void decodeData(FieldReader& fields, od::object& data, LogEvent& event) {
   switch (event.kind) {
     case EventKind::sessionStart:
     case EventKind::sessionResume: {
+      if (event.kind == EventKind::sessionStart) event.copilotVersion = fields.string(data, "copilotVersion");
       od::object context;
       if (fields.find(data, "context", context)) event.context = contextOf(fields, context);
       break;
@@ -110,18 +162,26 @@ void decodeData(FieldReader& fields, od::object& data, LogEvent& event) {
       od::object arguments;
       if (fields.find(data, "arguments", arguments)) {
         if (event.toolName == "report_intent") event.text = fields.string(arguments, "intent");
-        if (event.toolName == "ask_user") event.text = fields.string(arguments, "question");
+        if (event.toolName == "ask_user") event.text = askUserQuestion(fields, arguments);
+        event.activity = fields.string(arguments, "description");
       }
       break;
     }
     case EventKind::toolComplete:
+    case EventKind::humanResponse:
       event.callID = fields.string(data, "toolCallId");
+      break;
+    case EventKind::assistantMessage:
+      readIntentions(fields, data, event.intentions);
       break;
     case EventKind::permissionRequested: {
       event.callID = fields.string(data, "requestId");
       event.resolvedByHook = fields.flag(data, "resolvedByHook");
       od::object request;
-      if (fields.find(data, "permissionRequest", request)) event.text = permissionTarget(fields, request);
+      if (fields.find(data, "permissionRequest", request)) {
+        event.text = permissionTarget(fields, request);
+        event.activity = fields.string(request, "intention");
+      }
       break;
     }
     case EventKind::permissionCompleted:

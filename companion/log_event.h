@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/date.h"
 
@@ -24,6 +25,15 @@ enum class EventKind {
   toolComplete,
   permissionRequested,
   permissionCompleted,
+  assistantMessage,  // the model's answer: its tool requests say what each call is for
+  humanResponse,     // the user answered an ask_user or exit_plan_mode call
+};
+
+// What the model said one tool call of its answer is for (`toolRequests[].intentionSummary`).
+struct ToolIntention {
+  std::string callID;
+  std::string summary;
+  friend bool operator==(const ToolIntention&, const ToolIntention&) = default;
 };
 
 // Where the session works, as `session.start`, `session.resume` and `session.context_changed` tell it.
@@ -42,6 +52,11 @@ struct LogEvent {
   // By kind: the prompt (user.message), the intent (report_intent), the question (ask_user), what a
   // permission asks for (the command, file, path, URL or tool name). Bounded in length.
   std::string text;
+  // What a tool call says it does (`arguments.description`), or why a permission is asked
+  // (`permissionRequest.intention`).
+  std::string activity;
+  std::vector<ToolIntention> intentions;  // of an assistant.message
+  std::string copilotVersion;             // of a session.start
   std::string toolName;
   std::string callID;  // toolCallId or requestId
   bool resolvedByHook = false;

@@ -16,6 +16,7 @@
 #include <iostream>
 
 #include "companion/folder_snapshot.h"
+#include "companion/open_sessions.h"
 #include "companion/session_liveness.h"
 #include "store/shared_files.h"
 
@@ -26,7 +27,8 @@ constexpr std::uint32_t folderListMask =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR;
 constexpr std::uint32_t sessionMask = IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
                                       IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-constexpr std::uint32_t containerMask = IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr std::uint32_t containerMask =
+    IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 void closeIfOpen(int& fd) {
   if (fd >= 0) ::close(fd);
@@ -83,7 +85,20 @@ bool SessionFollower::setUp() {
   every.it_interval.tv_nsec = static_cast<long>((seconds - std::floor(seconds)) * 1e9);
   every.it_value = every.it_interval;
   if (::timerfd_settime(rewriteTimer_, 0, &every, nullptr) != 0) return false;
+  if (const auto container = publisher_.containerFolder()) {
+    keeper_ = std::make_unique<SnapshotKeeper>(*container / snapshotFileName);
+    if (keeper_->timer() < 0 || !addToEpoll(epoll_, keeper_->timer())) keeper_.reset();
+  }
+  // An input that cannot be followed (a regular file) is left to its owner.
+  for (const LoopInput& input : settings_.inputs) addToEpoll(epoll_, input.descriptor);
   return addToEpoll(epoll_, signals_) && addToEpoll(epoll_, notify_) && addToEpoll(epoll_, rewriteTimer_);
+}
+
+const LoopInput* SessionFollower::inputOf(int fd) const {
+  for (const LoopInput& input : settings_.inputs) {
+    if (input.descriptor == fd) return &input;
+  }
+  return nullptr;
 }
 
 int SessionFollower::run() {
@@ -112,8 +127,14 @@ int SessionFollower::run() {
         if (!readSignals(pending)) return 0;
         continue;
       }
-      if (fd == notify_) {
+      if (const LoopInput* input = inputOf(fd)) {
+        const InputResult result = input->ready();
+        if (result == InputResult::stop) return 0;
+        if (result == InputResult::rowsChanged) pending.rows = true;
+      } else if (fd == notify_) {
         readNotifications(pending);
+      } else if (keeper_ && fd == keeper_->timer()) {
+        if (keeper_->takeDue()) pending.snapshotLost = true;
       } else if (fd == rewriteTimer_) {
         std::uint64_t expirations = 0;
         [[maybe_unused]] const auto ignored = ::read(rewriteTimer_, &expirations, sizeof expirations);
@@ -166,7 +187,8 @@ void SessionFollower::watchFolders() {
   std::error_code error;
   if (std::filesystem::is_directory(folder_.home(), error)) {
     removeWatches(WatchKind::homeParent);
-    addWatch(folder_.home(), folderListMask, Watch{WatchKind::home, {}});
+    // Written in place or replaced, the list of sessions open in a CLI is read again.
+    addWatch(folder_.home(), folderListMask | IN_CLOSE_WRITE, Watch{WatchKind::home, {}});
     addWatch(folder_.sessionState(), folderListMask, Watch{WatchKind::sessionState, {}});
   } else {
     // Without the Copilot folder, its parent tells when it appears.
@@ -229,10 +251,13 @@ void SessionFollower::readNotifications(Pending& pending) {
       switch (watch.kind) {
         case WatchKind::container:
           if (name == actionsFileName) pending.presses = true;
+          if (name == snapshotFileName && keeper_) keeper_->noteChange();
           if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) pending.containerGone = true;
           break;
         case WatchKind::home:
         case WatchKind::homeParent:
+          // Other files of the Copilot folder are written too, and tell nothing.
+          if ((event.mask & ~(IN_CLOSE_WRITE | IN_ISDIR)) == 0 && name != openSessionsFileName) break;
           pending.rewatch = pending.rescan = true;
           break;
         case WatchKind::sessionState:
@@ -275,7 +300,7 @@ void SessionFollower::apply(const Pending& pending) {
     followProcesses();
   }
   // A container removed is made again by the next write, and watched again after it.
-  if (pending.presses && publisher_.hasPendingPresses()) {
+  if ((pending.presses && publisher_.hasPendingPresses()) || pending.snapshotLost) {
     publish(true);
   } else {
     publish(pending.containerGone);
@@ -334,21 +359,37 @@ void SessionFollower::processEnded(int handle) {
   ::close(handle);
 }
 
+WidgetSnapshot SessionFollower::snapshotWith(const std::set<std::string>& pinned, const ListingRules& rules) {
+  WidgetSnapshot snapshot = snapshotOf(folder_, pinned, rules);
+  if (settings_.addRows) settings_.addRows(snapshot);
+  return snapshot;
+}
+
 void SessionFollower::publish(bool always) {
   // The snapshot with the pins the write would use decides whether anything changed.
   const ListingRules rules{settings_.clock->now(), settings_.recentSeconds};
-  const std::set<std::string> pending = publisher_.pendingPins();
-  WidgetSnapshot candidate = snapshotOf(folder_, pending, rules);
+  const std::set<std::string> pending = settings_.pins ? settings_.pins() : publisher_.pendingPins();
+  WidgetSnapshot candidate = snapshotWith(pending, rules);
   if (!always && published_ && candidate.sessions == lastSessions_ && candidate.needsAccess == lastNeedsAccess_) return;
+  if (settings_.deliver) {
+    settings_.deliver(candidate);
+    published_ = true;
+    lastSessions_ = std::move(candidate.sessions);
+    lastNeedsAccess_ = candidate.needsAccess;
+    return;
+  }
   WidgetSnapshot written;
   const bool done = publisher_.publish([&](const std::set<std::string>& pinned) {
-    written = pinned == pending ? candidate : snapshotOf(folder_, pinned, rules);
+    // Rows from elsewhere may have changed with the drain (a press handed to a remote shows at once).
+    written = pinned == pending && !settings_.addRows ? candidate : snapshotWith(pinned, rules);
     return written;
   });
   if (done) {
     published_ = true;
+    if (keeper_) keeper_->written();
     lastSessions_ = std::move(written.sessions);
     lastNeedsAccess_ = written.needsAccess;
+    if (settings_.written) settings_.written(lastSessions_);
   }
   // Each trouble is said once, when it starts; the pins stay in memory meanwhile.
   if (!publisher_.pinNotice().empty()) std::cerr << publisher_.pinNotice() << '\n';

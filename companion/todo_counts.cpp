@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <chrono>
@@ -273,6 +274,21 @@ bool isPlainTable(sqlite3* db) {
   return step == SQLITE_DONE && table;
 }
 
+// The title of the row "in_progress" changed last, in the same read transaction as the counts.
+std::string inProgressTitle(sqlite3* db) {
+  const Statement query = prepare(db,
+                                  "SELECT title FROM todos WHERE status = 'in_progress' "
+                                  "ORDER BY updated_at DESC LIMIT 1");
+  std::string title;
+  if (query && sqlite3_step(query.get()) == SQLITE_ROW && sqlite3_column_type(query.get(), 0) == SQLITE_TEXT) {
+    const auto* text = sqlite3_column_text(query.get(), 0);
+    const int bytes = sqlite3_column_bytes(query.get(), 0);
+    // More than a row's activity could ever show is not copied.
+    title.assign(reinterpret_cast<const char*>(text), static_cast<std::size_t>(std::min(bytes, 4096)));
+  }
+  return title;
+}
+
 TodoFilesStamp::File stampOf(const char* name) {
   TodoFilesStamp::File file;
   struct stat info {};
@@ -317,9 +333,10 @@ TodoCounter::Outcome TodoCounter::read(const std::filesystem::path& database, To
                                     "SELECT count(*) FILTER (WHERE status = 'done'), count(*) "
                                     "FROM (SELECT status FROM todos LIMIT 100000)");
     if (query && sqlite3_step(query.get()) == SQLITE_ROW) {
-      counts = TodoCounts{sqlite3_column_int64(query.get(), 0), sqlite3_column_int64(query.get(), 1)};
+      counts = TodoCounts{sqlite3_column_int64(query.get(), 0), sqlite3_column_int64(query.get(), 1), {}};
       outcome = Outcome::counted;
     }
+    if (outcome == Outcome::counted) counts.inProgressTitle = inProgressTitle(db);
   }
   const int error = sqlite3_extended_errcode(db);
   stopped_ = budget.stopped;

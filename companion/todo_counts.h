@@ -15,12 +15,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace brellan::companion {
 
 struct TodoCounts {
   std::int64_t done = 0;
   std::int64_t total = 0;
+  std::string inProgressTitle;  // of the row "in_progress" changed last, or empty
   friend bool operator==(const TodoCounts&, const TodoCounts&) = default;
 };
 

@@ -17,8 +17,13 @@ packages=(
   clang-14 libclang-rt-14-dev
   xvfb xauth xdotool x11-utils dbus dbus-x11 at-spi2-core python3 python3-pyatspi python3-gi gir1.2-atspi-2.0
   woff2 help2man
+  desktop-file-utils lintian dpkg-dev file fakeroot
+  gnome-shell xwayland gjs
 )
 if [ "${1:-}" = "--bench" ]; then packages+=(chromium); fi
+
+# Test-only tools and the pinned agent CLIs, outside the tree (quick when they are there).
+"$(dirname "$0")/install-agents.sh"
 
 missing=()
 for p in "${packages[@]}"; do

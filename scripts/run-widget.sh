@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up everything on a fresh Debian 12 machine, builds the widget and opens it on the desktop.
-# When a Copilot CLI folder exists ($COPILOT_HOME, else ~/.copilot), brellan-companion runs in the
-# background beside it and the widget shows your own sessions; it ends when the widget ends.
-# Without one, the widget shows the gallery preview (sample sessions) until something writes a snapshot.
+# brellan-companion runs in the background beside it and ends when the widget ends: it follows your
+# Copilot CLI folder ($COPILOT_HOME, else ~/.copilot), also one made later, and the widget shows your own
+# sessions ("No active sessions" while there are none). Until a snapshot exists, the widget shows the
+# gallery preview (sample sessions); the program itself decides that (run --preview-until-snapshot).
 # Without a display it renders the preview to PNG files instead and says where they are.
 # Arguments are passed on to `brellan-widget run` (for example --family large --corner bottom-right).
 set -euo pipefail
@@ -26,23 +27,16 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 copilot_home=${COPILOT_HOME:-$HOME/.copilot}
-if [ -d "$copilot_home" ]; then
-  # The first snapshot is written before the widget starts, so it opens on your sessions.
-  "$companion" once --copilot-home "$copilot_home" || true
-  "$companion" run --copilot-home "$copilot_home" &
-  companion_pid=$!
-  trap 'kill "$companion_pid" 2>/dev/null; wait "$companion_pid" 2>/dev/null || true' EXIT
-  echo "Following your Copilot sessions in $copilot_home (brellan-companion, pid $companion_pid)." >&2
-fi
+# The first snapshot is written before the widget starts, so it opens on your sessions; the companion
+# then follows them, and waits for the Copilot folder when there is none yet. A companion already
+# running for the same shared folder (its user unit, say) keeps the job, and this one ends at once.
+"$companion" once --copilot-home "$copilot_home" || true
+"$companion" run --copilot-home "$copilot_home" &
+companion_pid=$!
+trap 'kill "$companion_pid" 2>/dev/null; wait "$companion_pid" 2>/dev/null || true' EXIT
+echo "Following your Copilot sessions in $copilot_home (brellan-companion, pid $companion_pid)." >&2
 
-# The program's own answer says whether a companion has written a snapshot: without one the
-# timeline holds the empty snapshot (no sessions, saved in the distant past).
-preview=()
-if "$program" snapshot | grep -q '"savedAt":-63114076800\(\.0\)\?,"sessions":\[\]'; then
-  preview=(--preview)
-  echo "No snapshot from the companion app yet: showing the widget with sample sessions." >&2
-fi
 # Not exec'd: the companion is ended when the widget ends.
 status=0
-"$program" run "${preview[@]}" "$@" || status=$?
+"$program" run --preview-until-snapshot "$@" || status=$?
 exit "$status"

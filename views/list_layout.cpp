@@ -14,7 +14,7 @@ using namespace ui;
 
 namespace {
 
-// Stands in for the rows left out for lack of room.
+// Stands in for every session not shown: past the family's limit, or left out for lack of room.
 View moreLine(int hiddenCount) {
   return Text::localized("+%lld more", hiddenCount)
       .font(Font::system(11))
@@ -40,13 +40,13 @@ std::vector<View> listLayout(const WidgetInputs& inputs, std::size_t limit) {
   return {
       header(inputs),
       // The rows stay at the top, directly under the header. Those that do not fit wholly in the widget
-      // are left out, and one line says how many.
+      // are left out, and one line counts them with the sessions past the limit.
       FittingVStack(HorizontalAlignment::leading, 8,
                     {ForEach(shown, &WidgetSnapshot::Session::id,
                              [&](const WidgetSnapshot::Session& session) {
                                return Row(session, showQuestion, inputs.now);
                              })},
-                    moreLine)
+                    moreLine, static_cast<int>(inputs.sessionCount - shown.size()))
           .frame(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, /*maxHeight*/ infinity,
                  Alignment::topLeading()),
   };

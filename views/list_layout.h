@@ -1,7 +1,8 @@
 #pragma once
 // The content of the medium, large and extra-large families: the header, then up to `limit` session rows
 // in stored order at the top (or the empty state in the middle). Rows that do not fit wholly under the
-// header are left out and counted by one "+N more" line, when that line fits.
+// header are left out; one "+N more" line counts them with the sessions past the limit, and a row gives
+// up its place for that line when the line would not fit after it.
 
 #include <cstddef>
 #include <vector>

@@ -14,9 +14,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 namespace brellan {
 namespace {
+
+// How far ahead of now an update may be stamped and still read as now.
+constexpr double maximumClockSkewSeconds = 1.0;
 
 // ICU counts milliseconds from the Unix epoch.
 UDate toICUDate(foundation::Date date) {
@@ -42,10 +46,24 @@ constexpr std::array<UnitStep, 7> kUnits{{
 constexpr std::size_t kFirstClockUnit = 4;
 constexpr int kSubunitsPerClockUnit = 60;  // minutes per hour, seconds per minute
 
-std::unique_ptr<icu::Calendar> calendarAt(UDate when, UErrorCode& status) {
-  std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(status));
-  if (U_SUCCESS(status)) calendar->setTime(when, status);
-  return calendar;
+// Making a calendar looks up its locale's week and its time zone, which cost more than the arithmetic:
+// each thread keeps one for the default locale and time zone, and makes another when either changes.
+// Every use sets its time first.
+icu::Calendar* calendarAt(UDate when, UErrorCode& status) {
+  thread_local std::unique_ptr<icu::Calendar> calendar;
+  thread_local std::string localeName;
+  std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+  const icu::Locale& locale = icu::Locale::getDefault();
+  if (!calendar || localeName != locale.getName() || calendar->getTimeZone() != *zone) {
+    calendar.reset(icu::Calendar::createInstance(zone.release(), locale, status));
+    if (U_FAILURE(status)) {
+      calendar.reset();
+      return nullptr;
+    }
+    localeName = locale.getName();
+  }
+  calendar->setTime(when, status);
+  return U_SUCCESS(status) ? calendar.get() : nullptr;
 }
 
 // Moves the calendar to the start of the period of `field` (day, week, month or year) that holds it.
@@ -65,13 +83,14 @@ void truncateTo(icu::Calendar& calendar, UCalendarDateFields field) {
 // How many boundaries of `field` lie between the periods that hold `from` and `to`.
 std::optional<int> boundariesCrossed(UDate from, UDate to, UCalendarDateFields field) {
   UErrorCode status = U_ZERO_ERROR;
-  auto start = calendarAt(from, status);
-  auto end = calendarAt(to, status);
+  icu::Calendar* calendar = calendarAt(to, status);
+  if (calendar == nullptr) return std::nullopt;
+  truncateTo(*calendar, field);
+  const UDate endStart = calendar->getTime(status);
   if (U_FAILURE(status)) return std::nullopt;
-  truncateTo(*start, field);
-  truncateTo(*end, field);
-  const UDate endStart = end->getTime(status);
-  const int crossed = start->fieldDifference(endStart, field, status);
+  calendar->setTime(from, status);
+  truncateTo(*calendar, field);
+  const int crossed = calendar->fieldDifference(endStart, field, status);
   if (U_FAILURE(status)) return std::nullopt;
   return crossed;
 }
@@ -83,12 +102,16 @@ struct ChosenUnit {
 
 std::optional<ChosenUnit> chooseUnit(UDate now, UDate target) {
   UErrorCode status = U_ZERO_ERROR;
-  auto calendar = calendarAt(now, status);
-  if (U_FAILURE(status)) return std::nullopt;
+  icu::Calendar* calendar = calendarAt(now, status);
+  if (calendar == nullptr) return std::nullopt;
 
+  // Taken apart largest unit first, up to the unit after the first that is not zero (a clock unit
+  // rounds by it); the units after it are not needed.
   std::array<int, 7> components{};
   for (std::size_t i = 0; i < kUnits.size(); ++i) {
     components[i] = calendar->fieldDifference(target, kUnits[i].field, status);
+    if (i > 0 && components[i - 1] != 0) break;
+    if (i < kFirstClockUnit && components[i] != 0) break;
   }
   if (U_FAILURE(status)) return std::nullopt;
 
@@ -123,25 +146,178 @@ const icu::RelativeDateTimeFormatter* formatterFor(const icu::Locale& locale) {
   return formatters.emplace(std::string(name), std::move(made)).first->second.get();
 }
 
-}  // namespace
+// Under this many seconds apart the dates lie less than a calendar day apart in any time zone (a day
+// is at least 23 hours long, moving the clocks by an hour), so the unit and count follow from the
+// seconds alone: no calendar arithmetic, which was most of a text's cost.
+constexpr double kClockOnlySeconds = 22 * 3600.0;
+// Clock readings this far from 2001 still fit ICU's calendar well; beyond, the calendar decides.
+constexpr double kClockOnlyMoments = 1e11;
 
-std::string relativeTimeText(foundation::Date updatedAt, foundation::Date now) {
+std::optional<ChosenUnit> clockUnit(double difference) {
+  const double magnitude = std::fabs(difference);
+  const double sign = difference < 0 ? -1 : 1;
+  if (magnitude < 60) return ChosenUnit{UDAT_REL_UNIT_SECOND, difference};
+  if (magnitude < 3600) {
+    const double minutes = std::floor(magnitude / 60) + (std::fmod(magnitude, 60) >= 30 ? 1 : 0);
+    return ChosenUnit{UDAT_REL_UNIT_MINUTE, sign * minutes};
+  }
+  const double hours = std::floor(magnitude / 3600) + (std::fmod(std::floor(magnitude / 60), 60) >= 30 ? 1 : 0);
+  return ChosenUnit{UDAT_REL_UNIT_HOUR, sign * hours};
+}
+
+// The unit and count a relative time reads in at `now`, the difference rounded to whole seconds.
+std::optional<ChosenUnit> wordingAt(double updatedAt, double now) {
   const double difference = std::round(updatedAt - now);
-  if (!std::isfinite(difference) || !std::isfinite(now.secondsSinceReferenceDate)) return {};
-  const UDate nowDate = toICUDate(now);
-  const auto chosen = chooseUnit(nowDate, nowDate + difference * 1000.0);
-  if (!chosen) return {};
+  if (!std::isfinite(difference) || !std::isfinite(now)) return std::nullopt;
+  // A session that changed at this very moment, or stamped up to a second ahead by a companion whose
+  // clock runs a little before this one, changed now: it reads as the past ("0 sec. ago"), never as
+  // the future ("in 0 sec.", "in 1 sec."). A zero count is formatted as just past.
+  if (difference >= 0 && difference <= maximumClockSkewSeconds) return ChosenUnit{UDAT_REL_UNIT_SECOND, 0.0};
+  if (std::fabs(difference) < kClockOnlySeconds && std::fabs(now) < kClockOnlyMoments) return clockUnit(difference);
+  const UDate nowDate = toICUDate(foundation::Date{now});
+  return chooseUnit(nowDate, nowDate + difference * 1000.0);
+}
 
-  const icu::RelativeDateTimeFormatter* formatter = formatterFor(icu::Locale::getDefault());
+bool sameWording(const ChosenUnit& a, const ChosenUnit& b) { return a.unit == b.unit && a.count == b.count; }
+
+// A text is the same for the same count, unit and locale: a thread keeps the ones it made (a status bar
+// of many sessions reads the same few hundred texts again and again), and starts afresh past a bound.
+std::string formatted(const ChosenUnit& chosen) {
+  struct Key {
+    std::string locale;
+    int unit;
+    double count;
+    bool operator<(const Key& other) const {
+      return std::tie(unit, count, locale) < std::tie(other.unit, other.count, other.locale);
+    }
+  };
+  constexpr std::size_t kMostTexts = 4096;
+  thread_local std::map<Key, std::string> texts;
+  const icu::Locale& locale = icu::Locale::getDefault();
+  // Both zeros are one key: a zero count is now, which reads as just past.
+  Key key{locale.getName(), static_cast<int>(chosen.unit), chosen.count + 0.0};
+  if (const auto found = texts.find(key); found != texts.end()) return found->second;
+
+  const icu::RelativeDateTimeFormatter* formatter = formatterFor(locale);
   if (formatter == nullptr) return {};
   UErrorCode status = U_ZERO_ERROR;
   icu::UnicodeString text;
-  // A zero count reads as the future ("in 0 sec."); +0.0 keeps a negative zero from reading "0 sec. ago".
-  formatter->formatNumeric(chosen->count + 0.0, chosen->unit, text, status);
+  // The formatter reads a positive zero as the future ("in 0 sec.") and a negative one as the past.
+  formatter->formatNumeric(key.count == 0 ? -0.0 : key.count, chosen.unit, text, status);
   if (U_FAILURE(status)) return {};
   std::string utf8;
   text.toUTF8String(utf8);
+  if (texts.size() >= kMostTexts) texts.clear();
+  texts.emplace(std::move(key), utf8);
   return utf8;
+}
+
+// A moment after a boundary, so that the new wording has begun there.
+constexpr double kPastTheBoundary = 0.001;
+
+// The smallest whole difference below `difference` (the clock running on) at which a reading in
+// seconds, minutes or hours can change: each second below a minute, then at the half minute and the
+// half hour where the rounding moves, and where the unit changes.
+double nextClockDifference(double difference) {
+  const double magnitude = std::fabs(difference);
+  if (difference <= 0) {  // in the past and moving away: the magnitude grows
+    double next;
+    if (magnitude < 60) {
+      next = magnitude + 1;
+    } else if (magnitude < 3600) {
+      next = std::min(60 * std::floor((magnitude + 30) / 60) + 30, 3600.0);
+    } else {
+      next = 3600 * std::floor((magnitude + 1800) / 3600) + 1800;
+    }
+    return -next;
+  }
+  // In the future and coming closer: the magnitude shrinks, the wording changes below the rounding's
+  // lower edge.
+  if (magnitude <= 60) return magnitude - 1;
+  if (magnitude < 3600) return std::max(60 * std::floor((magnitude + 30) / 60) - 30, 60.0) - 1;
+  return std::max(3600 * std::floor((magnitude + 1800) / 3600) - 1800, 3600.0) - 1;
+}
+
+bool isClockUnit(URelativeDateTimeUnit unit) {
+  return unit == UDAT_REL_UNIT_SECOND || unit == UDAT_REL_UNIT_MINUTE || unit == UDAT_REL_UNIT_HOUR;
+}
+
+UCalendarDateFields fieldOf(URelativeDateTimeUnit unit) {
+  switch (unit) {
+    case UDAT_REL_UNIT_YEAR: return UCAL_YEAR;
+    case UDAT_REL_UNIT_MONTH: return UCAL_MONTH;
+    case UDAT_REL_UNIT_WEEK: return UCAL_WEEK_OF_YEAR;
+    default: return UCAL_DATE;
+  }
+}
+
+double fromICUDate(UDate date) { return date / 1000.0 - foundation::unixEpochToReferenceDate; }
+
+// Every moment after `after` at which the wording in `unit` may change, the earliest first: the
+// rounding's next step for clock units; otherwise the start of the next day, week, month or year in the
+// default time zone (counts of calendar units cross boundaries), and the moments a unit apart from
+// `updatedAt`, where the unit itself changes.
+std::optional<double> nextCandidate(double updatedAt, double after, URelativeDateTimeUnit unit) {
+  std::optional<double> earliest;
+  const auto consider = [&](double moment) {
+    if (moment > after && (!earliest || moment < *earliest)) earliest = moment;
+  };
+  // The moment the difference, rounded to whole seconds, first reads `whole` as the clock runs on.
+  const auto reads = [&](double whole) { return updatedAt - (whole + 0.5) + kPastTheBoundary; };
+  const double difference = std::round(updatedAt - after);
+  if (isClockUnit(unit)) consider(reads(nextClockDifference(difference)));
+  if (std::fabs(difference) < kClockOnlySeconds) return earliest;
+
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Calendar* calendar = calendarAt(toICUDate(foundation::Date{after}), status);
+  if (calendar == nullptr) return earliest;
+  if (!isClockUnit(unit)) {
+    const UCalendarDateFields field = fieldOf(unit);
+    truncateTo(*calendar, field);
+    calendar->add(field, 1, status);
+    const UDate start = calendar->getTime(status);
+    if (U_SUCCESS(status)) consider(fromICUDate(start) + kPastTheBoundary);
+  }
+  for (const UCalendarDateFields field : {UCAL_DATE, UCAL_WEEK_OF_YEAR, UCAL_MONTH, UCAL_YEAR}) {
+    status = U_ZERO_ERROR;
+    calendar->setTime(toICUDate(foundation::Date{updatedAt}), status);
+    calendar->add(field, difference <= 0 ? 1 : -1, status);
+    const UDate moment = calendar->getTime(status);
+    if (U_FAILURE(status)) continue;
+    // The difference is rounded to whole seconds: the unit changes where the rounded difference
+    // reaches the unit's length, a step either side of the moment itself.
+    const double whole = std::round(updatedAt - fromICUDate(moment));
+    for (const double step : {-1.0, 0.0, 1.0}) consider(reads(whole + step));
+    consider(fromICUDate(moment) + kPastTheBoundary);
+  }
+  return earliest;
+}
+
+}  // namespace
+
+std::string relativeTimeText(foundation::Date updatedAt, foundation::Date now) {
+  const auto chosen = wordingAt(updatedAt.secondsSinceReferenceDate, now.secondsSinceReferenceDate);
+  if (!chosen) return {};
+  return formatted(*chosen);
+}
+
+std::optional<foundation::Date> nextRelativeTimeChange(foundation::Date updatedAt, foundation::Date after) {
+  const double date = updatedAt.secondsSinceReferenceDate;
+  const auto shown = wordingAt(date, after.secondsSinceReferenceDate);
+  if (!shown) return std::nullopt;
+  // Candidates are few per unit (a calendar unit's next start, the unit's own change); the bound only
+  // keeps a calendar that moves no further from looping.
+  constexpr int kMostCandidates = 64;
+  double moment = after.secondsSinceReferenceDate;
+  for (int i = 0; i < kMostCandidates; ++i) {
+    const auto candidate = nextCandidate(date, moment, shown->unit);
+    if (!candidate) return std::nullopt;
+    const auto reads = wordingAt(date, *candidate);
+    if (!reads) return std::nullopt;
+    if (!sameWording(*reads, *shown)) return foundation::Date{*candidate};
+    moment = *candidate;
+  }
+  return std::nullopt;
 }
 
 }  // namespace brellan

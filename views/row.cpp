@@ -38,6 +38,7 @@ View Row::body(const Environment& environment) const {
       Text::verbatim(isolated(session.title)).font(appFont(14, Font::Weight::semibold)).lineLimit(1),
       Spacer(4),
       Text::verbatim(relativeTimeText(session.updatedAt, now))
+          .relativeTo(session.updatedAt)
           .font(appFont(12, Font::Weight::regular))
           .foregroundStyle(HierarchicalShapeStyle::secondary)
           .lineLimit(1),

@@ -3,16 +3,20 @@
 #include <glib-unix.h>
 #include <glib.h>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <iostream>
 #include <memory>
 #include <string>
 
+#include "host/cli/bar_feed.h"
 #include "host/cli/bar_follow.h"
 #include "host/cli/bar_summary.h"
 #include "host/cli/commands.h"
 #include "host/cli/common_options.h"
 #include "host/cli/help_text.h"
+#include "host/cli/output_hangup.h"
 #include "timeline/provider.h"
 
 namespace brellan::host {
@@ -46,11 +50,14 @@ void addBarCommand(CLI::App& app) {
   addCommonOptions(*command, arguments->common);
   command->add_option("--format", arguments->format, "waybar: a JSON line for a custom module (the default); "
                                                      "i3blocks: text, short text, colour (with --follow, one JSON line for "
-                                                     "format=json); plain: the text")
-      ->type_name("waybar|i3blocks|plain")
+                                                     "format=json); plain: the text; json: the state, the counts "
+                                                     "and every session with its id, for a desktop shell's indicator")
+      ->type_name("waybar|i3blocks|plain|json")
       ->check(CLI::Validator(
           [](const std::string& text) -> std::string {
-            return parseBarFormat(text) ? std::string() : "expects waybar, i3blocks or plain, got '" + text + "'";
+            return text == "json" || parseBarFormat(text)
+                       ? std::string()
+                       : "expects waybar, i3blocks, plain or json, got '" + text + "'";
           },
           ""));
   command->add_flag("--follow", arguments->follow,
@@ -59,14 +66,19 @@ void addBarCommand(CLI::App& app) {
   command->callback([arguments] {
     const auto clock = makeClock(arguments->common);
     const auto container = makeContainer(arguments->common);
-    const BarFormat chosen = *parseBarFormat(arguments->format);
+    const bool feed = arguments->format == "json";
+    const BarFormat chosen = parseBarFormat(arguments->format).value_or(BarFormat::plain);
     const BarFormat format = arguments->follow && chosen == BarFormat::i3blocks ? BarFormat::i3blocksFollow : chosen;
     // The snapshot as the file holds it now; the line for it at any date.
-    auto lineAt = [clock, container, format]() -> std::function<std::string(double)> {
+    auto lineAt = [clock, container, format, feed]() -> std::function<std::string(double)> {
       const Provider provider(*clock, *container);
-      WidgetSnapshot snapshot;
+      // Shared, never copied: a file of many sessions is held once, whatever the number of lines.
+      SharedSnapshot snapshot;
       provider.getSnapshot({}, [&snapshot](Entry entry) { snapshot = std::move(entry.snapshot); });
-      return [snapshot, format](double date) { return formatBar(summarize(Entry{foundation::Date{date}, snapshot}), format); };
+      return [snapshot, format, feed](double date) {
+        const Entry entry{foundation::Date{date}, snapshot};
+        return feed ? feedLine(entry) : formatBar(summarize(entry), format);
+      };
     };
     if (!arguments->follow) {
       printLine(lineAt()(clock->now().secondsSinceReferenceDate));
@@ -76,6 +88,7 @@ void addBarCommand(CLI::App& app) {
     const guint term = g_unix_signal_add(SIGTERM, &quit, loop);
     const guint interrupt = g_unix_signal_add(SIGINT, &quit, loop);
     {
+      const OutputHangupWatch hangup(STDOUT_FILENO, [loop] { g_main_loop_quit(loop); });
       BarFollower follower(*container, clock, lineAt, &printLine);
       g_main_loop_run(loop);
     }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
 
 #include "model/snapshot_json.h"
 #include "model/strict_json.h"
@@ -16,31 +17,45 @@ std::string dateJSON(foundation::Date date) { return nlohmann::json(date.seconds
 }  // namespace
 
 std::optional<std::string> entryJSON(const Entry& entry) {
-  // Standard output is no shared file: a snapshot that grew past the read limit prints whole.
-  const auto snapshot = encodeSnapshot(entry.snapshot, std::numeric_limits<std::size_t>::max());
-  if (!snapshot) return std::nullopt;
-  return "{\"date\":" + dateJSON(entry.date) + ",\"snapshot\":" + *snapshot + "}";
+  std::ostringstream text;
+  if (!writeEntryJSON(text, entry)) return std::nullopt;
+  return std::move(text).str();
 }
 
 std::optional<std::string> timelineJSON(const widgetkit::Timeline<Entry>& timeline) {
-  std::string text = "{\"entries\":[";
-  // The entries share one snapshot: it is encoded once.
+  std::ostringstream text;
+  if (!writeTimelineJSON(text, timeline)) return std::nullopt;
+  return std::move(text).str();
+}
+
+bool writeEntryJSON(std::ostream& out, const Entry& entry) {
+  // Standard output is no shared file: a snapshot that grew past the read limit prints whole.
+  const auto snapshot = encodeSnapshot(entry.snapshot, std::numeric_limits<std::size_t>::max());
+  if (!snapshot) return false;
+  out << "{\"date\":" << dateJSON(entry.date) << ",\"snapshot\":" << *snapshot << '}';
+  return true;
+}
+
+bool writeTimelineJSON(std::ostream& out, const widgetkit::Timeline<Entry>& timeline) {
+  // The entries share one snapshot: it is encoded once, and written out piece by piece, so a large
+  // snapshot is held once as records and once as text, never as the whole timeline's text.
   const SharedSnapshot* encodedFor = nullptr;
   std::optional<std::string> snapshot;
   for (std::size_t i = 0; i < timeline.entries.size(); ++i) {
     const Entry& entry = timeline.entries[i];
     if (encodedFor == nullptr || !encodedFor->isSameAs(entry.snapshot)) {
+      snapshot.reset();
       snapshot = encodeSnapshot(entry.snapshot, std::numeric_limits<std::size_t>::max());
-      if (!snapshot) return std::nullopt;
+      if (!snapshot) return false;
       encodedFor = &entry.snapshot;
     }
-    if (i > 0) text += ',';
-    text += "{\"date\":" + dateJSON(entry.date) + ",\"snapshot\":";
-    text += *snapshot;
-    text += '}';
+    if (i == 0) out << "{\"entries\":[";
+    if (i > 0) out << ',';
+    out << "{\"date\":" << dateJSON(entry.date) << ",\"snapshot\":" << *snapshot << '}';
   }
-  text += "],\"policy\":{\"after\":" + dateJSON(timeline.policy.after) + "}}";
-  return text;
+  if (timeline.entries.empty()) out << "{\"entries\":[";
+  out << "],\"policy\":{\"after\":" << dateJSON(timeline.policy.after) << "}}";
+  return true;
 }
 
 std::optional<Entry> decodeEntry(const std::string& text, JSONRefusal* refusal) {

@@ -5,6 +5,7 @@
 //   timeline: {"entries":[entry,entry],"policy":{"after":D}}
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "model/json_refusal.h"
@@ -16,6 +17,10 @@ namespace brellan::host {
 // Absent when the snapshot cannot be encoded.
 std::optional<std::string> entryJSON(const Entry& entry);
 std::optional<std::string> timelineJSON(const widgetkit::Timeline<Entry>& timeline);
+// The same written to `out` as it is made, without the whole text in memory; false (having written
+// nothing when the first snapshot fails) when a snapshot cannot be encoded.
+bool writeEntryJSON(std::ostream& out, const Entry& entry);
+bool writeTimelineJSON(std::ostream& out, const widgetkit::Timeline<Entry>& timeline);
 // Reads an entry as entryJSON writes it; absent when it is not one, and then `refusal` (when
 // given) says why, where.
 std::optional<Entry> decodeEntry(const std::string& text, JSONRefusal* refusal = nullptr);

@@ -1,5 +1,6 @@
 // `brellan-widget run [--family F]... [--corner C] [--margin N] [--settings FILE] [--scheme light|dark]
-//                     [--mode M] [--preview] [--debug-dump FILE]`, with the common options.
+//                     [--mode M] [--preview] [--preview-until-snapshot] [--debug-dump FILE]
+//                     [--backend auto|x11|wayland]`, with the common options.
 
 #include "host/cli/run_command.h"
 #include "host/cli/resource_exhaustion.h"
@@ -28,7 +29,9 @@ struct RunArguments {
   std::string scheme;
   std::string mode;
   bool preview = false;
+  bool previewUntilSnapshot = false;
   std::string debugDump;
+  std::string backend;
 };
 
 CLI::Validator familyOf(const widgetkit::WidgetConfiguration& widget) {
@@ -61,7 +64,9 @@ RunOptions runOptions(const RunArguments& arguments, const CLI::App& command) {
   if (command.count("--scheme") > 0) options.scheme = ui::parseColorScheme(arguments.scheme);
   if (command.count("--mode") > 0) options.mode = *ui::parseWidgetRenderingMode(arguments.mode);
   options.preview = arguments.preview;
+  options.previewUntilSnapshot = arguments.previewUntilSnapshot;
   if (command.count("--debug-dump") > 0) options.debugDump = arguments.debugDump;
+  if (command.count("--backend") > 0) options.backend = parseBackendChoice(arguments.backend);
   return options;
 }
 
@@ -95,10 +100,19 @@ void addRunCommand(CLI::App& app, const widgetkit::WidgetBundleDeclaration& bund
       ->type_name("fullColor|accented|vibrant")
       ->check(oneOf("fullColor, accented or vibrant",
                     [](const std::string& text) { return ui::parseWidgetRenderingMode(text).has_value(); }));
-  command->add_flag("--preview", arguments->preview, "Show the gallery preview entry (sample sessions when there are none)");
+  auto* preview = command->add_flag("--preview", arguments->preview,
+                                    "Show the gallery preview entry (sample sessions when there are none)");
+  command->add_flag("--preview-until-snapshot", arguments->previewUntilSnapshot,
+                    "Show the sample sessions until the companion has written a snapshot, then the timeline")
+      ->excludes(preview);
   command->add_option("--debug-dump", arguments->debugDump,
                       "Rewrite FILE with what the windows show (JSON) after every frame")
       ->type_name("FILE");
+  command->add_option("--backend", arguments->backend,
+                      "How windows open: auto (through Xwayland on GNOME's Wayland session, which has no "
+                      "layer-shell), x11 or wayland (default: the settings file's, else auto)")
+      ->type_name("auto|x11|wayland")
+      ->check(oneOf("auto, x11 or wayland", [](const std::string& text) { return parseBackendChoice(text).has_value(); }));
   describeCommand(*command, "brellan-widget run --family small --family large --corner bottom-left");
   command->callback([arguments, command, &widget, runner = std::move(runner)] {
     const int status = runner(widget, arguments->common, runOptions(*arguments, *command));

@@ -14,12 +14,13 @@
 namespace brellan::host {
 namespace {
 
-void print(const std::optional<std::string>& json) {
-  if (!json) {
+// Ends the entry or timeline written to standard output, or says why it could not be.
+void print(bool written) {
+  if (!written) {
     std::cerr << "brellan-widget: the snapshot cannot be written as JSON\n";
     throw CLI::RuntimeError(1);
   }
-  std::cout << *json << '\n' << std::flush;
+  std::cout << '\n' << std::flush;
 }
 
 struct ProviderSetup {
@@ -40,7 +41,7 @@ void addPlaceholderCommand(CLI::App& app) {
   describeCommand(*command, "brellan-widget placeholder --now @$(date +%s)");
   command->callback([options] {
     const ProviderSetup setup(*options);
-    print(entryJSON(setup.provider.placeholder({})));
+    print(writeEntryJSON(std::cout, setup.provider.placeholder({})));
   });
 }
 
@@ -55,9 +56,9 @@ void addSnapshotCommand(CLI::App& app) {
     const ProviderSetup setup(*options);
     widgetkit::TimelineProviderContext context;
     context.isPreview = *preview;
-    std::optional<std::string> json;
-    setup.provider.getSnapshot(context, [&json](Entry entry) { json = entryJSON(entry); });
-    print(json);
+    bool written = false;
+    setup.provider.getSnapshot(context, [&written](Entry entry) { written = writeEntryJSON(std::cout, entry); });
+    print(written);
   });
 }
 
@@ -68,9 +69,11 @@ void addTimelineCommand(CLI::App& app) {
   describeCommand(*command, "brellan-widget timeline --now @$(date +%s) | jq '.policy'");
   command->callback([options] {
     const ProviderSetup setup(*options);
-    std::optional<std::string> json;
-    setup.provider.getTimeline({}, [&json](widgetkit::Timeline<Entry> timeline) { json = timelineJSON(timeline); });
-    print(json);
+    bool written = false;
+    setup.provider.getTimeline({}, [&written](widgetkit::Timeline<Entry> timeline) {
+      written = writeTimelineJSON(std::cout, timeline);
+    });
+    print(written);
   });
 }
 

@@ -5,20 +5,22 @@
 namespace brellan::host {
 
 void Debounce::noteEvent(double now) {
-  if (!first_) first_ = now;
-  last_ = std::max(now, last_.value_or(now));
+  if (!pendingSince_) pendingSince_ = now;
 }
 
+void Debounce::noteReload(double now) { lastReload_ = std::max(now, lastReload_.value_or(now)); }
+
 std::optional<double> Debounce::deadline() const {
-  if (!first_) return std::nullopt;
-  return std::min(*last_ + quiet_, *first_ + maxWait_);
+  if (!pendingSince_) return std::nullopt;
+  if (!lastReload_) return *pendingSince_;
+  return std::max(*pendingSince_, *lastReload_ + quiet_);
 }
 
 bool Debounce::takeIfDue(double now) {
   const auto due = deadline();
   if (!due || now < *due) return false;
-  first_.reset();
-  last_.reset();
+  pendingSince_.reset();
+  noteReload(now);
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,16 +13,19 @@
 #include <list>
 #include <memory>
 
+#include "host/desktop/application_entry.h"
 #include "host/desktop/application_id.h"
 #include "host/desktop/container_watch.h"
 #include "host/desktop/debounce.h"
 #include "host/desktop/debug_dump.h"
 #include "host/desktop/desktop_color_scheme.h"
 #include "host/desktop/desktop_layer.h"
+#include "host/desktop/display_backend.h"
 #include "host/desktop/handed_options.h"
 #include "host/desktop/probe_clock.h"
 #include "host/desktop/settings_file.h"
 #include "host/desktop/widget_instance.h"
+#include "host/desktop/work_area_watch.h"
 #include "platform/widgetkit/app_intent.h"
 #include "platform/widgetkit/widget_center.h"
 #include "store/snapshot_store.h"
@@ -29,9 +33,31 @@
 namespace brellan::host {
 namespace {
 
-// A companion app that replaces the snapshot several times in a row gets one redraw, at most this late.
+// A change is drawn at once; a companion app that replaces the snapshot several times in a row gets
+// one more redraw at most this long after the last one.
 constexpr double debounceQuietSeconds = 0.1;
-constexpr double debounceMaxWaitSeconds = 0.5;
+
+// Which file a path names and its state: a snapshot replaced by a rename is a new inode, one written in
+// place has a new modification time. None: there is no file.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+
+  bool operator==(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+  }
+};
+
+std::optional<FileIdentity> identityOf(const std::optional<std::filesystem::path>& file) {
+  struct stat status {};
+  if (!file || ::stat(file->c_str(), &status) != 0) return std::nullopt;
+  return FileIdentity{status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+}
 
 double monotonicSeconds() { return static_cast<double>(g_get_monotonic_time()) / 1e6; }
 
@@ -63,7 +89,7 @@ class DesktopHost {
 
     instanceServices_.provider = widget_.makeProvider(hostServices_);
     instanceServices_.clock = clock_;
-    instanceServices_.preview = options_.preview;
+    instanceServices_.preview = options_.preview || (options_.previewUntilSnapshot && !loadSnapshot(*hostServices_.container));
     instanceServices_.scheme = [this] { return scheme_; };
     instanceServices_.savedAt = [this]() -> std::optional<double> {
       const auto snapshot = loadSnapshot(*hostServices_.container);
@@ -71,7 +97,10 @@ class DesktopHost {
       return snapshot->savedAt.secondsSinceReferenceDate;
     };
     instanceServices_.frameShown = [this] { frameShown(); };
-    if (!options_.preview) instanceServices_.activator = makeActivator();
+    instanceServices_.openApplication = [] {
+      if (const std::string problem = openApplicationEntry(); !problem.empty()) say(problem);
+    };
+    if (!instanceServices_.preview) instanceServices_.activator = makeActivator();
     applyOptions();
 
     makeInstances();
@@ -79,10 +108,12 @@ class DesktopHost {
     g_signal_connect_swapped(screen, "monitors-changed", G_CALLBACK(&DesktopHost::onMonitorsChanged), this);
     g_signal_connect_swapped(screen, "size-changed", G_CALLBACK(&DesktopHost::onMonitorsChanged), this);
     g_signal_connect_swapped(screen, "composited-changed", G_CALLBACK(&DesktopHost::onCompositedChanged), this);
+    // A panel started after the widgets shrinks the work area: they move out of its way.
+    workArea_ = std::make_unique<WorkAreaWatch>([this] { place(); });
     listenForReloads();
     watchContainer();
     tellAboutPreviewOnFirstRun();
-    for (auto& instance : instances_) instance.reloadTimeline();
+    reloadAll();
   }
 
   // SIGHUP, or a second run that handed its options over: the settings file and the timeline again.
@@ -108,6 +139,7 @@ class DesktopHost {
     g_signal_handlers_disconnect_by_data(screen, this);
     for (auto& instance : instances_) g_signal_handlers_disconnect_by_data(instance.window().window(), this);
     reloadListener_.reset();
+    workArea_.reset();
     watch_.reset();
     desktopScheme_.reset();
     instances_.clear();
@@ -214,7 +246,7 @@ class DesktopHost {
                 auto* request = static_cast<Request*>(data);
                 if (*request->alive) {
                   request->host->reloadPending_->store(false);
-                  request->host->reloadAll();
+                  request->host->reloadIfChanged();
                 }
                 return G_SOURCE_REMOVE;
               },
@@ -249,8 +281,7 @@ class DesktopHost {
     auto* host = static_cast<DesktopHost*>(self);
     host->debounceSource_ = 0;
     if (host->debounce_.takeIfDue(monotonicSeconds())) {
-      host->leavePreviewOnceTheAppHasWritten();
-      host->reloadAll();
+      host->reloadIfChanged();
     } else {
       host->armDebounce();
     }
@@ -258,22 +289,34 @@ class DesktopHost {
   }
 
   // The preview stands in for a companion app that has not written yet (its sample sessions have
-  // made-up ids, so their pins stay inert). Once the app has written sessions, the widget follows the
-  // real timeline and its pins act.
+  // made-up ids, so their pins stay inert). Once the app has written sessions (with
+  // --preview-until-snapshot: once it has written a snapshot at all), the widget follows the real
+  // timeline and its pins act.
   void leavePreviewOnceTheAppHasWritten() {
     if (!instanceServices_.preview) return;
     const auto snapshot = loadSnapshot(*hostServices_.container);
-    if (!snapshot || snapshot->sessions.empty()) return;
+    if (!snapshot || (snapshot->sessions.empty() && !options_.previewUntilSnapshot)) return;
     instanceServices_.preview = false;
     instanceServices_.activator = makeActivator();
   }
 
+  // A pin press asks for a redraw, and its rename is also seen by the folder's watch, in either order:
+  // the file the frame shows already is not read and drawn again.
+  void reloadIfChanged() {
+    if (identityOf(snapshotFileURL(*hostServices_.container)) == shownFile_) return;
+    leavePreviewOnceTheAppHasWritten();
+    reloadAll();
+  }
+
   void reloadAll() {
+    // Taken before the file is read: a replace that lands between the two is seen as a change.
+    shownFile_ = identityOf(snapshotFileURL(*hostServices_.container));
+    debounce_.noteReload(monotonicSeconds());
     for (auto& instance : instances_) instance.reloadTimeline();
   }
 
   void tellAboutPreviewOnFirstRun() {
-    if (options_.preview) return;
+    if (options_.preview || options_.previewUntilSnapshot) return;
     const auto snapshot = snapshotFileURL(*hostServices_.container);
     std::error_code error;
     if (snapshot && std::filesystem::exists(*snapshot, error)) return;
@@ -316,7 +359,9 @@ class DesktopHost {
   std::unique_ptr<DesktopColorScheme> desktopScheme_;
   std::unique_ptr<widgetkit::ScopedWidgetCenterListener> reloadListener_;
   std::unique_ptr<ContainerWatch> watch_;
-  Debounce debounce_{debounceQuietSeconds, debounceMaxWaitSeconds};
+  std::unique_ptr<WorkAreaWatch> workArea_;
+  Debounce debounce_{debounceQuietSeconds};
+  std::optional<FileIdentity> shownFile_;  // the snapshot file as it was when last read
   guint debounceSource_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::shared_ptr<std::atomic<bool>> reloadPending_ = std::make_shared<std::atomic<bool>>(false);
@@ -354,12 +399,20 @@ int runOnDesktop(const widgetkit::WidgetConfiguration& widget, const widgetkit::
   // GDK_GL=disable is read by every GTK 3 build (GDK_DEBUG=nogl only by debug builds). A value the
   // user set is kept. Set while the process has one thread, before GTK reads it.
   ::setenv("GDK_GL", "disable", /*overwrite=*/0);
+  const SettingsFileResult settings = readSettingsFile(options.settingsFile.value_or(defaultSettingsPath()));
+  const BackendDecision backend =
+      decideBackend(options.backend.value_or(settings.settings.backend.value_or(BackendChoice::automatic)),
+                    displayEnvironment(), &compositorOffersLayerShell);
+  applyBackend(backend);
+  if (backend.line) {
+    const auto scale = followGnomeScaleOnXwayland();
+    say(scale ? xwaylandLine(displayEnvironment().x11Display, scale) : *backend.line);
+  }
   if (!gtk_init_check(nullptr, nullptr)) {
     say("cannot open a display (neither DISPLAY nor WAYLAND_DISPLAY leads to one); "
         "`brellan-widget render --preview --out FILE.png` draws the widget without one");
     return noDisplayExitStatus;
   }
-  const SettingsFileResult settings = readSettingsFile(options.settingsFile.value_or(defaultSettingsPath()));
   const auto folder = services.container->url();
   const std::string id = applicationId(effectiveFamilies(options, settings.settings), folder ? folder->string() : "");
   std::unique_ptr<GtkApplication, ObjectDeleter> application(gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS));

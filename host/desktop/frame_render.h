@@ -17,6 +17,10 @@ namespace brellan::host {
 // What pressing a button does, made from the button's action; an empty function leaves it inert.
 using ButtonActivator = std::function<std::function<void()>(const std::shared_ptr<const ui::AppIntent>&)>;
 
+// The texts of a laid-out tree in reading (painting) order, one per line; with `relativeDates`, the
+// dates of its relative times too.
+std::string textsOf(const ui::LaidOutNode& root, std::vector<double>* relativeDates = nullptr);
+
 // The frame's picture is `picture`'s surface, shared: the next frame draws into it again.
 RenderedWidget renderFrame(const ui::View& content, const widgetkit::WidgetEnvironment& environment, int scale,
                            const ButtonActivator& activator, widgetkit::RetainedPicture& picture);

@@ -47,6 +47,11 @@ struct RenderedWidget {
   std::vector<Frame> redrawnAreas;
   std::vector<ButtonTarget> buttons;
   std::vector<RowTarget> rows;  // in reading order
+  // What the frame reads: its texts in painting order, one per line, and the dates of the relative
+  // times among them (ui::TextPayload::relativeTo), from which the host learns when it next reads
+  // differently.
+  std::string texts;
+  std::vector<double> relativeDates;
 };
 
 }  // namespace brellan::host

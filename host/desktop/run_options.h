@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/desktop/backend_choice.h"
 #include "host/desktop/placement.h"
 #include "platform/ui/view/environment_values.h"
 
@@ -19,7 +20,9 @@ struct RunOptions {
   std::optional<ui::ColorScheme> scheme;           // overrides the settings file and the desktop's preference
   std::optional<ui::WidgetRenderingMode> mode;     // over the settings file's, else fullColor
   bool preview = false;                            // the gallery preview entry instead of the timeline
+  bool previewUntilSnapshot = false;               // the preview only while no snapshot can be read
   std::optional<std::string> debugDump;            // a JSON file rewritten after every frame
+  std::optional<BackendChoice> backend;            // over the settings file's, else automatic
 };
 
 }  // namespace brellan::host

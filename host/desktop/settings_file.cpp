@@ -28,7 +28,7 @@ struct KnownGroup {
 const std::array<KnownGroup, 2>& knownGroups() {
   static const std::array<KnownGroup, 2> groups{{
       {"placement", {"corner", "margin"}},
-      {"widget", {"families", "scheme", "mode"}},
+      {"widget", {"families", "scheme", "mode", "backend"}},
   }};
   return groups;
 }
@@ -149,6 +149,10 @@ void readWidget(GKeyFile* file, WidgetSettings& settings, Problems& problems) {
   if (const auto mode = stringValue(file, "widget", "mode")) {
     settings.mode = ui::parseWidgetRenderingMode(*mode);
     if (!settings.mode) problems.add("mode \"" + *mode + "\" is not fullColor, accented or vibrant");
+  }
+  if (const auto backend = stringValue(file, "widget", "backend")) {
+    settings.backend = parseBackendChoice(*backend);
+    if (!settings.backend) problems.add("backend \"" + *backend + "\" is not auto, x11 or wayland");
   }
 }
 

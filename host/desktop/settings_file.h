@@ -24,6 +24,7 @@ struct WidgetSettings {
   std::vector<ui::WidgetFamily> families;  // empty: not set
   std::optional<ui::ColorScheme> scheme;
   std::optional<ui::WidgetRenderingMode> mode;
+  std::optional<BackendChoice> backend;  // [widget] backend=auto|x11|wayland
 };
 
 struct SettingsFileResult {

@@ -84,6 +84,18 @@ std::optional<double> nextWordingChange(const TextsAt& textsAt, double shownAt, 
   return differs;
 }
 
+std::optional<double> firstRelativeChange(const std::vector<std::optional<double>>& changes, double shownAt,
+                                          double until, double minimumGap) {
+  std::optional<double> first;
+  for (const auto& change : changes) {
+    if (change && (!first || *change < *first)) first = change;
+  }
+  if (!first) return std::nullopt;
+  const double wake = std::max(*first, shownAt + minimumGap);
+  if (wake > until) return std::nullopt;
+  return wake;
+}
+
 std::optional<Wake> earlierWake(std::optional<Wake> scheduled, std::optional<double> wordingChange) {
   if (wordingChange && (!scheduled || *wordingChange < scheduled->date)) return Wake{*wordingChange, WakeReason::wording};
   return scheduled;

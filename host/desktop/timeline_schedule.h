@@ -50,6 +50,12 @@ using TextsAt = std::function<std::string(double date)>;
 std::optional<double> nextWordingChange(const TextsAt& textsAt, double shownAt, double until, double minimumGap,
                                         double precision);
 
+// The wording's wake from each shown relative time's own next change of wording after `shownAt` (none
+// for one that never changes): the earliest of them, but no earlier than `shownAt + minimumGap`, since a
+// wording never comes back once it has changed. None when none changes by `until`.
+std::optional<double> firstRelativeChange(const std::vector<std::optional<double>>& changes, double shownAt,
+                                          double until, double minimumGap);
+
 // The wording's wake, when it comes before the schedule's own.
 std::optional<Wake> earlierWake(std::optional<Wake> scheduled, std::optional<double> wordingChange);
 

@@ -5,6 +5,7 @@
 #include "host/desktop/debug_dump.h"
 #include "host/desktop/out_of_memory.h"
 #include "platform/widgetkit/widget_sizes.h"
+#include "views/relative_time.h"
 #include "views/widget_inputs.h"
 
 namespace brellan::host {
@@ -14,19 +15,11 @@ int points(double value) { return static_cast<int>(value + 0.5); }
 
 // A relative time in seconds would otherwise redraw every second.
 constexpr double minimumSecondsBetweenWordingRedraws = 15;
-// How late a wording redraw may come; the search costs one layout per halving.
+// How late a wording redraw may come when the next change has to be searched for (one layout per
+// halving): only when the relative times' own next changes do not confirm.
 constexpr double wordingPrecisionSeconds = 0.5;
 // Without any scheduled wake (the preview) the search still ends: a year covers every wording.
 constexpr double longestWordingSearchSeconds = 366 * 24 * 3600.0;
-
-// The texts of a laid-out tree in reading (painting) order, one per line.
-void collectTexts(const ui::LaidOutNode& node, std::string& texts) {
-  if (const auto* text = node.as<ui::TextPayload>()) {
-    texts += text->text;
-    texts += '\n';
-  }
-  for (const auto& child : node.children) collectTexts(child, texts);
-}
 
 }  // namespace
 
@@ -41,6 +34,7 @@ void WidgetInstance::remakeWindow() {
   window_ = std::make_unique<WidgetWindow>(points(widgetkit::widgetSize(family_).width),
                                            points(widgetkit::widgetSize(family_).height), title_.c_str(),
                                            [this] { render(); });
+  window_->setOnBackgroundClick(services_.openApplication);
   if (!timeline_.entries.empty()) render();
 }
 
@@ -77,9 +71,7 @@ void WidgetInstance::reloadTimelineOrThrow() {
 
 std::string WidgetInstance::textsAt(const widgetkit::WidgetEnvironment& environment, double date) const {
   const ProbeClock::Hold hold(*services_.clock, date);
-  std::string texts;
-  collectTexts(widgetkit::layoutWidget(timeline_.entries[*shownEntry_].content, environment).root, texts);
-  return texts;
+  return textsOf(widgetkit::layoutWidget(timeline_.entries[*shownEntry_].content, environment).root);
 }
 
 void WidgetInstance::render() {
@@ -92,8 +84,11 @@ void WidgetInstance::render() {
     {
       // Drawn at exactly `now`, the moment the wording search starts from.
       const ProbeClock::Hold hold(*services_.clock, now);
-      window_->show(renderFrame(timeline_.entries[*shownEntry_].content, environment, window_->scaleFactor(),
-                                services_.activator, picture_));
+      RenderedWidget frame = renderFrame(timeline_.entries[*shownEntry_].content, environment,
+                                         window_->scaleFactor(), services_.activator, picture_);
+      shownTexts_ = std::move(frame.texts);
+      relativeDates_ = std::move(frame.relativeDates);
+      window_->show(std::move(frame));
     }
     searchFrom_ = now;
     searchEnvironment_ = environment;
@@ -101,8 +96,8 @@ void WidgetInstance::render() {
   });
   armTimer();
   if (drawn) {
-    // The search lays the entry out some 25 times: it waits until GTK has put the frame on the screen
-    // (an idle below GTK's redraw priority), so that a pin press shows without waiting for it.
+    // The next wording change waits until GTK has put the frame on the screen (an idle below GTK's
+    // redraw priority), so that a pin press shows without waiting for its confirming layout.
     if (searchSource_ == 0) searchSource_ = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, &WidgetInstance::onSearchIdle, this, nullptr);
     return;  // the frame is reported once its next wake-up is known
   }
@@ -116,13 +111,23 @@ gboolean WidgetInstance::onSearchIdle(gpointer self) {
   return G_SOURCE_REMOVE;
 }
 
-// From the last frame drawn: a frame drawn after the search was asked for moved its start.
+// From the last frame drawn: a frame drawn after the search was asked for moved its start. Each shown
+// relative time gives its own next change of wording from its date and unit; one layout at the
+// earliest confirms that the entry reads differently then. Should it not, the change is searched for.
 void WidgetInstance::searchWording() {
   if (shownEntry_) dropIfOutOfMemory("the wording search", [&] {
     const double until = pendingWake_ ? pendingWake_->date : searchFrom_ + longestWordingSearchSeconds;
-    pendingWake_ = earlierWake(pendingWake_, nextWordingChange([&](double date) { return textsAt(searchEnvironment_, date); },
-                                                               searchFrom_, until, minimumSecondsBetweenWordingRedraws,
-                                                               wordingPrecisionSeconds));
+    std::vector<std::optional<double>> changes;
+    for (double date : relativeDates_) {
+      const auto change = nextRelativeTimeChange(foundation::Date{date}, foundation::Date{searchFrom_});
+      changes.push_back(change ? std::optional<double>(change->secondsSinceReferenceDate) : std::nullopt);
+    }
+    std::optional<double> wording = firstRelativeChange(changes, searchFrom_, until, minimumSecondsBetweenWordingRedraws);
+    if (wording && textsAt(searchEnvironment_, *wording) == shownTexts_) {
+      wording = nextWordingChange([&](double date) { return textsAt(searchEnvironment_, date); }, searchFrom_, until,
+                                  minimumSecondsBetweenWordingRedraws, wordingPrecisionSeconds);
+    }
+    pendingWake_ = earlierWake(pendingWake_, wording);
   });
   armTimer();
   if (services_.frameShown) services_.frameShown();
@@ -163,6 +168,15 @@ nlohmann::json WidgetInstance::describe() const {
                                   : pendingWake_->reason == WakeReason::reload ? "reload"
                                   : pendingWake_->reason == WakeReason::wording ? "wording"
                                                                                  : "nextEntry";
+  // Every text the frame shows, in reading order: built only for the dump, by laying the entry out again.
+  nlohmann::json texts = nlohmann::json::array();
+  if (shownEntry_) {
+    const std::string all = textsAt(searchEnvironment_, searchFrom_);
+    for (std::size_t start = 0, end; (end = all.find('\n', start)) != std::string::npos; start = end + 1) {
+      texts.push_back(all.substr(start, end - start));
+    }
+  }
+  description["texts"] = std::move(texts);
   int x = 0;
   int y = 0;
   if (GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(window_->window()))) gdk_window_get_origin(window, &x, &y);

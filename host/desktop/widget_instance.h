@@ -28,6 +28,7 @@ struct InstanceServices {
   std::function<ui::ColorScheme()> scheme;
   std::function<std::optional<double>()> savedAt;  // the snapshot's save date, for its out-of-date moment
   std::function<void()> frameShown;  // after every frame, for the debug dump
+  std::function<void()> openApplication;  // a click on the widget away from its pins
 };
 
 class WidgetInstance {
@@ -69,6 +70,8 @@ class WidgetInstance {
   guint searchSource_ = 0;  // the wording search waiting for the frame to reach the screen
   double searchFrom_ = 0;   // the last frame's moment and environment, where the search starts
   widgetkit::WidgetEnvironment searchEnvironment_;
+  std::string shownTexts_;  // what the last frame reads, and the dates of its relative times
+  std::vector<double> relativeDates_;
 };
 
 }  // namespace brellan::host

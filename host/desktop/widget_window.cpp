@@ -35,6 +35,12 @@ void installButtonStyle() {
 
 int roundedPoints(double value) { return static_cast<int>(std::lround(value)); }
 
+// What a button acts on, to find it again in a frame whose rows moved: its action's name and values.
+std::string actionKey(const ButtonTarget& target) {
+  if (!target.action) return {};
+  return target.action->actionName() + target.action->actionValues().dump();
+}
+
 }  // namespace
 
 WidgetWindow::WidgetWindow(int widthPoints, int heightPoints, const char* title, std::function<void()> onScaleChanged)
@@ -61,7 +67,9 @@ WidgetWindow::WidgetWindow(int widthPoints, int heightPoints, const char* title,
                      if (!gtk_window_get_focus_visible(GTK_WINDOW(window))) gtk_window_set_focus_visible(GTK_WINDOW(window), TRUE);
                    }),
                    nullptr);
-  gtk_widget_add_events(GTK_WIDGET(window_), GDK_POINTER_MOTION_MASK);  // for the rows' tooltips
+  // For the rows' tooltips, and a click away from the pins.
+  gtk_widget_add_events(GTK_WIDGET(window_), GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+  g_signal_connect(window_, "button-release-event", G_CALLBACK(&WidgetWindow::onButtonRelease), this);
   gtk_widget_show(fixed_);
 }
 
@@ -81,6 +89,12 @@ void WidgetWindow::show(RenderedWidget rendered) {
     // Nothing was drawn: what the picture last changed by stays on record (the debug dump's `redrawn`).
     rendered.redrawnWhole = rendered_.redrawnWhole;
     rendered.redrawnAreas = rendered_.redrawnAreas;
+  }
+  // The focused button's action, known before its place is given to another: the focus follows it (a
+  // pinned session moves up when the companion sorts it first).
+  std::string focusedAction;
+  for (std::size_t i = 0; i < buttons_.size() && i < rendered_.buttons.size(); ++i) {
+    if (gtk_widget_has_focus(buttons_[i])) focusedAction = actionKey(rendered_.buttons[i]);
   }
   rendered_ = std::move(rendered);
   showRows();
@@ -117,6 +131,7 @@ void WidgetWindow::show(RenderedWidget rendered) {
     atk_object_set_description(accessible, target.accessibleDescription.c_str());
     gtk_widget_set_sensitive(button, target.activate ? TRUE : FALSE);
   }
+  followFocusedAction(focusedAction);
   if (whole) {
     updateShape();
     gtk_widget_queue_draw(GTK_WIDGET(window_));
@@ -129,6 +144,17 @@ void WidgetWindow::show(RenderedWidget rendered) {
     const int y = static_cast<int>(std::floor(area.y));
     gtk_widget_queue_draw_area(GTK_WIDGET(window_), x, y, static_cast<int>(std::ceil(area.x + area.width)) - x,
                                static_cast<int>(std::ceil(area.y + area.height)) - y);
+  }
+}
+
+// The keyboard focus goes to the button of the same action wherever its row now is; when none has it
+// any more (its session left), the focus stays at the same place in the order.
+void WidgetWindow::followFocusedAction(const std::string& focusedAction) {
+  if (focusedAction.empty()) return;
+  for (std::size_t i = 0; i < buttons_.size(); ++i) {
+    if (actionKey(rendered_.buttons[i]) != focusedAction) continue;
+    if (!gtk_widget_has_focus(buttons_[i])) gtk_widget_grab_focus(buttons_[i]);
+    return;
   }
 }
 
@@ -188,6 +214,20 @@ void WidgetWindow::onClicked(GtkButton* button, gpointer self) {
       activate();
     });
   }
+}
+
+gboolean WidgetWindow::onButtonRelease(GtkWidget*, GdkEventButton* event, gpointer self) {
+  auto* widget = static_cast<WidgetWindow*>(self);
+  if (event->button != 1 || !widget->onBackgroundClick_) return FALSE;
+  // A pin's own area is the pin's, whatever reaches the window from there.
+  for (const ButtonTarget& target : widget->rendered_.buttons) {
+    const Frame& hit = target.hitFrame;
+    if (event->x >= hit.x && event->x < hit.x + hit.width && event->y >= hit.y && event->y < hit.y + hit.height) {
+      return FALSE;
+    }
+  }
+  widget->onBackgroundClick_();
+  return TRUE;
 }
 
 void WidgetWindow::onScaleNotify(GObject*, GParamSpec*, gpointer self) {

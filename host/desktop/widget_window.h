@@ -11,6 +11,7 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "host/desktop/rendered_widget.h"
@@ -31,15 +32,19 @@ class WidgetWindow {
   int heightPoints() const { return height_; }
 
   // Shows the frame: replaces the picture and rebuilds the buttons, keeping the keyboard focus on the
-  // button at the same place in the order.
+  // button of the same action (the pin of the same session id), wherever its row moved.
   void show(RenderedWidget rendered);
   const RenderedWidget& shown() const { return rendered_; }
+  // What a click with the first button away from the pins does (open the widget's application).
+  void setOnBackgroundClick(std::function<void()> onClick) { onBackgroundClick_ = std::move(onClick); }
 
  private:
   static gboolean onDraw(GtkWidget*, cairo_t*, gpointer self);
   static void onClicked(GtkButton*, gpointer self);
   static void onScaleNotify(GObject*, GParamSpec*, gpointer self);
+  static gboolean onButtonRelease(GtkWidget*, GdkEventButton* event, gpointer self);
   void showRows();
+  void followFocusedAction(const std::string& focusedAction);
   void place(GtkWidget* child, const Frame& frame);
   bool transparent() const;
   void updateShape();
@@ -54,6 +59,7 @@ class WidgetWindow {
   int width_;
   int height_;
   std::function<void()> onScaleChanged_;
+  std::function<void()> onBackgroundClick_;
 };
 
 }  // namespace brellan::host

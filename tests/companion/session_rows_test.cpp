@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "companion/copilot_folder.h"
+#include "companion/open_sessions.h"
 #include "model/snapshot_json.h"
 #include "tests/companion/copilot_fixture.h"
 
@@ -59,7 +60,7 @@ const StatusCase statusCases[] = {
     {"TaskCompleteEndsTheTurn", {userMessage("go"), eventLine("session.task_complete", json::object(), defaultTimestamp)}, "idle", std::nullopt},
     {"ErrorEndsTheTurn", {userMessage("go"), eventLine("session.error", {{"message", "x"}}, defaultTimestamp)}, "idle", std::nullopt},
     {"OpenToolCallAfterTurnEndIsWorking", {userMessage("go"), toolStart("c1", "bash", {{"command", "make"}}), turnEnd()}, "working", std::nullopt},
-    {"OpenPermissionNeedsInput", {userMessage("go"), turnStart(), permissionRequested("p1", shell)}, "needsInput", "Allow npm test?"},
+    {"OpenPermissionNeedsInput", {userMessage("go"), turnStart(), permissionRequested("p1", shell)}, "needsInput", "Allow npm test?", "Run the tests"},
     {"PermissionOfAFile", {userMessage("go"), permissionRequested("p1", {{"kind", "write"}, {"fileName", "src/a.ts"}})}, "needsInput", "Allow src/a.ts?"},
     {"PermissionOfAPath", {userMessage("go"), permissionRequested("p1", {{"kind", "read"}, {"path", "/etc/hosts"}})}, "needsInput", "Allow /etc/hosts?"},
     {"PermissionOfAURL", {userMessage("go"), permissionRequested("p1", {{"kind", "url"}, {"url", "https://example.com/x"}})}, "needsInput", "Allow https://example.com/x?"},
@@ -69,7 +70,7 @@ const StatusCase statusCases[] = {
     {"OpenAskUserNeedsInput", {userMessage("go"), toolStart("c1", "ask_user", {{"question", "Which  branch?"}})}, "needsInput", "Which branch?"},
     {"AnsweredAskUserDoesNotWait", {userMessage("go"), toolStart("c1", "ask_user", {{"question", "Which?"}}), toolComplete("c1"), turnEnd()}, "idle", std::nullopt},
     {"OpenPlanNeedsInput", {userMessage("go"), toolStart("c1", "exit_plan_mode", {{"summary", "Plan"}})}, "needsInput", "Approve the plan?"},
-    {"LatestWaitingCallAsks", {userMessage("go"), toolStart("c1", "ask_user", {{"question", "First?"}}), permissionRequested("p1", shell)}, "needsInput", "Allow npm test?"},
+    {"LatestWaitingCallAsks", {userMessage("go"), toolStart("c1", "ask_user", {{"question", "First?"}}), permissionRequested("p1", shell)}, "needsInput", "Allow npm test?", "Run the tests"},
     {"IntentOfTheCurrentTurn", {userMessage("go"), toolStart("i1", "report_intent", {{"intent", "Running the tests"}}), toolComplete("i1")}, "working", std::nullopt, "Running the tests"},
     {"IntentOfAnEarlierTurnIsGone", {userMessage("go"), toolStart("i1", "report_intent", {{"intent", "Old"}}), toolComplete("i1"), turnEnd(), userMessage("again")}, "working", std::nullopt, "Working"},
     {"SubAgentEventsAreIgnored",
@@ -80,6 +81,87 @@ const StatusCase statusCases[] = {
     {"ResumeForgetsCallsOfTheEndedProcess",
      {userMessage("go"), toolStart("c1", "ask_user", {{"question", "Which?"}}), eventLine("session.resume", {{"context", {{"cwd", "/src"}}}}, defaultTimestamp)},
      "working", std::nullopt},
+};
+
+// Lines as Copilot CLI 1.0.102 writes them (recorded offline against a scripted model), cut to
+// the keys that matter and a few that do not.
+const json colourForm{{"type", "object"},
+                      {"properties", {{"colour", {{"type", "string"}, {"description", "The colour"}}}}},
+                      {"required", {"colour"}}};
+std::string answer(const std::string& callID, const std::vector<std::pair<std::string, std::string>>& intentions) {
+  json requests = json::array();
+  for (const auto& [id, summary] : intentions) {
+    requests.push_back({{"toolCallId", id}, {"name", "bash"}, {"type", "function"}, {"intentionSummary", summary}});
+  }
+  return eventLine("assistant.message", {{"messageId", "m-" + callID}, {"content", ""}, {"toolRequests", requests}, {"turnId", "0"}},
+                   defaultTimestamp);
+}
+std::string humanResponse(const std::string& callID, const std::string& kind) {
+  return eventLine("human_response.recorded",
+                   {{"requestId", "r-" + callID}, {"toolCallId", callID}, {"actor", "human_response"},
+                    {"response", {{"responseKind", kind}, {"content", {{"colour", "blue"}}}}}},
+                   defaultTimestamp);
+}
+const json slowTests{{"command", "sleep 6"}, {"description", "Run the slow tests"}};
+const json shellOfSlowTests{{"kind", "shell"}, {"toolCallId", "c1"}, {"fullCommandText", "sleep 6"}, {"intention", "Run the slow tests"}};
+
+const StatusCase currentCLICases[] = {
+    {"AskUserFormAsksItsMessage",
+     {userMessage("go"), turnStart(), toolStart("c1", "ask_user", {{"message", "Which colour should the button be?"}, {"requestedSchema", colourForm}})},
+     "needsInput", "Which colour should the button be?"},
+    {"AskUserFormWithoutMessageAsksItsTitle",
+     {userMessage("go"), toolStart("c1", "ask_user", {{"requestedSchema", {{"title", "Pick a colour"}, {"properties", {{"colour", {{"description", "The colour"}}}}}}}})},
+     "needsInput", "Pick a colour"},
+    {"AskUserFormWithoutTitleAsksItsFirstFieldsDescription",
+     {userMessage("go"),
+      toolStart("c1", "ask_user",
+                {{"requestedSchema", {{"type", "object"}, {"properties", {{"colour", {{"type", "string"}, {"description", "The colour"}}}, {"size", {{"description", "The size"}}}}}}}})},
+     "needsInput", "The colour"},
+    {"AskUserMessageBeforeAnOlderQuestion",
+     {userMessage("go"), toolStart("c1", "ask_user", {{"question", "Old?"}, {"message", "New?"}})}, "needsInput", "New?"},
+    {"AnsweredQuestionIsWorkingUntilTheCallCompletes",
+     {userMessage("go"), toolStart("c1", "ask_user", {{"message", "Which?"}, {"requestedSchema", colourForm}}), humanResponse("c1", "ask_user")},
+     "working", std::nullopt},
+    {"ApprovedPlanIsWorkingUntilTheCallCompletes",
+     {userMessage("go"), toolStart("c1", "exit_plan_mode", {{"summary", "Plan"}}), humanResponse("c1", "exit_plan_mode")},
+     "working", std::nullopt},
+    {"RunningCallSaysWhatItDoes",
+     {userMessage("go"), turnStart(), answer("c1", {{"c1", "Summary of it"}}), toolStart("c1", "bash", slowTests)},
+     "working", std::nullopt, "Run the slow tests"},
+    {"CallWithoutDescriptionTakesTheModelsSummary",
+     {userMessage("go"), turnStart(), answer("c1", {{"c1", "Reading the parser"}}), toolStart("c1", "view", {{"path", "/src/a.ts"}})},
+     "working", std::nullopt, "Reading the parser"},
+    {"SummaryOfACompletedCallIsGone",
+     {userMessage("go"), turnStart(), answer("c1", {{"c1", "Reading the parser"}}), toolStart("c1", "view", {{"path", "/a"}}), toolComplete("c1")},
+     "working", std::nullopt},
+    {"LatestOpenCallThatSaysWhatWins",
+     {userMessage("go"), toolStart("c1", "bash", {{"description", "Start the server"}}), toolStart("c2", "bash", slowTests), toolStart("c3", "view", {{"path", "/a"}})},
+     "working", std::nullopt, "Run the slow tests"},
+    {"PermissionOfTheRunningCallSaysWhatItDoes",
+     {userMessage("go"), toolStart("c1", "bash", slowTests), permissionRequested("p1", shellOfSlowTests)},
+     "needsInput", "Allow sleep 6?", "Run the slow tests"},
+    {"DescriptionBeforeAnOldIntent",
+     {userMessage("go"), toolStart("i1", "report_intent", {{"intent", "Testing"}}), toolComplete("i1"), toolStart("c1", "bash", slowTests)},
+     "working", std::nullopt, "Run the slow tests"},
+    {"SeveralTurnPairsOfOnePromptWorkBetween",
+     {userMessage("go"), turnStart(), toolStart("c1", "bash", slowTests), toolComplete("c1"), turnEnd(), turnStart()},
+     "working", std::nullopt},
+    {"LastTurnPairOfAPromptEnds",
+     {userMessage("go"), turnStart(), toolStart("c1", "bash", slowTests), toolComplete("c1"), turnEnd(), turnStart(), turnEnd()},
+     "idle", std::nullopt},
+    {"InterruptAfterTurnEndLeavesNothingOpen",
+     {userMessage("go"), turnStart(), toolStart("c1", "ask_user", {{"message", "Which?"}}), permissionRequested("p1", shell), turnEnd(),
+      eventLine("abort", {{"reason", "user_abort"}}, defaultTimestamp)},
+     "idle", std::nullopt},
+    {"NewEventTypesChangeNothing",
+     {userMessage("go"), eventLine("system.message", {{"role", "system"}, {"content", std::string(30000, 'x')}}, defaultTimestamp),
+      turnStart(), eventLine("session.usage_record", {{"usage", {{"model", "gpt-4.1"}}}}, defaultTimestamp),
+      eventLine("hook.start", {{"hookType", "postToolUse"}}, defaultTimestamp),
+      eventLine("subagent.started", {{"agentName", "explore"}}, defaultTimestamp, "agent-1"),
+      eventLine("session.mode_changed", {{"newMode", "plan"}}, defaultTimestamp),
+      eventLine("assistant.message", {{"toolRequests", {1, "x", nullptr, {{"toolCallId", 5}}}}}, defaultTimestamp),
+      turnEnd()},
+     "idle", std::nullopt},
 };
 
 class StatusRule : public ::testing::TestWithParam<StatusCase> {};
@@ -97,6 +179,8 @@ TEST_P(StatusRule, StatusQuestionAndActivityFollowTheLog) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StatusRule, ::testing::ValuesIn(statusCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CurrentCLI, StatusRule, ::testing::ValuesIn(currentCLICases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Liveness, OnlyALiveLockHolderKeepsASessionOpen) {
@@ -132,6 +216,56 @@ TEST(Liveness, OnlyALiveLockHolderKeepsASessionOpen) {
   ASSERT_TRUE(exited && reaped);
   EXPECT_EQ(exited->status, "closed") << "an exited process that is not reaped yet is dead too";
   EXPECT_EQ(reaped->status, "closed");
+}
+
+TEST(Liveness, ASessionResumedBeforeItsFirstPromptIsOpenWhileItsCLIRuns) {
+  // After --continue or --resume the CLI takes no lock until the first prompt: the folder holds
+  // only what the process before it wrote (here a turn cut short by a kill), and the list of open
+  // sessions with the CLIs' own log files tells that it is open again.
+  const CopilotHome home;
+  const SessionFolder resumed = home.session(sessionID, false);
+  resumed.writeLog({sessionStart(), userMessage("go"), turnStart(), permissionRequested("p1", shell)});
+  const pid_t cli = ::fork();
+  if (cli == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  ASSERT_GT(cli, 0);
+  std::filesystem::create_directories(home.home() / "logs");
+  // 2026-06-24T10:00:00Z in Unix milliseconds; a process that started later cannot have opened it.
+  testing::writeFile(home.home() / "logs" / ("process-1782295200000-" + std::to_string(cli) + ".log"), "");
+  testing::writeFile(home.home() / "logs" / "process-1782295300000-1.log", "");
+  testing::writeFile(home.home() / "open-sessions-state.json",
+                     json{{sessionID, {{"schemaVersion", 1}, {"openedAt", "2026-06-24T10:00:01.000Z"},
+                                       {"refreshedAt", "2026-06-24T10:00:01.000Z"}, {"working", false}}}}
+                         .dump());
+
+  const auto open = rowOf(home);
+  ::kill(cli, SIGKILL);
+  ::waitpid(cli, nullptr, 0);
+  const auto killed = rowOf(home);
+  ASSERT_TRUE(open && killed);
+  EXPECT_EQ(open->status, "idle") << "open in a CLI that has not run a turn there yet";
+  EXPECT_EQ(open->question, std::nullopt);
+  EXPECT_EQ(killed->status, "closed") << "the entry a killed CLI leaves behind keeps nothing open";
+}
+
+TEST(OpenSessions, EachListedSessionIsHeldByTheCLIThatStartedLastBeforeItWasOpened) {
+  EXPECT_EQ(cliProcessOfLogName("process-1798881457130-11655.log"),
+            (CliProcess{foundation::Date{1798881457.130 - 978307200}, 11655}));
+  for (const char* name : {"process-1-0.log", "process--5.log", "process-12.log", "process-1-2.log.old", "x-1-2.log", "process-a-2.log"}) {
+    EXPECT_EQ(cliProcessOfLogName(name), std::nullopt) << name;
+  }
+  const auto opened = parseOpenSessions(
+      R"({"a":{"openedAt":"2026-06-24T10:00:05.000Z"},"b":{"openedAt":"2026-06-24T10:10:00.000Z"},)"
+      R"("c":{"openedAt":"2026-06-24T09:00:00.000Z"},"d":{"openedAt":7},"e":"x"})");
+  ASSERT_EQ(opened.size(), 3u);
+  const std::vector<CliProcess> processes{{foundation::Date{defaultInstant}, 100}, {foundation::Date{defaultInstant + 300}, 200}};
+  const std::map<std::string, pid_t> expected{{"a", 100}, {"b", 200}};
+  EXPECT_EQ(openSessionHolders(opened, processes), expected) << "c was opened before any CLI of the logs started";
+  for (const char* bad : {"", "[]", "{", "null", R"({"a":{"openedAt":"yesterday"}})"}) {
+    EXPECT_TRUE(parseOpenSessions(bad).empty()) << bad;
+  }
 }
 
 struct TextCase {
@@ -262,6 +396,48 @@ class OpenWriter {
   sqlite3* db_ = nullptr;
 };
 
+TEST(Progress, TheToDoInProgressSaysWhatTheSessionDoesWhenNoCallDoes) {
+  const CopilotHome home;
+  const auto working = [](const std::vector<std::string>& more) {
+    std::vector<std::string> lines{sessionStart(), userMessage("go"), turnStart()};
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+  };
+  const SessionFolder planned = home.session("a-planned");
+  planned.writeLog(working({}));
+  const SessionFolder running = home.session("b-running");
+  running.writeLog(working({toolStart("c1", "bash", slowTests)}));
+  const SessionFolder oldStyle = home.session("c-old-intent");
+  oldStyle.writeLog(working({toolStart("i1", "report_intent", {{"intent", "Testing"}}), toolComplete("i1")}));
+  const SessionFolder odd = home.session("d-no-updated-at");
+  odd.writeLog(working({}));
+  for (const SessionFolder* folder : {&planned, &running, &oldStyle}) {
+    const OpenWriter writer(folder->path() / "session.db");
+    writer.run("INSERT INTO todos(id, title, status, updated_at) VALUES"
+               "('a', 'Write the parser', 'in_progress', '2026-06-24 10:00:00'),"
+               "('b', 'Test  the parser', 'in_progress', '2026-06-24 10:05:00'),"
+               "('c', 'Ship it', 'pending', '2026-06-24 10:09:00'), ('d', 'Plan', 'done', '2026-06-24 09:00:00');");
+  }
+  {
+    // A table of another shape still gives its counts, without a title.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((odd.path() / "session.db").c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "CREATE TABLE todos(id TEXT, status TEXT); INSERT INTO todos VALUES('a', 'in_progress'), ('b', 'done');",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  const auto rows = rowsOf(home);
+  ASSERT_EQ(rows.size(), 4u);
+  const std::pair<const char*, const char*> expected[] = {
+      {"a-planned", "Test the parser"}, {"b-running", "Run the slow tests"}, {"c-old-intent", "Test the parser"},
+      {"d-no-updated-at", "Working"}};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].id, expected[i].first);
+    EXPECT_EQ(rows[i].activity, expected[i].second) << rows[i].id;
+  }
+  EXPECT_EQ(std::make_pair(rows[3].done, rows[3].total), std::make_pair(std::int64_t{1}, std::int64_t{2}));
+}
+
 TEST(Progress, TodosOfTheWriteAheadLogAreCountedThroughALinkedHomeAndALinkedDatabaseIsNot) {
   // The database is named through a link to the Copilot folder, as with a ~/.copilot that is a
   // link: its log beside it must still be found, or committed rows would be missed.
@@ -309,8 +485,8 @@ TEST(UpdatedAt, IsTheLastEventsTimestampPastBadLines) {
 TEST(Folders, OnlyFoldersWhoseLogStartsASessionAreSessions) {
   const CopilotHome home;
   idleSession(home, "real");
-  home.session("no-log");
-  home.session("empty-log").writeLog({});
+  home.session("no-log", false);
+  home.session("empty-log", false).writeLog({});
   home.session("foreign").writeLog({userMessage("no start line"), sessionStart()});
   home.session("garbage").writeLog({"\x01\x02 binary\n", sessionStart()});
   home.session("bad\nname").writeLog({sessionStart()});
@@ -323,6 +499,29 @@ TEST(Folders, OnlyFoldersWhoseLogStartsASessionAreSessions) {
   const auto rows = rowsOf(home);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].id, "real");
+}
+
+TEST(Folders, AFolderThatALiveCLIHoldsIsANewSessionUntilItsLogStarts) {
+  const CopilotHome home;
+  home.session("a-fresh");  // the CLI's lock and hold files, no log yet
+  testing::writeFile(home.sessionState() / "a-fresh" / ("inuse." + std::to_string(::getpid()) + ".hold"), "");
+  home.session("b-empty-log").writeLog({});
+  const SessionFolder named = home.session("c-named");
+  named.writeWorkspace("cwd: /src/api\nname: Named at start\n");
+  home.session("d-foreign").writeLog({userMessage("no start line")});
+
+  const auto rows = rowsOf(home);
+  ASSERT_EQ(rows.size(), 3u);
+  const std::tuple<const char*, const char*, const char*> expected[] = {
+      {"a-fresh", "New session", ""}, {"b-empty-log", "New session", ""}, {"c-named", "Named at start", "api"}};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].id, std::get<0>(expected[i]));
+    EXPECT_EQ(rows[i].status, "idle") << rows[i].id;
+    EXPECT_EQ(rows[i].title, std::get<1>(expected[i])) << rows[i].id;
+    EXPECT_EQ(rows[i].repo, std::get<2>(expected[i])) << rows[i].id;
+    EXPECT_EQ(rows[i].question, std::nullopt);
+    EXPECT_GT(rows[i].updatedAt.secondsSinceReferenceDate, 800000000) << "the lock file's time, not the distant past";
+  }
 }
 
 TEST(Folders, MissingCopilotFolderHasNoSessionsAndNeedsNoAccess) {

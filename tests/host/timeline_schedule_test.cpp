@@ -135,6 +135,32 @@ INSTANTIATE_TEST_SUITE_P(
         WordingCase{"textsWithoutTimes", fixedTexts, 100, 1e9, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct RelativeChangesCase {
+  const char* name;
+  std::vector<std::optional<double>> changes;  // each shown relative time's next change of wording
+  double until;
+  std::optional<double> expected;
+};
+
+class RelativeChanges : public testing::TestWithParam<RelativeChangesCase> {};
+
+// Shown at 100: the earliest change wins, never sooner than 15 s after the frame, none past `until`.
+TEST_P(RelativeChanges, TheEarliestNoSoonerThanTheGap) {
+  const RelativeChangesCase& c = GetParam();
+  EXPECT_EQ(firstRelativeChange(c.changes, 100, c.until, gap), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RelativeChanges,
+    testing::Values(RelativeChangesCase{"noRelativeTimes", {}, 1e9, std::nullopt},
+                    RelativeChangesCase{"noneChanges", {std::nullopt, std::nullopt}, 1e9, std::nullopt},
+                    RelativeChangesCase{"earliestOfThem", {400, 150, std::nullopt, 900}, 1e9, 150},
+                    // Seconds change every second: the wake comes at the gap's end.
+                    RelativeChangesCase{"withinTheGap", {101, 400}, 1e9, 115},
+                    RelativeChangesCase{"pastUntil", {400}, 300, std::nullopt},
+                    RelativeChangesCase{"exactlyAtUntil", {300}, 300, 300}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(EarlierWake, TheWordingOnlyWhenItComesFirst) {
   const Wake reload{1900, WakeReason::reload};
   EXPECT_EQ(earlierWake(reload, 1500)->reason, WakeReason::wording);

@@ -220,6 +220,7 @@ struct FittingCase {
   std::optional<double> height;  // unspecified: the ideal
   std::size_t boxesShown;
   bool overflowShown;
+  int leftOutBefore = 0;  // items past a limit, never laid out
 };
 
 void PrintTo(const FittingCase& fittingCase, std::ostream* out) { *out << fittingCase.name; }
@@ -233,19 +234,24 @@ TEST_P(FittingStack, ShowsTheBoxesThatFitWhollyAndTheOverflowWhenItFits) {
                                    [&counts](int hidden) {
                                      counts.push_back(hidden);
                                      return box(20, 10);
-                                   });
+                                   },
+                                   c.leftOutBefore);
   const View view = c.height ? stack : stack.fixedSize();
   const LaidOutNode root = layoutIn(view, {40, c.height.value_or(10)});
   const LaidOutNode& fitting = c.height ? root : at(root, {0});
   ASSERT_EQ(fitting.kind, NodeKind::fittingVStack);
-  const std::size_t hidden = 4 - c.boxesShown;
-  EXPECT_EQ(fitting.as<StackPayload>()->hidden, static_cast<int>(hidden));
+  // The line counts every item not shown, those past the limit too; it is there only for boxes that
+  // do not fit.
+  const int hidden = static_cast<int>(4 - c.boxesShown) + (c.overflowShown ? c.leftOutBefore : 0);
+  EXPECT_EQ(fitting.as<StackPayload>()->hidden, hidden);
   ASSERT_EQ(fitting.children.size(), c.boxesShown + (c.overflowShown ? 1 : 0));
   if (c.overflowShown) {
     EXPECT_DOUBLE_EQ(fitting.children.back().frame.width, 20);
+    ASSERT_FALSE(counts.empty());
+    EXPECT_EQ(counts.back(), hidden) << "the line shown is the one for the count left out";
   }
-  if (hidden > 0) {
-    EXPECT_EQ(counts, std::vector<int>{static_cast<int>(hidden)}) << "resolved once, for the count left out";
+  if (!c.overflowShown && c.boxesShown == 4) {
+    EXPECT_TRUE(counts.empty()) << "no line when every box fits";
   }
   if (c.height) {
     EXPECT_LE(fitting.frame.height, *c.height) << "never taller than the proposal";
@@ -256,8 +262,12 @@ INSTANTIATE_TEST_SUITE_P(
     Heights, FittingStack,
     ::testing::Values(FittingCase{"room_for_all", 200, 4, false}, FittingCase{"exactly_all", 150, 4, false},
                       FittingCase{"one_short_of_all", 149, 3, true}, FittingCase{"overflow_exactly_fits", 130, 3, true},
-                      FittingCase{"no_room_for_the_overflow", 129, 3, false},
+                      // After the third box the line would end at 130: the third gives way to it.
+                      FittingCase{"a_box_gives_way_to_the_overflow", 129, 2, true},
+                      FittingCase{"overflow_counts_items_past_the_limit", 149, 3, true, 5},
+                      FittingCase{"past_the_limit_alone_shows_no_overflow", 150, 4, false, 5},
                       FittingCase{"only_the_overflow", 20, 0, true}, FittingCase{"nothing_fits", 5, 0, false},
+                      FittingCase{"only_the_overflow_for_one_box", 35, 0, true},
                       FittingCase{"ideal_shows_all", std::nullopt, 4, false}),
     [](const ::testing::TestParamInfo<FittingCase>& info) { return info.param.name; });
 

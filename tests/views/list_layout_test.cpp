@@ -112,16 +112,18 @@ INSTANTIATE_TEST_SUITE_P(
         OverflowCase{"MediumTwoUnderBadges", WidgetFamily::systemMedium, "nn", true, 2, std::nullopt},
         OverflowCase{"MediumNine", WidgetFamily::systemMedium, "nnnnnnnnn", true, 2, std::nullopt},
         OverflowCase{"LargeFiveWithoutQuestions", WidgetFamily::systemLarge, "nnnnn", false, 5, std::nullopt},
-        // Sessions beyond the limit are never counted, only rows left out for room.
+        // Sessions past the limit alone bring no line; once rows are left out for room, the line counts
+        // every session not shown, past the limit too.
         OverflowCase{"LargeNineWithoutQuestions", WidgetFamily::systemLarge, "nnnnnnnnn", true, 5, std::nullopt},
         OverflowCase{"LargeFiveWithQuestions", WidgetFamily::systemLarge, "qqqqq", true, 4, 1},
-        OverflowCase{"LargeNineWithQuestions", WidgetFamily::systemLarge, "qqqqqqqqq", true, 4, 1},
+        OverflowCase{"LargeEightWithQuestions", WidgetFamily::systemLarge, "qqqqqqqq", true, 4, 4},
+        OverflowCase{"LargeNineWithQuestions", WidgetFamily::systemLarge, "qqqqqqqqq", true, 4, 5},
         OverflowCase{"ExtraLargeFourWithQuestions", WidgetFamily::systemExtraLarge, "qqqq", true, 4, std::nullopt},
         OverflowCase{"ExtraLargeSevenWithoutQuestions", WidgetFamily::systemExtraLarge, "nnnnnnn", false, 5, 2},
         OverflowCase{"ExtraLargeEightWithQuestions", WidgetFamily::systemExtraLarge, "qqqqqqqq", true, 4, 4},
-        OverflowCase{"ExtraLargeNineWithQuestions", WidgetFamily::systemExtraLarge, "qqqqqqqqq", true, 4, 4},
-        // Five rows leave 2.6 points: too little for the line, so the sixth row goes uncounted.
-        OverflowCase{"ExtraLargeNoRoomForTheLine", WidgetFamily::systemExtraLarge, "qqqnnn", true, 5, std::nullopt}),
+        OverflowCase{"ExtraLargeNineWithQuestions", WidgetFamily::systemExtraLarge, "qqqqqqqqq", true, 4, 5},
+        // Five rows leave 2.6 points, too little for the line: the fifth row gives way to it.
+        OverflowCase{"ExtraLargeNoRoomForTheLine", WidgetFamily::systemExtraLarge, "qqqnnn", true, 4, 2}),
     [](const testing::TestParamInfo<OverflowCase>& info) { return std::string(info.param.name); });
 
 TEST(SessionList, EmptyStateStandsCentredUnderTheHeader) {

@@ -4,6 +4,8 @@
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -69,8 +71,13 @@ INSTANTIATE_TEST_SUITE_P(
         RelativeTimeCase{"FifteenMinutesAgo", kNoon, -15 * kMinute, "15 min. ago"},
         RelativeTimeCase{"TwoHoursAgo", kNoon, -2 * kHour, "2 hr. ago"},
         RelativeTimeCase{"InThreeDays", kNoon, 3 * kDay, "in 3 days"},
-        RelativeTimeCase{"NowReadsAsTheFuture", kNoon, 0, "in 0 sec."},
-        RelativeTimeCase{"SecondsRoundToNearest", kNoon, -0.4, "in 0 sec."},
+        // Now, and up to a second ahead (another clock a little before this one), read as just past.
+        RelativeTimeCase{"NowReadsAsJustPast", kNoon, 0, "0 sec. ago"},
+        RelativeTimeCase{"SecondsRoundToNearest", kNoon, -0.4, "0 sec. ago"},
+        RelativeTimeCase{"HalfASecondAheadIsNow", kNoon, 0.5, "0 sec. ago"},
+        RelativeTimeCase{"ASecondAheadIsNow", kNoon, 1, "0 sec. ago"},
+        RelativeTimeCase{"MoreThanASecondAheadIsTheFuture", kNoon, 1.6, "in 2 sec."},
+        RelativeTimeCase{"HalfASecondAgoRoundsToOne", kNoon, -0.6, "1 sec. ago"},
         RelativeTimeCase{"SecondsRoundUp", kNoon, -19.6, "20 sec. ago"},
         RelativeTimeCase{"MinutesRoundUpAtHalf", kNoon, -90, "2 min. ago"},
         RelativeTimeCase{"MinutesStayBelowHalf", kNoon, -89, "1 min. ago"},
@@ -118,6 +125,69 @@ TEST(RelativeTime, DatesBeyondTheCalendarGiveAnEmptyText) {
   ICUDefaults defaults("en_US", "UTC");
   EXPECT_EQ(textFor(1e300, kNoon), "");
   EXPECT_EQ(textFor(-1e300, kNoon), "");
+}
+
+
+struct NextChangeCase {
+  const char* name;
+  const char* zone;
+  double now;
+  double offset;  // updatedAt - now
+};
+
+void PrintTo(const NextChangeCase& c, std::ostream* out) { *out << c.name; }
+
+class NextRelativeTimeChange : public testing::TestWithParam<NextChangeCase> {};
+
+// Five changes in a row from each start: each found moment reads differently from the moment before
+// it, and 20 ms earlier it still read as before, so no change lies between (a wording never comes back
+// once it has changed: time runs one way through "in 2 min.", "now", "2 min. ago").
+TEST_P(NextRelativeTimeChange, IsTheFirstMomentThatReadsDifferently) {
+  const auto& c = GetParam();
+  ICUDefaults defaults("en_US", c.zone);
+  const double updatedAt = c.now + c.offset;
+  double from = c.now;
+  for (int step = 0; step < 5; ++step) {
+    const auto change = nextRelativeTimeChange(foundation::Date{updatedAt}, foundation::Date{from});
+    ASSERT_TRUE(change.has_value()) << "step " << step;
+    const double at = change->secondsSinceReferenceDate;
+    const std::string before = textFor(updatedAt, from);
+    ASSERT_GT(at, from);
+    EXPECT_NE(textFor(updatedAt, at), before) << "step " << step << " at +" << at - from << " s";
+    EXPECT_EQ(textFor(updatedAt, std::max(from, at - 0.02)), before)
+        << "step " << step << ": changed before +" << at - from << " s, reads " << textFor(updatedAt, at);
+    from = at;
+  }
+}
+
+// 2026-03-29 01:00 UTC: Berlin moves its clocks from 02:00 to 03:00, a day of 23 hours.
+constexpr double kBerlinSpringForward = kNewYear2026 + 87 * kDay + kHour;
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, NextRelativeTimeChange,
+    testing::Values(NextChangeCase{"SecondsAgo", "UTC", kNoon, -20.3},
+                    NextChangeCase{"InSecondsThroughNow", "UTC", kNoon, 2.2},
+                    NextChangeCase{"SecondsIntoMinutes", "UTC", kNoon, -57.6},
+                    NextChangeCase{"MinutesAgoAtTheHalfMinute", "UTC", kNoon, -15 * kMinute - 10},
+                    NextChangeCase{"InMinutes", "UTC", kNoon, 3 * kMinute + 10},
+                    NextChangeCase{"MinutesIntoHours", "UTC", kNoon, -59 * kMinute},
+                    NextChangeCase{"InHoursIntoMinutes", "UTC", kNoon, kHour + 31 * kMinute},
+                    NextChangeCase{"HoursAgo", "UTC", kNoon, -5 * kHour},
+                    NextChangeCase{"HoursIntoDays", "UTC", kNewYear2026 + 30 * kMinute, -21 * kHour},
+                    NextChangeCase{"DaysAgoAtMidnight", "UTC", kNoon, -3 * kDay},
+                    NextChangeCase{"InDays", "UTC", kNoon, 2 * kDay + 3 * kHour},
+                    NextChangeCase{"DaysIntoWeeks", "UTC", kNoon, -6 * kDay},
+                    NextChangeCase{"WeeksIntoMonths", "UTC", kNoon, -25 * kDay},
+                    NextChangeCase{"MonthsAgo", "UTC", kNoon, -70 * kDay},
+                    NextChangeCase{"DaysInNewYork", "America/New_York", kNoon, -2 * kDay},
+                    NextChangeCase{"HoursOverTheShortDay", "Europe/Berlin", kBerlinSpringForward - 2 * kHour, -20 * kHour},
+                    NextChangeCase{"DaysOverTheShortDay", "Europe/Berlin", kBerlinSpringForward - 3 * kHour, -2 * kDay - 17 * kMinute}),
+    [](const testing::TestParamInfo<NextChangeCase>& info) { return std::string(info.param.name); });
+
+TEST(RelativeTime, NoNextChangeBeyondTheCalendar) {
+  ICUDefaults defaults("en_US", "UTC");
+  EXPECT_FALSE(nextRelativeTimeChange(foundation::Date{1e300}, foundation::Date{kNoon}).has_value());
+  EXPECT_FALSE(nextRelativeTimeChange(foundation::Date{kNoon}, foundation::Date{std::nan("")}).has_value());
 }
 
 }  // namespace

@@ -18,11 +18,13 @@ ProposedSize childProposal(ProposedSize proposal) { return {proposal.width, std:
 }  // namespace
 
 FittingVStackElement::FittingVStackElement(HorizontalAlignment alignment, double spacing,
-                                           std::vector<ElementPtr> children, ResolveOverflow resolveOverflow)
+                                           std::vector<ElementPtr> children, ResolveOverflow resolveOverflow,
+                                           int leftOutBefore)
     : alignment_(alignment),
       spacing_(spacing),
       children_(stackChildren(std::move(children), Axis::vertical)),
-      resolveOverflow_(std::move(resolveOverflow)) {}
+      resolveOverflow_(std::move(resolveOverflow)),
+      leftOutBefore_(std::max(0, leftOutBefore)) {}
 
 Element& FittingVStackElement::overflowFor(int hiddenCount) {
   auto found = overflows_.find(hiddenCount);
@@ -36,31 +38,40 @@ FittingVStackElement::Arrangement FittingVStackElement::arrange(ProposedSize pro
   const double room = bounded ? *proposal.height : infinity;
 
   Arrangement result;
-  double height = 0;
-  double width = 0;
-  // Below `height` plus the spacing before it, a next view of this height still fits.
-  auto fits = [&](double next) {
-    const double spacing = result.shown > 0 ? spacing_ : 0;
-    return height + spacing + next <= room + fitTolerance;
-  };
-  auto take = [&](Size size) {
-    height += (result.shown > 0 ? spacing_ : 0) + size.height;
-    width = std::max(width, size.width);
-  };
-
+  // The height after each child taken, so that children can be given up again for the overflow view.
+  std::vector<double> heights;
+  std::vector<double> widths;
   for (ElementPtr& child : children_) {
     const Size size = child->sizeThatFits(each);
-    if (!fits(size.height)) break;
-    take(size);
-    ++result.shown;
+    const double before = heights.empty() ? 0 : heights.back();
+    const double after = before + (heights.empty() ? 0 : spacing_) + size.height;
+    if (after > room + fitTolerance) break;
+    heights.push_back(after);
+    widths.push_back(std::max(widths.empty() ? 0.0 : widths.back(), size.width));
   }
+  auto hiddenWith = [&](std::size_t shown) { return static_cast<int>(children_.size() - shown) + leftOutBefore_; };
+  result.shown = heights.size();
   result.hidden = static_cast<int>(children_.size() - result.shown);
-  if (result.hidden > 0) {
-    Element& overflow = overflowFor(result.hidden);
-    const Size size = overflow.sizeThatFits(each);
-    if (!overflow.isEmpty() && fits(size.height)) {
-      take(size);
-      result.overflow = &overflow;
+  double height = heights.empty() ? 0 : heights.back();
+  double width = widths.empty() ? 0 : widths.back();
+  // The line is there for children that do not fit; once there, it counts every item not shown, a child
+  // given up to make room for it included.
+  if (heights.size() < children_.size()) {
+    for (std::size_t shown = heights.size() + 1; shown-- > 0;) {
+      const int hidden = hiddenWith(shown);
+      Element& overflow = overflowFor(hidden);
+      if (overflow.isEmpty()) break;
+      const Size size = overflow.sizeThatFits(each);
+      const double before = shown == 0 ? 0 : heights[shown - 1];
+      const double after = before + (shown == 0 ? 0 : spacing_) + size.height;
+      if (after <= room + fitTolerance) {
+        result.shown = shown;
+        result.hidden = hidden;
+        result.overflow = &overflow;
+        height = after;
+        width = std::max(shown == 0 ? 0.0 : widths[shown - 1], size.width);
+        break;
+      }
     }
   }
   result.total = {width, height};

@@ -1,6 +1,8 @@
 #pragma once
-// The fitting vertical stack (internal): the leading children that fit wholly in the proposed height, then
-// the overflow view for those left out when it fits as well.
+// The fitting vertical stack (internal): the leading children that fit wholly in the proposed height, then,
+// when some do not, the overflow view counting every item not shown (those that do not fit and those the
+// caller left out before layout). When the overflow view does not fit after the last whole child,
+// children are given up, last first, until it does.
 
 #include "platform/ui/layout/element.h"
 
@@ -13,7 +15,7 @@ class FittingVStackElement final : public Element {
  public:
   using ResolveOverflow = std::function<ElementPtr(int hiddenCount)>;
   FittingVStackElement(HorizontalAlignment alignment, double spacing, std::vector<ElementPtr> children,
-                       ResolveOverflow resolveOverflow);
+                       ResolveOverflow resolveOverflow, int leftOutBefore = 0);
 
  protected:
   Size measure(ProposedSize proposal) override;
@@ -34,6 +36,7 @@ class FittingVStackElement final : public Element {
   double spacing_;
   std::vector<ElementPtr> children_;
   ResolveOverflow resolveOverflow_;
+  int leftOutBefore_;
   std::map<int, ElementPtr> overflows_;  // resolved once per count
 };
 

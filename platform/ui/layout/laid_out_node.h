@@ -69,6 +69,9 @@ struct TextPayload {
   Rgba foreground;
   std::optional<int> lineLimit;
   bool monospacedDigit = false;
+  // A relative time's date, in seconds from 2001-01-01 (Text::relativeTo): the text reads differently
+  // as the clock runs. None for any other text.
+  std::optional<double> relativeTo;
 };
 
 struct ImagePayload {

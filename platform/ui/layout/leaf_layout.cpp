@@ -16,9 +16,11 @@ Size fillProposal(ProposedSize proposal) {
 
 }  // namespace
 
-TextElement::TextElement(std::string text, std::optional<std::string> key, const Environment& environment)
+TextElement::TextElement(std::string text, std::optional<std::string> key, const Environment& environment,
+                         std::optional<double> relativeTo)
     : measurer_(environment.textMeasurer ? environment.textMeasurer : pangoTextMeasurer()),
       key_(std::move(key)),
+      relativeTo_(relativeTo),
       foreground_(environment.resolvedForeground()) {
   request_.text = displayableText(std::move(text));
   request_.font = environment.font;
@@ -68,7 +70,7 @@ Size TextElement::measure(ProposedSize proposal) {
 void TextElement::build(LaidOutNode& node, ProposedSize proposal, const PlaceContext&) {
   node.kind = NodeKind::text;
   node.payload = TextPayload{request_.text,       key_,         layoutFor(proposal), request_.font, foreground_,
-                             request_.lineLimit, request_.monospacedDigit};
+                             request_.lineLimit, request_.monospacedDigit, relativeTo_};
 }
 
 ImageElement::ImageElement(std::string systemName, std::shared_ptr<const SymbolArtwork> artwork,

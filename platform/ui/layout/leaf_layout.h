@@ -14,7 +14,8 @@ namespace brellan::ui {
 
 class TextElement final : public Element {
  public:
-  TextElement(std::string text, std::optional<std::string> key, const Environment& environment);
+  TextElement(std::string text, std::optional<std::string> key, const Environment& environment,
+              std::optional<double> relativeTo = std::nullopt);
 
  protected:
   Size measure(ProposedSize proposal) override;
@@ -25,6 +26,7 @@ class TextElement final : public Element {
   std::shared_ptr<const TextMeasurer> measurer_;
   TextRequest request_;
   std::optional<std::string> key_;
+  std::optional<double> relativeTo_;
   Rgba foreground_;
   std::shared_ptr<const TextLayout> ideal_;  // at an unspecified proposal
   std::vector<std::pair<ProposedSize, std::shared_ptr<const TextLayout>>> layouts_;

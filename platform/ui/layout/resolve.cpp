@@ -41,7 +41,7 @@ ElementPtr FittingVStackNode::resolve(const Environment& environment) const {
     return resolveView(overflow(hiddenCount), environment);
   };
   return std::make_unique<FittingVStackElement>(alignment, spacing, resolveAll(children, environment),
-                                                std::move(resolveOverflow));
+                                                std::move(resolveOverflow), leftOutBefore);
 }
 
 ElementPtr ZStackNode::resolve(const Environment& environment) const {
@@ -63,7 +63,7 @@ ElementPtr ForEachNode::resolve(const Environment& environment) const {
 }
 
 ElementPtr TextNode::resolve(const Environment& environment) const {
-  return std::make_unique<TextElement>(text, key, environment);
+  return std::make_unique<TextElement>(text, key, environment, relativeTo);
 }
 
 ElementPtr ImageNode::resolve(const Environment& environment) const {

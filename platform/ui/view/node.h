@@ -53,6 +53,7 @@ struct FittingVStackNode final : Node {
   double spacing = 8;
   std::vector<View> children;
   std::function<View(int hiddenCount)> overflow;
+  int leftOutBefore = 0;
   std::unique_ptr<Element> resolve(const Environment& environment) const override;
 };
 
@@ -75,6 +76,7 @@ struct ForEachNode final : Node {
 struct TextNode final : Node {
   std::string text;  // the literal to show
   std::optional<std::string> key;  // the localizable key it came from
+  std::optional<double> relativeTo;  // a relative time's date (Text::relativeTo)
   std::unique_ptr<Element> resolve(const Environment& environment) const override;
 };
 

@@ -33,8 +33,10 @@ class HStack : public View {
 class FittingVStack : public View {
  public:
   using Overflow = std::function<View(int hiddenCount)>;
+  // `leftOutBefore` counts items the caller left out before any was laid out (past a limit): when children
+  // do not fit, the overflow view counts those items too.
   FittingVStack(HorizontalAlignment alignment, std::optional<double> spacing, std::vector<View> children,
-                Overflow overflow);
+                Overflow overflow, int leftOutBefore = 0);
 };
 
 // Overlays its children, centred (or aligned) on each other; the size is their common extent.

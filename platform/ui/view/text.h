@@ -4,6 +4,7 @@
 // when there is no translation; in either, each "%lld" takes the next integer argument in decimal digits
 // and each "%@" the next string argument.
 
+#include "platform/foundation/date.h"
 #include "platform/ui/view/view.h"
 
 #include <concepts>
@@ -32,6 +33,11 @@ class Text : public View {
     return localizedFormat(std::move(key), {localizedArgument(std::move(arguments))...});
   }
   static Text localizedFormat(std::string key, std::vector<LocalizedArgument> arguments);
+
+  // Marks the text as a relative time told from `date` to the environment's clock ("2 min. ago"): its
+  // wording changes as the clock runs, and a host that keeps a widget on screen learns from the mark
+  // when to draw it again (LaidOutNode's TextPayload::relativeTo). The text shows as before.
+  Text relativeTo(foundation::Date date) const;
 
  private:
   using View::View;

@@ -1,5 +1,7 @@
 #include "platform/ui/view/view.h"
 
+#include <algorithm>
+
 #include "platform/ui/view/button.h"
 #include "platform/ui/view/canvas.h"
 #include "platform/ui/view/image.h"
@@ -205,8 +207,10 @@ HStack::HStack(std::vector<View> children)
 
 namespace {
 std::shared_ptr<const Node> fittingVStack(HorizontalAlignment alignment, std::optional<double> spacing,
-                                          std::vector<View> children, FittingVStack::Overflow overflow) {
+                                          std::vector<View> children, FittingVStack::Overflow overflow,
+                                          int leftOutBefore) {
   auto node = std::make_shared<FittingVStackNode>();
+  node->leftOutBefore = std::max(0, leftOutBefore);
   node->alignment = alignment;
   node->spacing = spacing.value_or(defaultSpacing);
   node->children = std::move(children);
@@ -216,8 +220,8 @@ std::shared_ptr<const Node> fittingVStack(HorizontalAlignment alignment, std::op
 }  // namespace
 
 FittingVStack::FittingVStack(HorizontalAlignment alignment, std::optional<double> spacing, std::vector<View> children,
-                             Overflow overflow)
-    : View(fittingVStack(alignment, spacing, std::move(children), std::move(overflow))) {}
+                             Overflow overflow, int leftOutBefore)
+    : View(fittingVStack(alignment, spacing, std::move(children), std::move(overflow), leftOutBefore)) {}
 
 namespace {
 std::shared_ptr<const Node> zstack(Alignment alignment, std::vector<View> children) {
@@ -259,6 +263,13 @@ std::shared_ptr<const Node> textNode(std::string text, std::optional<std::string
 Text Text::verbatim(std::string content) { return Text(textNode(std::move(content), std::nullopt)); }
 
 Text Text::localized(std::string key) { return localizedFormat(std::move(key), {}); }
+
+Text Text::relativeTo(foundation::Date date) const {
+  const auto* text = static_cast<const TextNode*>(node().get());
+  auto marked = std::make_shared<TextNode>(*text);
+  marked->relativeTo = date.secondsSinceReferenceDate;
+  return Text(std::shared_ptr<const Node>(std::move(marked)));
+}
 
 Text Text::localizedFormat(std::string key, std::vector<LocalizedArgument> arguments) {
   std::string literal = localizedString(key, arguments);

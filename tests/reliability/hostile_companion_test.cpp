@@ -533,6 +533,35 @@ TEST(HostileLockFiles, MoreLiveProcessesThanDescriptorsLeaveTheWritesAndThePress
   EXPECT_LE(linesOf(ended.err).size(), 1u) << ended.err;
 }
 
+// ---- Logs ----
+
+TEST(HostileLogs, ASparseGrowthOfFortyGigabytesStallsNoOtherSession) {
+  Folders folders;
+  SnapshotWatch watch(folders.container);
+  const StartedCompanion run = startCompanion(folders.launch("run"), folders.scratch.path());
+  ASSERT_TRUE(watch.waitFor([](const WidgetSnapshot& s) { return s.sessions.size() == 2; }, std::chrono::seconds(60)));
+  // Session "a" grows by 40 GB of holes and one line; then "b" asks a question.
+  const fs::path grown = folders.home.sessionState() / "a" / "events.jsonl";
+  fs::resize_file(grown, fs::file_size(grown) + (40ull << 30));
+  SessionFolder(folders.home.sessionState() / "a").appendLog({"\n", userMessage("after the gap")});
+  const auto asked = std::chrono::steady_clock::now();
+  SessionFolder(folders.home.sessionState() / "b")
+      .appendLog({userMessage("next"), toolStart("q1", "ask_user", {{"question", "Which branch?"}})});
+  const auto shown = watch.waitFor(
+      [](const WidgetSnapshot& s) {
+        const auto* row = rowIn(s, "b");
+        return row != nullptr && row->status == "needsInput";
+      },
+      std::chrono::seconds(120));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+  EXPECT_TRUE(shown.has_value()) << "the question was never shown";
+  // Well under a second as a rule; reading the 40 GB would take tens of seconds.
+  EXPECT_LT(seconds, sanitizedBuild ? 10.0 : 3.0) << "the other session waited for the growth to be read";
+  const CompanionOutcome ended = signalAndFinish(run, SIGTERM, 30);
+  EXPECT_TRUE(ended.exited && ended.exitCode == 0) << describe(ended);
+  std::printf("[figure] hostile_companion.SparseGrowth question_shown_after_s=%.2f\n", seconds);
+}
+
 // ---- Signals a desktop sends ----
 
 TEST(CompanionSignals, SighupRereadsEverythingAndRewritesTheSnapshot) {

@@ -129,7 +129,9 @@ bool SnapshotPublisher::publish(const SnapshotMaker& make) {
   pins_ = pins;
   pinsKnown_ = true;
   const auto bytes = encodeSnapshot(make(pins.pinned));
-  return bytes && foundation::replaceFileAtomically(*snapshotFile, *bytes);
+  if (!bytes || !foundation::replaceFileAtomically(*snapshotFile, *bytes)) return false;
+  lastWritten_ = *bytes;
+  return true;
 }
 
 std::set<std::string> SnapshotPublisher::pendingPins() {

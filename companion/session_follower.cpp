@@ -386,7 +386,7 @@ void SessionFollower::publish(bool always) {
   });
   if (done) {
     published_ = true;
-    if (keeper_) keeper_->written();
+    if (keeper_) keeper_->written(publisher_.lastWritten());
     lastSessions_ = std::move(written.sessions);
     lastNeedsAccess_ = written.needsAccess;
     if (settings_.written) settings_.written(lastSessions_);

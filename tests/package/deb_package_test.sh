@@ -78,7 +78,9 @@ listed=$(HOME=$home XDG_DATA_HOME=$home/data XDG_STATE_HOME=$home/state /usr/bin
 case "$listed" in '{"sessions":[]'*) ;; *) fail "brellan-companion list: $listed" ;; esac
 [ ! -e "$home/data" ] || fail "brellan-companion list wrote into the shared folder"
 man -w brellan-widget >/dev/null 2>&1 || fail "man does not find brellan-widget's page"
-find /etc/systemd/user -name 'brellan-*' | grep -q . || fail "the user units were not enabled for the graphical session"
+if command -v systemctl >/dev/null; then
+  find /etc/systemd/user -name 'brellan-*' | grep -q . || fail "the user units were not enabled for the graphical session"
+fi
 
 # 5. Purged: nothing of it is left.
 $sudo apt-get -o DPkg::Lock::Timeout=900 purge -y -qq brellan-widget >"$work/purge.log" 2>&1 ||

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -106,11 +107,23 @@ std::optional<ChosenUnit> chooseUnit(UDate now, UDate target) {
   if (calendar == nullptr) return std::nullopt;
 
   // Taken apart largest unit first, up to the unit after the first that is not zero (a clock unit
-  // rounds by it); the units after it are not needed.
+  // rounds by it); the units after it are not needed. On the Gregorian calendar a month is at least 28
+  // days long and a week 7 (less an hour where the clocks move): dates closer than that need no year,
+  // month or week taken apart, each a search of its own.
   std::array<int, 7> components{};
-  for (std::size_t i = 0; i < kUnits.size(); ++i) {
+  std::size_t first = 0;
+  if (std::strcmp(calendar->getType(), "gregorian") == 0) {
+    constexpr double kMillisecondsPerDay = 86400 * 1000.0;
+    const double apart = std::fabs(target - now);
+    if (apart < 6 * kMillisecondsPerDay) {
+      first = 3;  // days
+    } else if (apart < 27 * kMillisecondsPerDay) {
+      first = 2;  // weeks
+    }
+  }
+  for (std::size_t i = first; i < kUnits.size(); ++i) {
     components[i] = calendar->fieldDifference(target, kUnits[i].field, status);
-    if (i > 0 && components[i - 1] != 0) break;
+    if (i > first && components[i - 1] != 0) break;
     if (i < kFirstClockUnit && components[i] != 0) break;
   }
   if (U_FAILURE(status)) return std::nullopt;

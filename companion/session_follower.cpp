@@ -58,6 +58,7 @@ bool SessionFollower::setUp() {
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGTERM);
   sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGHUP);  // not a stop: everything is read and written again
   if (::sigprocmask(SIG_BLOCK, &stopSignals, nullptr) != 0) return false;
   signals_ = ::signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
   epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
@@ -105,7 +106,10 @@ int SessionFollower::run() {
     bool rewriteDue = false;
     for (int i = 0; i < count; ++i) {
       const int fd = ready[static_cast<std::size_t>(i)].data.fd;
-      if (fd == signals_) return 0;
+      if (fd == signals_) {
+        if (!readSignals(pending)) return 0;
+        continue;
+      }
       if (const LoopInput* input = inputOf(fd)) {
         const InputResult result = input->ready();
         if (result == InputResult::stop) return 0;
@@ -130,6 +134,16 @@ int SessionFollower::run() {
     if (pending.any()) apply(pending);
     if (rewriteDue) publish(true);
   }
+}
+
+bool SessionFollower::readSignals(Pending& pending) {
+  signalfd_siginfo signal{};
+  while (::read(signals_, &signal, sizeof signal) == static_cast<ssize_t>(sizeof signal)) {
+    if (signal.ssi_signo != SIGHUP) return false;
+    // As after a missed event: every folder and file again, and the snapshot written whatever it holds.
+    pending.rewatch = pending.rescan = pending.everything = pending.containerGone = true;
+  }
+  return true;
 }
 
 void SessionFollower::addWatch(const std::filesystem::path& folder, std::uint32_t mask, Watch watch) {

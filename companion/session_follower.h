@@ -55,7 +55,8 @@ class SessionFollower {
   SessionFollower(const SessionFollower&) = delete;
   SessionFollower& operator=(const SessionFollower&) = delete;
 
-  // Follows until SIGTERM or SIGINT arrives (then returns 0); 1 when it cannot start.
+  // Follows until SIGTERM or SIGINT arrives (then returns 0); 1 when it cannot start. SIGHUP reads
+  // everything again and rewrites the snapshot.
   int run();
 
  private:
@@ -80,6 +81,8 @@ class SessionFollower {
   };
 
   bool setUp();
+  // Reads the waiting signals: false for a stop, a SIGHUP asks for everything again.
+  bool readSignals(Pending& pending);
   void watchFolders();
   void watchContainer();
   void rescan();

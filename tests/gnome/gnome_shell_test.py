@@ -624,8 +624,9 @@ def outer(arguments):
     try:
         environment = dict(os.environ)
         for name in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "GDK_BACKEND", "XDG_CURRENT_DESKTOP",
-                     "XDG_SESSION_TYPE", "GSETTINGS_BACKEND"):
+                     "XDG_SESSION_TYPE", "GSETTINGS_BACKEND", "LC_ALL", "LC_MESSAGES", "LANGUAGE"):
             environment.pop(name, None)
+        environment["LANG"] = "C.UTF-8"  # the rows' relative times, in the words the checks expect
         for name, folder in (("HOME", "home"), ("XDG_CONFIG_HOME", "config"), ("XDG_DATA_HOME", "data"),
                              ("XDG_CACHE_HOME", "cache"), ("XDG_STATE_HOME", "state"), ("XDG_RUNTIME_DIR", "run")):
             path = os.path.join(work, folder)

@@ -11,10 +11,17 @@
 
 #include "companion/copilot_folder.h"
 #include "companion/folder_snapshot.h"
+#include "companion/format_drift.h"
+#include "companion/row_explanation.h"
 #include "companion/notify_on_wait.h"
 #include "companion/open_command.h"
 #include "companion/run_lock.h"
 #include "companion/pin_state.h"
+#include "companion/remote/remote_machines.h"
+#include "companion/remote/remote_stream.h"
+#include "companion/remote/remote_commands.h"
+#include "companion/remote/serve_stdio.h"
+#include "companion/wait_notifier.h"
 #include "companion/session_follower.h"
 #include "companion/snapshot_assembly.h"
 #include "companion/snapshot_publisher.h"
@@ -38,6 +45,7 @@ struct Options {
   double recentHours = 24;
   bool noNotify = false;
   bool noUnit = false;
+  bool explain = false;
   CLI::Option* copilotHomeOption = nullptr;
   CLI::Option* containerOption = nullptr;
   CLI::Option* nowOption = nullptr;
@@ -54,23 +62,47 @@ std::string checkNumber(const std::string& text, bool nonNegative) {
   return {};
 }
 
+// A date argument in the form the option holds, seconds since 2001-01-01 UTC: "SECONDS" stays,
+// "@UNIX_SECONDS" is moved to that reference date, as the widget's own --now does.
+std::string normaliseDate(std::string& text) {
+  const bool unix = !text.empty() && text.front() == '@';
+  const std::string digits = unix ? text.substr(1) : text;
+  double seconds = 0;
+  const char* end = digits.data() + digits.size();
+  const auto [stop, error] = std::from_chars(digits.data(), end, seconds);
+  if (digits.empty() || error != std::errc() || stop != end || !std::isfinite(seconds)) {
+    return "expects seconds since 2001-01-01 UTC or @UNIX_SECONDS, got '" + text + "'";
+  }
+  if (unix) seconds -= foundation::unixEpochToReferenceDate;
+  if (std::fabs(seconds) > foundation::largestExactDateSeconds) {
+    return "expects a date within 1e15 seconds of 2001-01-01 UTC, got '" + text + "'";
+  }
+  char buffer[64];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, seconds);
+  text.assign(buffer, written.ptr);
+  return {};
+}
+
 std::string checkFolder(const std::string& text) { return text.empty() ? "expects a folder, got ''" : ""; }
 
+// CLI11 writes a named validator after the option's type ("DIR:DIR"); the type already says it.
 void addOptions(CLI::App& command, Options& options) {
   options.copilotHomeOption =
       command.add_option("--copilot-home", options.copilotHome, "Copilot's folder (default: $COPILOT_HOME, else ~/.copilot)")
           ->type_name("DIR")
-          ->check(CLI::Validator(checkFolder, "DIR"));
+          ->check(CLI::Validator(checkFolder, ""));
   options.containerOption =
       command.add_option("--container", options.container, "Use DIR as the shared container (nothing is resolved)")
           ->type_name("DIR")
-          ->check(CLI::Validator(checkFolder, "DIR"));
-  options.nowOption = command.add_option("--now", options.now, "Fix the clock, in seconds since 2001-01-01 UTC")
-                          ->type_name("SECONDS")
-                          ->check(CLI::Validator([](const std::string& text) { return checkNumber(text, false); }, "SECONDS"));
-  options.recentOption = command.add_option("--recent", options.recentHours, "List closed sessions updated within HOURS (default 24)")
-      ->type_name("HOURS")
-      ->check(CLI::Validator([](const std::string& text) { return checkNumber(text, true); }, "HOURS"));
+          ->check(CLI::Validator(checkFolder, ""));
+  options.nowOption =
+      command.add_option("--now", options.now, "Fix the clock: seconds since 2001-01-01 UTC, or @UNIX_SECONDS")
+          ->type_name("SECONDS")
+          ->transform(CLI::Validator(normaliseDate, ""));
+  options.recentOption =
+      command.add_option("--recent", options.recentHours, "List closed sessions updated within HOURS (default 24)")
+          ->type_name("HOURS")
+          ->check(CLI::Validator([](const std::string& text) { return checkNumber(text, true); }, ""));
 }
 
 std::filesystem::path copilotHomeOf(const Options& options) {
@@ -117,9 +149,20 @@ struct Setup {
   }
 };
 
+// Said once in a process's life: which rows may miss what a newer CLI writes.
+void warnOfFormatDrift(const CopilotFolder& folder) {
+  static bool said = false;
+  if (said) return;
+  if (const auto warning = formatDriftWarning(folder.newestCopilotVersion())) {
+    std::cerr << *warning << '\n';
+    said = true;
+  }
+}
+
 void runOnce(const Options& options) {
   Setup setup(options);
   setup.folder.rescan();
+  warnOfFormatDrift(setup.folder);
   const bool written = setup.publisher.publish(setup.maker());
   if (!setup.publisher.pinNotice().empty()) std::cerr << setup.publisher.pinNotice() << '\n';
   if (!setup.publisher.pinProblem().empty()) std::cerr << setup.publisher.pinProblem() << '\n';
@@ -130,7 +173,18 @@ void runOnce(const Options& options) {
 void runList(const Options& options) {
   Setup setup(options);
   setup.folder.rescan();
-  const auto text = encodeSnapshot(setup.maker()(setup.publisher.pendingPins()));
+  warnOfFormatDrift(setup.folder);
+  const WidgetSnapshot snapshot = setup.maker()(setup.publisher.pendingPins());
+  if (options.explain) {
+    ProcessLiveness liveness;
+    for (const auto& listed : snapshot.sessions) {
+      if (const auto row = setup.folder.explain(listed.id, liveness)) {
+        std::cout << explainRow(row->first, row->second, setup.folder.sessionState() / listed.id) << '\n';
+      }
+    }
+    return;
+  }
+  const auto text = encodeSnapshot(snapshot);
   if (!text) throw CLI::RuntimeError(1);
   std::cout << *text << '\n';
 }
@@ -149,7 +203,11 @@ void runFollow(const Options& options) {
   FollowSettings settings;
   settings.clock = setup.clock;
   settings.recentSeconds = setup.recentSeconds;
-  settings.written = notifyOnWait(options.noNotify);
+  settings.written = [notify = notifyOnWait(options.noNotify), &setup](const std::vector<WidgetSnapshot::Session>& sessions) {
+    if (notify) notify(sessions);
+    warnOfFormatDrift(setup.folder);
+  };
+  const auto remotes = followRemotes(defaultCompanionSettingsFile(), settings, setup.publisher, std::cerr);
   SessionFollower follower(setup.folder, setup.publisher, settings);
   if (const int code = follower.run(); code != 0) {
     std::cerr << "brellan-companion: cannot follow the sessions (inotify, epoll or signals unavailable)\n";
@@ -157,6 +215,39 @@ void runFollow(const Options& options) {
   }
 }
 
+
+struct ServeCommand {
+  CLI::App* command = nullptr;
+  Options options;
+  ServeOptions settings;
+  bool stdio = false;
+};
+
+// serve takes the options of the sessions it follows, none of the container's.
+void addServeCommand(CLI::App& app, ServeCommand& serve) {
+  serve.command = app.add_subcommand(
+      "serve", "Follow this machine's sessions for a companion elsewhere: lines on stdout, pin presses on stdin");
+  CLI::App& command = *serve.command;
+  Options& options = serve.options;
+  options.copilotHomeOption =
+      command.add_option("--copilot-home", options.copilotHome, "Copilot's folder (default: $COPILOT_HOME, else ~/.copilot)")
+          ->type_name("DIR")
+          ->check(CLI::Validator(checkFolder, "DIR"));
+  options.nowOption = command.add_option("--now", options.now, "Fix the clock, in seconds since 2001-01-01 UTC")
+                          ->type_name("SECONDS")
+                          ->check(CLI::Validator([](const std::string& text) { return checkNumber(text, false); }, "SECONDS"));
+  options.recentOption = command.add_option("--recent", options.recentHours, "List closed sessions updated within HOURS (default 24)")
+                             ->type_name("HOURS")
+                             ->check(CLI::Validator([](const std::string& text) { return checkNumber(text, true); }, "HOURS"));
+  command.add_option("--heartbeat", serve.settings.heartbeatSeconds,
+                     "Send the state at least every SECONDS, changed or not (default 240)")
+      ->type_name("SECONDS")
+      ->check(CLI::Range(1.0, 86400.0));
+  command.add_option("--machine", serve.settings.machine, "The name this machine gives itself (default: its host name)")
+      ->type_name("NAME")
+      ->check(CLI::Validator([](const std::string& text) { return isRemoteName(text) ? "" : "expects a plain name"; }, "NAME"));
+  command.add_flag("--stdio", serve.stdio, "Speak on stdin and stdout (the only way it serves)")->required();
+}
 
 void runOpen(const Options& options) {
   OpenRequest request;
@@ -172,6 +263,25 @@ void runOpen(const Options& options) {
   request.container = containerOf(options)->url().value_or(std::filesystem::path());
   request.copilotHome = copilotHomeOf(options);
   if (const int status = openCompanion(request); status != 0) throw CLI::RuntimeError(status);
+}
+
+// Where the companion reads and writes, as this user's environment resolves them.
+std::string folderNotes() {
+  Options defaults;
+  CLI::App scratch;
+  addOptions(scratch, defaults);
+  const std::filesystem::path copilot = copilotHomeOf(defaults);
+  const auto container = foundation::AppGroupContainer().url();
+  return "Reads the Copilot folder: $COPILOT_HOME, else ~/.copilot (here: " +
+         (copilot.empty() ? std::string("none, no home folder") : copilot.string()) +
+         ")\nWrites the shared container: $XDG_DATA_HOME/" + foundation::defaultAppGroupIdentifier() +
+         ", else ~/.local/share/" + foundation::defaultAppGroupIdentifier() + " (here: " +
+         (container ? container->string() : std::string("none, no home folder")) + ")";
+}
+
+// Every help ends with the folders it uses and an example.
+void describe(CLI::App& command, std::string example) {
+  command.footer([example = std::move(example)] { return folderNotes() + "\n\nExample: " + example; });
 }
 
 }  // namespace
@@ -193,16 +303,41 @@ int runCommandLine(int argc, char** argv) {
                 "Send no desktop notification when a session starts waiting for you");
   addOptions(*once, onceOptions);
   addOptions(*list, listOptions);
+  list->add_flag("--explain", listOptions.explain,
+                 "Print each listed row with the file and line that gave each of its fields, instead of JSON");
   addOptions(*open, openOptions);
   open->add_flag("--no-unit", openOptions.noUnit, "Start `run` directly, never through the systemd user unit");
+  describe(app, "brellan-companion list --now @$(date +%s)");
+  describe(*run, "brellan-companion run --no-notify");
+  describe(*once, "brellan-companion once --copilot-home ~/.copilot");
+  describe(*list, "brellan-companion list --recent 2 --now @$(date +%s)");
+  describe(*open, "brellan-companion open --no-unit");
+  ServeCommand serve;
+  addServeCommand(app, serve);
+  CLI::App* remotes = app.add_subcommand("remotes", "List the remote machines run follows, with their state");
+  describe(*serve.command, "ssh -T build1 brellan-companion serve --stdio");
+  describe(*remotes, "brellan-companion remotes");
   run->callback([&] { runFollow(runOptions); });
+  serve.command->callback([&] {
+    Options& options = serve.options;
+    serve.settings.copilotHome = copilotHomeOf(options);
+    serve.settings.clock = clockOf(options);
+    serve.settings.recentSeconds = options.recentHours * 3600;
+    serve.settings.pinStateFile = defaultPinStateFile();
+    if (const int code = serveStdio(serve.settings); code != 0) throw CLI::RuntimeError(code);
+  });
+  remotes->callback([] {
+    if (const int code = listRemotes(defaultCompanionSettingsFile(), std::cout, std::cerr); code != 0) {
+      throw CLI::RuntimeError(code);
+    }
+  });
   once->callback([&] { runOnce(onceOptions); });
   list->callback([&] { runList(listOptions); });
   open->callback([&] { runOpen(openOptions); });
 
   if (auto exitCode = foundation::parseCommandLine(app, argc, argv, "brellan-companion")) return *exitCode;
   if (app.get_subcommands().empty()) {
-    std::cerr << "brellan-companion: a subcommand is required: run, once, list or open (see --help)\n";
+    std::cerr << "brellan-companion: a subcommand is required: run, once, list, open, serve or remotes (see --help)\n";
     return 2;
   }
   return 0;

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "companion/file_descriptor.h"
+#include "companion/format_drift.h"
 #include "companion/open_sessions.h"
 #include "companion/session_liveness.h"
 #include "companion/session_mapping.h"
@@ -126,7 +127,10 @@ void CopilotFolder::loadDetails(const std::vector<std::string>& ids) {
     Tracked& tracked = found->second;
     const std::filesystem::path folder = sessionState() / id;
     if (tracked.staleDetails & workspacePart) tracked.workspace = readWorkspaceFile(folder / "workspace.yaml");
-    if (tracked.staleDetails & todosPart) tracked.todos = todoCounter_.count(folder / "session.db");
+    // Read again only when the database or its log changed: a rescan of everything costs two lstats.
+    if (tracked.staleDetails & todosPart) {
+      if (const auto counts = todoCounter_.readIfChanged(folder / "session.db", tracked.todoStamp)) tracked.todos = *counts;
+    }
     tracked.staleDetails = 0;
   }
 }
@@ -145,7 +149,8 @@ std::vector<pid_t> CopilotFolder::lockPids(const std::string& id) const {
 }
 
 std::optional<WidgetSnapshot::Session> CopilotFolder::describeOne(const std::string& id, const Tracked& tracked,
-                                                                  ProcessLiveness& liveness) const {
+                                                                  ProcessLiveness& liveness,
+                                                                  std::vector<FieldSource>* explanation) const {
   const SessionFacts& facts = tracked.log.facts();
   bool locked = false;
   for (const pid_t pid : tracked.lockPids) locked = locked || liveness.isAlive(pid);
@@ -155,7 +160,18 @@ std::optional<WidgetSnapshot::Session> CopilotFolder::describeOne(const std::str
   if (!facts.started && !(facts.events == 0 && (locked || heldBeforePrompt))) return std::nullopt;
   const SessionSources sources{facts,         tracked.log.skippedMiddle(), tracked.workspace, tracked.todos,
                                locked || heldBeforePrompt, heldBeforePrompt, tracked.lockTime};
-  return describeSession(id, sources);
+  if (explanation != nullptr) {
+    for (const pid_t pid : tracked.lockPids) {
+      explanation->push_back(FieldSource{"status", "inuse." + std::to_string(pid) + ".lock", 0,
+                                         liveness.isAlive(pid) ? "its process runs" : "its process has ended"});
+    }
+    if (holder != openHolders_.end()) {
+      explanation->push_back(FieldSource{"status", "../../open-sessions-state.json", 0,
+                                         "listed as open; the CLI that opened it, pid " + std::to_string(holder->second) +
+                                             (liveness.isAlive(holder->second) ? ", runs" : ", has ended")});
+    }
+  }
+  return describeSession(id, sources, explanation);
 }
 
 std::vector<WidgetSnapshot::Session> CopilotFolder::describe(ProcessLiveness& liveness) const {
@@ -175,6 +191,25 @@ std::vector<WidgetSnapshot::Session> CopilotFolder::describe(const std::vector<s
     if (auto row = describeOne(id, found->second, liveness)) rows.push_back(std::move(*row));
   }
   return rows;
+}
+
+std::optional<std::pair<WidgetSnapshot::Session, std::vector<FieldSource>>> CopilotFolder::explain(
+    const std::string& id, ProcessLiveness& liveness) const {
+  const auto found = sessions_.find(id);
+  if (found == sessions_.end()) return std::nullopt;
+  std::vector<FieldSource> explanation;
+  auto row = describeOne(id, found->second, liveness, &explanation);
+  if (!row) return std::nullopt;
+  return std::pair{std::move(*row), std::move(explanation)};
+}
+
+std::string CopilotFolder::newestCopilotVersion() const {
+  std::string newest;
+  for (const auto& [id, tracked] : sessions_) {
+    const std::string& version = tracked.log.facts().copilotVersion;
+    if (newest.empty() || isNewerVersion(version, newest)) newest = version;
+  }
+  return newest;
 }
 
 std::uint64_t CopilotFolder::logBytesRead() const {

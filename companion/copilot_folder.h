@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "companion/event_log.h"
+#include "companion/session_mapping.h"
 #include "companion/session_liveness.h"
 #include "companion/todo_counts.h"
 #include "companion/workspace_file.h"
@@ -75,6 +76,14 @@ class CopilotFolder {
   // The rows of those ids alone, in that order (ids that are not sessions are left out).
   std::vector<WidgetSnapshot::Session> describe(const std::vector<std::string>& ids, ProcessLiveness& liveness) const;
 
+  // The row of one session with where each of its fields came from (which process keeps it open
+  // among them); absent when the id is not a session's.
+  std::optional<std::pair<WidgetSnapshot::Session, std::vector<FieldSource>>> explain(const std::string& id,
+                                                                                      ProcessLiveness& liveness) const;
+
+  // The newest `copilotVersion` of the sessions' logs read so far ("" when none tells).
+  std::string newestCopilotVersion() const;
+
   // Bytes read from logs so far.
   std::uint64_t logBytesRead() const;
 
@@ -83,6 +92,7 @@ class CopilotFolder {
     EventLog log;
     WorkspaceFacts workspace;
     TodoCounts todos;
+    std::optional<TodoFilesStamp> todoStamp;  // of the files the counts were read from
     std::vector<pid_t> lockPids;
     std::optional<foundation::Date> lockTime;  // the newest lock file's change
     unsigned staleDetails = workspacePart | todosPart;  // not read since they last changed
@@ -90,7 +100,8 @@ class CopilotFolder {
   // Reads the parts of the folder `name` (relative to the open folder `parent`, or AT_FDCWD).
   void read(Tracked& tracked, int parent, const char* name, unsigned parts);
   std::optional<WidgetSnapshot::Session> describeOne(const std::string& id, const Tracked& tracked,
-                                                     ProcessLiveness& liveness) const;
+                                                     ProcessLiveness& liveness,
+                                                     std::vector<FieldSource>* explanation = nullptr) const;
 
   std::filesystem::path home_;
   LogReadLimits limits_;

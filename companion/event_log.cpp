@@ -155,7 +155,7 @@ void EventLog::foldLine(std::string_view line, std::uint64_t start, EventDecoder
     facts_.events = 1;
     return;
   }
-  if (event) foldEvent(facts_, *event);
+  if (event) foldEvent(facts_, *event, start + 1);
 }
 
 std::uint64_t EventLog::findCurrentTurn(int fd, std::uint64_t floor, std::uint64_t end, EventDecoder& decoder) {

@@ -3,10 +3,15 @@
 namespace brellan::companion {
 namespace {
 
-void takeContext(SessionFacts& facts, const SessionContext& context) {
-  if (!context.repository.empty()) facts.repository = context.repository;
-  if (!context.gitRoot.empty()) facts.gitRoot = context.gitRoot;
-  if (!context.cwd.empty()) facts.cwd = context.cwd;
+void takeContext(SessionFacts& facts, const SessionContext& context, std::uint64_t place) {
+  const auto take = [place](std::string& fact, std::uint64_t& factPlace, const std::string& value) {
+    if (value.empty()) return;
+    fact = value;
+    factPlace = place;
+  };
+  take(facts.repository, facts.places.repository, context.repository);
+  take(facts.gitRoot, facts.places.gitRoot, context.gitRoot);
+  take(facts.cwd, facts.places.cwd, context.cwd);
 }
 
 // Calls of a process that ended can never complete: a resumed session starts with none open.
@@ -21,12 +26,16 @@ constexpr std::size_t maxAnnouncedIntentions = 64;
 
 }  // namespace
 
-void foldEvent(SessionFacts& facts, const LogEvent& event) {
+void foldEvent(SessionFacts& facts, const LogEvent& event, std::uint64_t place) {
   if (event.fromSubAgent) return;
   if (facts.events == 0) facts.started = event.kind == EventKind::sessionStart;
   const std::uint64_t order = ++facts.events;
-  if (event.timestamp) facts.lastTimestamp = event.timestamp;
-  if (event.context) takeContext(facts, *event.context);
+  if (event.timestamp) {
+    facts.lastTimestamp = event.timestamp;
+    facts.places.timestamp = place;
+  }
+  if (event.context) takeContext(facts, *event.context, place);
+  LogPlaces& places = facts.places;
 
   switch (event.kind) {
     case EventKind::sessionStart:
@@ -35,30 +44,43 @@ void foldEvent(SessionFacts& facts, const LogEvent& event) {
     case EventKind::sessionResume:
     case EventKind::sessionShutdown:
       forgetOpenCalls(facts);
-      if (event.kind == EventKind::sessionShutdown) facts.lastTurnEnd = order;
+      if (event.kind == EventKind::sessionShutdown) {
+        facts.lastTurnEnd = order;
+        places.turnEnd = place;
+      }
       break;
     case EventKind::userMessage:
-      if (!facts.firstPrompt) facts.firstPrompt = event.text;
+      if (!facts.firstPrompt) {
+        facts.firstPrompt = event.text;
+        places.firstPrompt = place;
+      }
       facts.lastTurnBegin = order;
+      places.turnBegin = place;
       facts.currentIntent.reset();
       break;
     case EventKind::turnStart:
       facts.lastTurnBegin = order;
+      places.turnBegin = place;
       break;
     case EventKind::abort:
       // An interrupt (Esc) stops the agent: nothing it had open will complete or wait any more.
       forgetOpenCalls(facts);
       facts.lastTurnEnd = order;
+      places.turnEnd = place;
       break;
     case EventKind::turnEnd:
     case EventKind::taskComplete:
     case EventKind::sessionError:
       facts.lastTurnEnd = order;
+      places.turnEnd = place;
       break;
     case EventKind::toolStart:
-      if (event.toolName == "report_intent" && !event.text.empty()) facts.currentIntent = event.text;
+      if (event.toolName == "report_intent" && !event.text.empty()) {
+        facts.currentIntent = event.text;
+        places.intent = place;
+      }
       if (!event.callID.empty()) {
-        OpenCall call{event.toolName, event.text, order, event.activity, false};
+        OpenCall call{event.toolName, event.text, order, event.activity, false, place};
         if (const auto announced = facts.announcedIntentions.find(event.callID);
             announced != facts.announcedIntentions.end()) {
           if (call.activity.empty()) call.activity = announced->second;
@@ -86,7 +108,7 @@ void foldEvent(SessionFacts& facts, const LogEvent& event) {
       break;
     case EventKind::permissionRequested:
       if (!event.resolvedByHook && !event.callID.empty()) {
-        facts.openPermissions[event.callID] = OpenCall{"", event.text, order, event.activity, false};
+        facts.openPermissions[event.callID] = OpenCall{"", event.text, order, event.activity, false, place};
       }
       break;
     case EventKind::permissionCompleted:

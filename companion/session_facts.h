@@ -19,6 +19,20 @@ struct OpenCall {
   // for a permission, its `intention`.
   std::string activity;
   bool answered = false;  // the user's answer is recorded; the call only has to finish
+  std::uint64_t place = 0;  // where its start is in the log (see LogPlaces)
+};
+
+// Where in the log each fact was read, for `list --explain`: the byte offset of its line plus one
+// (0: not known).
+struct LogPlaces {
+  std::uint64_t firstPrompt = 0;
+  std::uint64_t repository = 0;
+  std::uint64_t gitRoot = 0;
+  std::uint64_t cwd = 0;
+  std::uint64_t turnBegin = 0;
+  std::uint64_t turnEnd = 0;
+  std::uint64_t intent = 0;
+  std::uint64_t timestamp = 0;
 };
 
 struct SessionFacts {
@@ -37,9 +51,11 @@ struct SessionFacts {
   std::map<std::string, std::string> announcedIntentions;
   std::string copilotVersion;  // of session.start
   std::optional<foundation::Date> lastTimestamp;
+  LogPlaces places;
 };
 
 // Folds one line's event in. Sub-agent events are ignored; the first event decides `started`.
-void foldEvent(SessionFacts& facts, const LogEvent& event);
+// `place` is where the event's line is (its byte offset plus one; 0 when not known).
+void foldEvent(SessionFacts& facts, const LogEvent& event, std::uint64_t place = 0);
 
 }  // namespace brellan::companion

@@ -58,6 +58,7 @@ bool SessionFollower::setUp() {
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGTERM);
   sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGHUP);  // not a stop: everything is read and written again
   if (::sigprocmask(SIG_BLOCK, &stopSignals, nullptr) != 0) return false;
   signals_ = ::signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
   epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
@@ -74,7 +75,16 @@ bool SessionFollower::setUp() {
     keeper_ = std::make_unique<SnapshotKeeper>(*container / snapshotFileName);
     if (keeper_->timer() < 0 || !addToEpoll(epoll_, keeper_->timer())) keeper_.reset();
   }
+  // An input that cannot be followed (a regular file) is left to its owner.
+  for (const LoopInput& input : settings_.inputs) addToEpoll(epoll_, input.descriptor);
   return addToEpoll(epoll_, signals_) && addToEpoll(epoll_, notify_) && addToEpoll(epoll_, rewriteTimer_);
+}
+
+const LoopInput* SessionFollower::inputOf(int fd) const {
+  for (const LoopInput& input : settings_.inputs) {
+    if (input.descriptor == fd) return &input;
+  }
+  return nullptr;
 }
 
 int SessionFollower::run() {
@@ -96,8 +106,15 @@ int SessionFollower::run() {
     bool rewriteDue = false;
     for (int i = 0; i < count; ++i) {
       const int fd = ready[static_cast<std::size_t>(i)].data.fd;
-      if (fd == signals_) return 0;
-      if (fd == notify_) {
+      if (fd == signals_) {
+        if (!readSignals(pending)) return 0;
+        continue;
+      }
+      if (const LoopInput* input = inputOf(fd)) {
+        const InputResult result = input->ready();
+        if (result == InputResult::stop) return 0;
+        if (result == InputResult::rowsChanged) pending.rows = true;
+      } else if (fd == notify_) {
         readNotifications(pending);
       } else if (keeper_ && fd == keeper_->timer()) {
         if (keeper_->takeDue()) pending.snapshotLost = true;
@@ -117,6 +134,16 @@ int SessionFollower::run() {
     if (pending.any()) apply(pending);
     if (rewriteDue) publish(true);
   }
+}
+
+bool SessionFollower::readSignals(Pending& pending) {
+  signalfd_siginfo signal{};
+  while (::read(signals_, &signal, sizeof signal) == static_cast<ssize_t>(sizeof signal)) {
+    if (signal.ssi_signo != SIGHUP) return false;
+    // As after a missed event: every folder and file again, and the snapshot written whatever it holds.
+    pending.rewatch = pending.rescan = pending.everything = pending.containerGone = true;
+  }
+  return true;
 }
 
 void SessionFollower::addWatch(const std::filesystem::path& folder, std::uint32_t mask, Watch watch) {
@@ -298,15 +325,29 @@ void SessionFollower::processEnded(int handle) {
   ::close(handle);
 }
 
+WidgetSnapshot SessionFollower::snapshotWith(const std::set<std::string>& pinned, const ListingRules& rules) {
+  WidgetSnapshot snapshot = snapshotOf(folder_, pinned, rules);
+  if (settings_.addRows) settings_.addRows(snapshot);
+  return snapshot;
+}
+
 void SessionFollower::publish(bool always) {
   // The snapshot with the pins the write would use decides whether anything changed.
   const ListingRules rules{settings_.clock->now(), settings_.recentSeconds};
-  const std::set<std::string> pending = publisher_.pendingPins();
-  WidgetSnapshot candidate = snapshotOf(folder_, pending, rules);
+  const std::set<std::string> pending = settings_.pins ? settings_.pins() : publisher_.pendingPins();
+  WidgetSnapshot candidate = snapshotWith(pending, rules);
   if (!always && published_ && candidate.sessions == lastSessions_ && candidate.needsAccess == lastNeedsAccess_) return;
+  if (settings_.deliver) {
+    settings_.deliver(candidate);
+    published_ = true;
+    lastSessions_ = std::move(candidate.sessions);
+    lastNeedsAccess_ = candidate.needsAccess;
+    return;
+  }
   WidgetSnapshot written;
   const bool done = publisher_.publish([&](const std::set<std::string>& pinned) {
-    written = pinned == pending ? candidate : snapshotOf(folder_, pinned, rules);
+    // Rows from elsewhere may have changed with the drain (a press handed to a remote shows at once).
+    written = pinned == pending && !settings_.addRows ? candidate : snapshotWith(pinned, rules);
     return written;
   });
   if (done) {

@@ -23,12 +23,29 @@
 
 namespace brellan::companion {
 
+// What came of a ready descriptor that the loop follows for someone else.
+enum class InputResult { nothing, rowsChanged, stop };
+
+// A descriptor besides the agents' folders (the remote machines, serve's input and output): when it
+// is ready, `ready` reads it and says what came of it.
+struct LoopInput {
+  int descriptor = -1;
+  std::function<InputResult()> ready;
+};
+
 struct FollowSettings {
   std::shared_ptr<const foundation::Clock> clock;
   double recentSeconds = 24 * 3600;
   double rewriteSeconds = 600;
   // After each snapshot written, with its sessions (the notifications follow them).
   std::function<void(const std::vector<WidgetSnapshot::Session>&)> written;
+  std::vector<LoopInput> inputs;
+  // Rows from elsewhere (the remote machines), added to each snapshot before it is compared and written.
+  std::function<void(WidgetSnapshot&)> addRows;
+  // When set, each changed snapshot is handed here instead of being written to the container, with
+  // the pins `pins` gives (serve).
+  std::function<void(const WidgetSnapshot&)> deliver;
+  std::function<std::set<std::string>()> pins;
 };
 
 class SessionFollower {
@@ -38,7 +55,8 @@ class SessionFollower {
   SessionFollower(const SessionFollower&) = delete;
   SessionFollower& operator=(const SessionFollower&) = delete;
 
-  // Follows until SIGTERM or SIGINT arrives (then returns 0); 1 when it cannot start.
+  // Follows until SIGTERM or SIGINT arrives (then returns 0); 1 when it cannot start. SIGHUP reads
+  // everything again and rewrites the snapshot.
   int run();
 
  private:
@@ -55,13 +73,16 @@ class SessionFollower {
     bool liveness = false;
     bool snapshotLost = false;  // removed or replaced by another program: written again
     bool everything = false;  // events may have been missed: every part of every session again
+    bool rows = false;        // rows from elsewhere changed
     std::map<std::string, unsigned> parts;
     bool any() const {
-      return rewatch || rescan || presses || containerGone || liveness || snapshotLost || everything || !parts.empty();
+      return rows || rewatch || rescan || presses || containerGone || liveness || snapshotLost || everything || !parts.empty();
     }
   };
 
   bool setUp();
+  // Reads the waiting signals: false for a stop, a SIGHUP asks for everything again.
+  bool readSignals(Pending& pending);
   void watchFolders();
   void watchContainer();
   void rescan();
@@ -75,6 +96,8 @@ class SessionFollower {
   void followProcesses();
   void processEnded(int handle);
   void publish(bool always);
+  WidgetSnapshot snapshotWith(const std::set<std::string>& pinned, const ListingRules& rules);
+  const LoopInput* inputOf(int fd) const;
 
   CopilotFolder& folder_;
   SnapshotPublisher& publisher_;

@@ -12,6 +12,19 @@ namespace {
 constexpr std::string_view askUser = "ask_user";
 constexpr std::string_view exitPlanMode = "exit_plan_mode";
 constexpr std::size_t maxRepoCharacters = 200;
+constexpr const char* logFile = "events.jsonl";
+
+// Notes where each field came from, when asked to.
+class Sources {
+ public:
+  explicit Sources(std::vector<FieldSource>* out) : out_(out) {}
+  void note(const char* field, std::string file, std::uint64_t place, std::string detail) const {
+    if (out_ != nullptr) out_->push_back(FieldSource{field, std::move(file), place, std::move(detail)});
+  }
+
+ private:
+  std::vector<FieldSource>* out_;
+};
 
 bool waitsForUser(const OpenCall& call) {
   return !call.answered && (call.toolName == askUser || call.toolName == exitPlanMode);
@@ -29,17 +42,34 @@ const OpenCall* latestWithActivity(const std::map<std::string, OpenCall>& calls)
 // What a working session does, from the first source that tells: the running tool call (its
 // description, else the model's summary of it), an open permission's intention, the to-do in
 // progress, the turn's report_intent (old logs); else "Working".
-std::string activityOf(const SessionSources& sources) {
+std::string activityOf(const SessionSources& sources, const Sources& why) {
   const SessionFacts& log = sources.log;
-  std::vector<const std::string*> candidates;
-  if (const OpenCall* call = latestWithActivity(log.openTools)) candidates.push_back(&call->activity);
-  if (const OpenCall* permission = latestWithActivity(log.openPermissions)) candidates.push_back(&permission->activity);
-  candidates.push_back(&sources.todos.inProgressTitle);
-  if (log.currentIntent) candidates.push_back(&*log.currentIntent);
-  for (const std::string* candidate : candidates) {
-    std::string activity = cleanText(*candidate, maxActivityCharacters);
-    if (!activity.empty()) return activity;
+  struct Candidate {
+    const std::string* text;
+    const char* file;
+    std::uint64_t place;
+    const char* detail;
+  };
+  std::vector<Candidate> candidates;
+  if (const OpenCall* call = latestWithActivity(log.openTools)) {
+    candidates.push_back({&call->activity, logFile, call->place,
+                          "the running tool call's arguments.description, else its intentionSummary"});
   }
+  if (const OpenCall* permission = latestWithActivity(log.openPermissions)) {
+    candidates.push_back({&permission->activity, logFile, permission->place, "the open permission's intention"});
+  }
+  candidates.push_back({&sources.todos.inProgressTitle, "session.db", 0, "the title of the todos row in_progress"});
+  if (log.currentIntent) {
+    candidates.push_back({&*log.currentIntent, logFile, log.places.intent, "report_intent of the current turn"});
+  }
+  for (const Candidate& candidate : candidates) {
+    std::string activity = cleanText(*candidate.text, maxActivityCharacters);
+    if (!activity.empty()) {
+      why.note("activity", candidate.file, candidate.place, candidate.detail);
+      return activity;
+    }
+  }
+  why.note("activity", "", 0, "nothing tells: the default");
   return "Working";
 }
 
@@ -50,34 +80,60 @@ std::string lastPathPart(std::string_view text) {
   return std::string(slash == std::string_view::npos ? text : text.substr(slash + 1));
 }
 
-std::string repoOf(const SessionSources& sources) {
+std::string repoOf(const SessionSources& sources, const Sources& why) {
   const SessionFacts& log = sources.log;
   const WorkspaceFacts& workspace = sources.workspace;
   // A log with no event yet has no context at all.
   const bool preferWorkspace = sources.logSkippedMiddle || !log.started;
-  const auto pick = [&](const std::string& fromLog, const std::string& fromWorkspace) -> const std::string& {
-    if (preferWorkspace && !fromWorkspace.empty()) return fromWorkspace;
-    return fromLog;
+  struct Candidate {
+    const std::string& fromLog;
+    std::uint64_t place;
+    const char* logKey;
+    const std::string& fromWorkspace;
+    const char* workspaceKey;
   };
-  for (const std::string* candidate : {&pick(log.repository, workspace.repository), &pick(log.gitRoot, workspace.gitRoot),
-                                       &pick(log.cwd, workspace.cwd)}) {
-    std::string part = cleanText(lastPathPart(*candidate), maxRepoCharacters);
-    if (!part.empty()) return part;
+  const Candidate candidates[] = {
+      {log.repository, log.places.repository, "context.repository", workspace.repository, "repository"},
+      {log.gitRoot, log.places.gitRoot, "context.gitRoot", workspace.gitRoot, "git_root"},
+      {log.cwd, log.places.cwd, "context.cwd", workspace.cwd, "cwd"},
+  };
+  for (const Candidate& candidate : candidates) {
+    const bool workspaceFirst = preferWorkspace && !candidate.fromWorkspace.empty();
+    std::string part =
+        cleanText(lastPathPart(workspaceFirst ? candidate.fromWorkspace : candidate.fromLog), maxRepoCharacters);
+    if (part.empty()) continue;
+    if (workspaceFirst) {
+      why.note("repo", "workspace.yaml", 0, candidate.workspaceKey);
+    } else {
+      why.note("repo", logFile, candidate.place, candidate.logKey);
+    }
+    return part;
   }
+  why.note("repo", "", 0, "no context names one");
   return {};
 }
 
-std::string titleOf(const std::string& id, const SessionSources& sources) {
-  for (const std::string* candidate : {&sources.workspace.name, &sources.workspace.summary}) {
+std::string titleOf(const std::string& id, const SessionSources& sources, const Sources& why) {
+  for (const auto& [candidate, key] : {std::pair{&sources.workspace.name, "name"}, {&sources.workspace.summary, "summary"}}) {
     std::string title = cleanText(*candidate, maxTitleCharacters);
-    if (!title.empty()) return title;
+    if (!title.empty()) {
+      why.note("title", "workspace.yaml", 0, key);
+      return title;
+    }
   }
   if (sources.log.firstPrompt) {
     std::string title = cleanText(*sources.log.firstPrompt, maxTitleCharacters);
-    if (!title.empty()) return title;
+    if (!title.empty()) {
+      why.note("title", logFile, sources.log.places.firstPrompt, "the first user.message content");
+      return title;
+    }
   }
   // A CLI opened on a new session has written no event yet.
-  if (!sources.log.started) return "New session";
+  if (!sources.log.started) {
+    why.note("title", "", 0, "no event yet: a new session");
+    return "New session";
+  }
+  why.note("title", "", 0, "nothing names it: the folder's name");
   return "Session " + cleanText(std::string_view(id).substr(0, 8), 8);
 }
 
@@ -111,32 +167,64 @@ std::optional<std::string> questionOf(const OpenCall& call, bool isPermission) {
   return question;
 }
 
+// The open tool call started last, if any.
+const OpenCall* latestOpen(const std::map<std::string, OpenCall>& calls) {
+  const OpenCall* latest = nullptr;
+  for (const auto& [id, call] : calls) {
+    if (latest == nullptr || call.order > latest->order) latest = &call;
+  }
+  return latest;
+}
+
 }  // namespace
 
-WidgetSnapshot::Session describeSession(const std::string& id, const SessionSources& sources) {
+WidgetSnapshot::Session describeSession(const std::string& id, const SessionSources& sources,
+                                        std::vector<FieldSource>* explanation) {
+  const Sources why(explanation);
   const SessionFacts& log = sources.log;
   WidgetSnapshot::Session session;
   session.id = id;
-  session.title = titleOf(id, sources);
-  session.repo = repoOf(sources);
+  session.title = titleOf(id, sources, why);
+  session.repo = repoOf(sources, why);
   bool isPermission = false;
   const OpenCall* waiting = waitingCall(log, isPermission);
   if (!sources.alive) {
     session.status = statusClosed;
+    why.note("status", "", 0, "no process that has it open runs");
   } else if (sources.openBeforePrompt) {
     session.status = statusIdle;
+    why.note("status", "open-sessions-state.json", 0, "open in a CLI that has run no turn there yet");
   } else if (waiting != nullptr) {
     session.status = statusNeedsInput;
     session.question = questionOf(*waiting, isPermission);
-  } else if (log.lastTurnBegin > log.lastTurnEnd || !log.openTools.empty()) {
+    const char* detail = isPermission ? "permission.requested without its permission.completed"
+                                      : "tool.execution_start of ask_user or exit_plan_mode, not answered";
+    why.note("status", logFile, waiting->place, detail);
+    why.note("question", logFile, waiting->place, detail);
+  } else if (log.lastTurnBegin > log.lastTurnEnd) {
     session.status = statusWorking;
+    why.note("status", logFile, log.places.turnBegin, "a user.message or assistant.turn_start not ended since");
+  } else if (const OpenCall* open = latestOpen(log.openTools)) {
+    session.status = statusWorking;
+    why.note("status", logFile, open->place, "a tool call not completed");
   } else {
     session.status = statusIdle;
+    why.note("status", log.places.turnEnd != 0 ? logFile : "", log.places.turnEnd,
+             log.places.turnEnd != 0 ? "the last turn ended" : "no turn yet");
   }
-  session.activity = activityOf(sources);
+  session.activity = activityOf(sources, why);
   session.done = sources.todos.done;
   session.total = sources.todos.total;
-  session.updatedAt = log.lastTimestamp.value_or(sources.folderTime.value_or(foundation::distantPast));
+  why.note("done", "session.db", 0, "todos rows with status done (0 without a readable table)");
+  why.note("total", "session.db", 0, "todos rows (0 without a readable table)");
+  if (log.lastTimestamp) {
+    session.updatedAt = *log.lastTimestamp;
+    why.note("updatedAt", logFile, log.places.timestamp, "the last event's timestamp");
+  } else {
+    session.updatedAt = sources.folderTime.value_or(foundation::distantPast);
+    why.note("updatedAt", sources.folderTime ? "inuse.*.lock" : "", 0,
+             sources.folderTime ? "the newest lock file's time" : "nothing dates it");
+  }
   return session;
 }
 

@@ -2,7 +2,9 @@
 // From what a session's files tell to the session's row in the snapshot.
 
 #include <optional>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "companion/session_facts.h"
 #include "companion/todo_counts.h"
@@ -28,7 +30,17 @@ struct SessionSources {
   std::optional<foundation::Date> folderTime;  // the session's time while its log has no event
 };
 
-// The session's row, `pinned` left absent (the pin state is applied when the snapshot is put together).
-WidgetSnapshot::Session describeSession(const std::string& id, const SessionSources& sources);
+// Where a field of a row came from, for `list --explain`.
+struct FieldSource {
+  std::string field;
+  std::string file;         // in the session's folder; empty when no file gave it
+  std::uint64_t place = 0;  // in events.jsonl: the line's byte offset plus one; 0 otherwise
+  std::string detail;
+};
+
+// The session's row, `pinned` left absent (the pin state is applied when the snapshot is put
+// together). With `explanation`, also where each field came from.
+WidgetSnapshot::Session describeSession(const std::string& id, const SessionSources& sources,
+                                        std::vector<FieldSource>* explanation = nullptr);
 
 }  // namespace brellan::companion

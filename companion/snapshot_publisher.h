@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "companion/pin_state.h"
 #include "model/widget_snapshot.h"
@@ -25,6 +26,14 @@ class SnapshotPublisher {
 
   // Tells which sessions exist and the time, so that the pins of sessions long gone are forgotten.
   void retainPinsBy(std::function<PinRetention()> retention) { retention_ = std::move(retention); }
+
+  // Presses of sessions whose pins another machine keeps are handed to `forward` as they are
+  // drained, before the snapshot is made, instead of being applied to the pins here.
+  void routePressesBy(std::function<bool(const std::string& id)> isElsewhere,
+                      std::function<void(const std::vector<std::string>& ids)> forward) {
+    isElsewhere_ = std::move(isElsewhere);
+    forward_ = std::move(forward);
+  }
 
   // Drains, saves the pins and writes the snapshot; creates the container folder (0700) when missing.
   // False when the snapshot could not be written. When the pins cannot be saved, the snapshot still
@@ -55,6 +64,8 @@ class SnapshotPublisher {
   std::shared_ptr<const foundation::SharedContainer> container_;
   std::filesystem::path pinStateFile_;
   std::function<PinRetention()> retention_;
+  std::function<bool(const std::string&)> isElsewhere_;
+  std::function<void(const std::vector<std::string>&)> forward_;
   PinState pins_;
   bool pinsKnown_ = false;
   bool pinsAheadOfFile_ = false;  // pins_ holds presses the file does not

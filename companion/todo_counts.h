@@ -1,13 +1,21 @@
 #pragma once
 // The agent's to-do list in a session's session.db, counted.
+//
+// Copilot's folder is read, never written: each database is opened read-only through a file system
+// of our own that never opens a file for writing, never creates or deletes one (no -wal, no -shm,
+// no -journal of ours), and takes no lock. A database in write-ahead-log mode is read with the log's
+// index in the connection's own memory instead of the -shm file, so it reads the same on a
+// read-only mount. The file is not trusted: `todos` must be a plain table with no trigger, views
+// and triggers are switched off, each value is capped at 1 MB, the cache at 256 KiB, a query at
+// 100,000 rows and a bounded number of steps, and a stop signal pending (SIGTERM, SIGINT, SIGHUP)
+// ends the read at once.
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
+#include <optional>
 #include <string>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace brellan::companion {
 
@@ -18,28 +26,43 @@ struct TodoCounts {
   friend bool operator==(const TodoCounts&, const TodoCounts&) = default;
 };
 
-// Counts the to-do lists of session databases, one after another, through one connection of its
-// own (in memory) that attaches each database read-only (mode=ro) for one query: a connection
-// costs more to make than an attachment, and listed sessions are read in a row.
+// What tells whether a database may have changed without reading it: the file and its -wal.
+struct TodoFilesStamp {
+  struct File {
+    bool present = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    friend bool operator==(const File&, const File&) = default;
+  };
+  File database;
+  File writeAheadLog;
+  friend bool operator==(const TodoFilesStamp&, const TodoFilesStamp&) = default;
+};
+
 class TodoCounter {
  public:
-  TodoCounter();
-
   // Rows of `todos` with status "done", and all rows; the database is never created or changed.
-  // 0 and 0 when there is no readable database or table.
+  // 0 and 0 when there is no readable database or table, or it is refused.
   TodoCounts count(const std::filesystem::path& database);
 
+  // The counts, read only when the database or its log changed since `stamp` was taken (which is
+  // then brought up to date). Absent when nothing changed, or when the database cannot be read
+  // just now (a writer's hot journal, a stop signal): the counts known so far then stand.
+  std::optional<TodoCounts> readIfChanged(const std::filesystem::path& database, std::optional<TodoFilesStamp>& stamp);
+
+  // Reads made and skipped, for the benchmarks.
+  std::uint64_t reads() const { return reads_; }
+
  private:
-  std::string inProgressTitle();  // of the attached database
-  struct CloseConnection {
-    void operator()(sqlite3* connection) const;
-  };
-  struct FinalizeStatement {
-    void operator()(sqlite3_stmt* statement) const;
-  };
-  std::unique_ptr<sqlite3, CloseConnection> connection_;
-  std::unique_ptr<sqlite3_stmt, FinalizeStatement> attach_;
-  std::unique_ptr<sqlite3_stmt, FinalizeStatement> detach_;
+  enum class Outcome { counted, refused, notNow };
+  Outcome read(const std::filesystem::path& database, TodoCounts& counts);
+  std::uint64_t reads_ = 0;
+  bool stopped_ = false;  // the last read was ended by a stop signal
 };
+
+// The stamp of a database and its log, taken without following a link (one lstat each).
+TodoFilesStamp todoFilesStamp(const std::filesystem::path& database);
 
 }  // namespace brellan::companion

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "companion/event_decoder.h"
 
@@ -34,10 +35,11 @@ inline bool endsInsideACharacter(std::string_view text) {
 }
 
 inline std::optional<std::string> boundedTextViolation(const companion::LogEvent& event) {
-  const std::string_view texts[] = {event.text, event.toolName, event.callID,
-                                    event.context ? std::string_view(event.context->repository) : "",
-                                    event.context ? std::string_view(event.context->gitRoot) : "",
-                                    event.context ? std::string_view(event.context->cwd) : ""};
+  std::vector<std::string_view> texts{event.text, event.toolName, event.callID, event.activity, event.copilotVersion,
+                                      event.context ? std::string_view(event.context->repository) : "",
+                                      event.context ? std::string_view(event.context->gitRoot) : "",
+                                      event.context ? std::string_view(event.context->cwd) : ""};
+  for (const auto& intention : event.intentions) texts.insert(texts.end(), {intention.callID, intention.summary});
   for (const std::string_view text : texts) {
     if (text.size() > companion::maxKeptTextBytes) return "a kept text is over its bound";
     // The parser refuses a line that is not UTF-8, so only a cut can end a text inside a character.
@@ -48,7 +50,7 @@ inline std::optional<std::string> boundedTextViolation(const companion::LogEvent
 
 inline bool carriesFields(const companion::LogEvent& event) {
   return event.context || !event.text.empty() || !event.toolName.empty() || !event.callID.empty() ||
-         event.resolvedByHook;
+         event.resolvedByHook || !event.activity.empty() || !event.intentions.empty() || !event.copilotVersion.empty();
 }
 
 inline std::optional<std::string> lineViolation(std::string_view line, companion::EventDecoder& reused) {

@@ -22,6 +22,9 @@ packages=(
 )
 if [ "${1:-}" = "--bench" ]; then packages+=(chromium); fi
 
+# Test-only tools and the pinned agent CLIs, outside the tree (quick when they are there).
+"$(dirname "$0")/install-agents.sh"
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "companion/format_drift.h"
 #include "companion/pin_state.h"
 #include "model/actions_json.h"
 #include "store/actions_file.h"
@@ -60,6 +61,8 @@ TEST_F(CompanionProgram, ABadArgumentIsOneLineOnStderrAndExitTwo) {
       {{"once", "--now", "soon"}, "--now"},
       {{"list", "--now", "nan"}, "--now"},
       {{"list", "--recent", "-3"}, "--recent"},
+      {{"list", "--now", "@"}, "--now"},
+      {{"list", "--now", "@1e300"}, "--now"},
       {{"list", "--recent"}, "--recent"},
       {{"once", "--container", ""}, "--container"},
       {{"run", "--copilot-home", ""}, "--copilot-home"},
@@ -74,6 +77,99 @@ TEST_F(CompanionProgram, ABadArgumentIsOneLineOnStderrAndExitTwo) {
   const Outcome version = companion({"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out.rfind("brellan-companion ", 0), 0u) << version.out;
+}
+
+TEST_F(CompanionProgram, EveryHelpNamesItsFoldersAndEndsWithAnExampleAndNowTakesAUnixTime) {
+  ::setenv("COPILOT_HOME", home_.home().c_str(), 1);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"run", "--help"}, {"once", "--help"},
+                                             {"list", "--help"}, {"open", "--help"}}) {
+    const Outcome help = companion(args);
+    EXPECT_EQ(help.exitCode, 0) << args[0];
+    EXPECT_EQ(help.out.find(":DIR"), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("S:S"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("(here: " + home_.home().string() + ")"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("Writes the shared container"), std::string::npos) << help.out;
+    std::string last = help.out.substr(0, help.out.find_last_not_of('\n') + 1);
+    last = last.substr(last.rfind('\n') + 1);
+    EXPECT_EQ(last.rfind("Example: brellan-companion ", 0), 0u) << help.out;
+  }
+  ::unsetenv("COPILOT_HOME");
+  // 2026-06-24T10:00:00Z as a Unix time.
+  const Outcome listed = companion(folders({"list", "--now", "@1782295200"}));
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  const auto printed = decodeSnapshot(listed.out);
+  ASSERT_TRUE(printed.has_value()) << listed.out;
+  EXPECT_EQ(printed->savedAt.secondsSinceReferenceDate, defaultInstant);
+}
+
+TEST_F(CompanionProgram, ASessionOfANewerCLIThanTheTestedOneIsSaidOnceOnStderr) {
+  idleSession(home_, "tested");
+  const auto written = [](const std::string& version) {
+    return eventLine("session.start", {{"sessionId", "s"}, {"copilotVersion", version}, {"context", {{"cwd", "/src/a"}}}},
+                     defaultTimestamp);
+  };
+  home_.session("older").writeLog({written("1.0.63")});
+  const Outcome quiet = companion(folders({"list"}));
+  ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
+
+  home_.session("newer").writeLog({written("99.1.0")});
+  home_.session("newest").writeLog({written("99.10.0-2")});
+  home_.session("nonsense").writeLog({written("next")});
+  for (const char* command : {"list", "once"}) {
+    const Outcome warned = companion(folders({command}));
+    ASSERT_EQ(warned.exitCode, 0) << warned.err;
+    EXPECT_EQ(std::count(warned.err.begin(), warned.err.end(), '\n'), 1) << warned.err;
+    EXPECT_NE(warned.err.find("Copilot CLI 99.10.0-2, newer than " + std::string(newestTestedCopilotVersion())),
+              std::string::npos)
+        << warned.err;
+  }
+}
+
+TEST_F(CompanionProgram, ListExplainTellsTheFileAndLineOfEachField) {
+  const SessionFolder waiting = home_.session("waiting");
+  waiting.writeLog({sessionStart(), userMessage("Fix the login"), turnStart(),
+                    toolStart("c1", "bash", {{"command", "npm test"}, {"description", "Run the tests"}}),
+                    permissionRequested("p1", {{"kind", "shell"}, {"fullCommandText", "npm test"}})});
+  waiting.writeWorkspace("name: Login fix\n");
+  waiting.writeTodos({"done", "pending"});
+  const Outcome explained = companion(folders({"list", "--explain"}));
+  ASSERT_EQ(explained.exitCode, 0) << explained.err;
+  const std::string& text = explained.out;
+  // Whether the source is told among the lines under that field, before the next field's.
+  const auto after = [&](const std::string& field, const std::string& source) {
+    const auto at = text.find("\n  " + field + " ");
+    if (at == std::string::npos) return false;
+    auto end = at + 1;
+    do {
+      end = text.find("\n  ", end + 1);
+    } while (end != std::string::npos && end + 3 < text.size() && text[end + 3] == ' ');
+    const auto found = text.find(source, at);
+    return found != std::string::npos && found < end;
+  };
+  EXPECT_TRUE(after("title", "<- workspace.yaml: name")) << text;
+  EXPECT_TRUE(after("repo", "<- events.jsonl line 1: context.repository")) << text;
+  EXPECT_TRUE(after("status", "<- inuse." + std::to_string(::getpid()) + ".lock: its process runs")) << text;
+  EXPECT_TRUE(after("status", "<- events.jsonl line 5: permission.requested")) << text;
+  EXPECT_TRUE(after("question", "<- events.jsonl line 5")) << text;
+  EXPECT_TRUE(after("activity", "<- events.jsonl line 4: the running tool call")) << text;
+  EXPECT_TRUE(after("total", "<- session.db")) << text;
+  EXPECT_TRUE(after("updatedAt", "<- events.jsonl line 5")) << text;
+}
+
+TEST(FormatDrift, VersionsAreOrderedByTheirNumbers) {
+  struct Case {
+    const char* version;
+    const char* than;
+    bool newer;
+  };
+  const Case cases[] = {{"1.0.102", "1.0.63", true}, {"1.0.63", "1.0.102", false}, {"1.0.102", "1.0.102", false},
+                        {"1.1", "1.0.999", true},    {"2.0.0-1", "1.9.9", true},   {"1.0.64-1", "1.0.64", false},
+                        {"", "1.0.0", false},        {"1.0.x", "1.0.0", false},    {"1..2", "1.0.0", false},
+                        {"1.0.", "0.9", false}};
+  for (const Case& c : cases) EXPECT_EQ(isNewerVersion(c.version, c.than), c.newer) << c.version << " vs " << c.than;
+  EXPECT_FALSE(formatDriftWarning(newestTestedCopilotVersion()).has_value());
+  EXPECT_FALSE(formatDriftWarning("").has_value());
 }
 
 TEST_F(CompanionProgram, ListPrintsWhatOnceWrites) {
@@ -198,7 +294,8 @@ TEST_F(CompanionProgram, RunFollowsAppendsNewAndRemovedSessionsDeadProcessesAndP
   SnapshotWatch watch(container_);
   const reliability::RunningProgram run =
       reliability::startProgram({BRELLAN_COMPANION_PROGRAM, "run", "--copilot-home", home_.home().string(), "--container",
-                                 container_.string(), "--recent", "100000"});  // the fixture's sessions are old
+                                 container_.string(), "--recent", "100000",  // the fixture's sessions are old
+                                 "--no-notify"});  // its session's wait is not the desktop's business
   reliability::KillGroupOnExit stop(run.pid);
   const auto statusOf = [](const char* id, const char* status) {
     return [=](const WidgetSnapshot& snapshot) {

@@ -38,8 +38,31 @@ def agents_folder():
     return os.path.join(cache, "brellan-widget", "agents")
 
 
+def cli_folder(version):
+    return os.path.join(agents_folder(), "copilot-" + version)
+
+
 def cli_path(version):
-    return os.path.join(agents_folder(), "copilot-" + version, "node_modules", ".bin", "copilot")
+    """The CLI's own program: the npm package's loader only finds and starts it (and wants a newer
+    node than Debian's), so it is run directly."""
+    return os.path.join(cli_folder(version), "node_modules", "@github", "copilot-linux-x64", "copilot")
+
+
+def unpacked_cache(version):
+    """The cache the CLI unpacks itself into on its first run, shared by every run of that version.
+    The program runs the newest version it finds there, so each version has its own."""
+    import fcntl
+    cache = os.path.join(cli_folder(version), "cache")
+    if not os.path.isdir(os.path.join(cache, "copilot", "pkg")):
+        with open(os.path.join(cli_folder(version), "unpack.lock"), "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            if not os.path.isdir(os.path.join(cache, "copilot", "pkg")):
+                home = os.path.join(cli_folder(version), "home")
+                os.makedirs(home, exist_ok=True)
+                subprocess.run([cli_path(version), "--version"], capture_output=True, timeout=120,
+                               env={"PATH": os.environ.get("PATH", ""), "HOME": home, "XDG_CACHE_HOME": cache,
+                                    "COPILOT_HOME": os.path.join(home, ".copilot"), "COPILOT_OFFLINE": "true"})
+    return cache
 
 
 class LatencyProbe:
@@ -111,9 +134,10 @@ class AgentRun:
         self.name = name
         self.version = options.version
         self.cli = cli_path(self.version)
-        if shutil.which("node") is None or not os.access(self.cli, os.X_OK):
+        if not os.access(self.cli, os.X_OK):
             raise Skip("Copilot CLI %s is not installed in %s (scripts/install-deps.sh installs it with npm)"
                        % (self.version, agents_folder()))
+        self.cli_cache = unpacked_cache(self.version)
         self.root = tempfile.mkdtemp(prefix="brellan-conformance-")
         self.home = os.path.join(self.root, "home")
         self.copilot_home = os.path.join(self.root, "copilot")
@@ -174,7 +198,7 @@ class AgentRun:
             "COPILOT_OFFLINE": "true",
             "COPILOT_PROVIDER_BASE_URL": "http://127.0.0.1:%d/v1" % self.port,
             "COPILOT_MODEL": "gpt-4.1",
-            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "XDG_CACHE_HOME": self.cli_cache,
             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
             "XDG_STATE_HOME": os.path.join(self.home, ".local", "state"),
             "TERM": "xterm-256color",
@@ -282,7 +306,9 @@ class AgentRun:
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             for folder in reversed(self.session_folders()):
-                if os.path.basename(folder) not in besides:
+                # Session folders are named by UUIDs; the CLI keeps other folders there too.
+                name = os.path.basename(folder)
+                if re.fullmatch(r"[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}", name) and name not in besides:
                     self.probe.follow(folder)
                     return os.path.basename(folder)
             time.sleep(0.05)
@@ -326,9 +352,10 @@ class AgentRun:
             time.sleep(0.1)
         which = "list" if not matches(listed, fields) else "run's snapshot"
         row = listed if which == "list" else snapshot
-        raise CheckFailed("%s: %s shows %s, expected %s\nthe CLI's screen:\n%s\nlog tail:\n%s" % (
+        folders = ["%s: %s" % (os.path.basename(f), sorted(os.listdir(f))) for f in self.session_folders()]
+        raise CheckFailed("%s: %s shows %s, expected %s\nthe CLI's screen:\n%s\nsession folders:\n%s\nlog tail:\n%s" % (
             state, which, json.dumps(row), json.dumps(fields), self.screen() if self.tmux_started else "",
-            self.log_tail(session)))
+            "\n".join(folders), self.log_tail(session)))
 
     def log_tail(self, session):
         path = os.path.join(self.session_folder(session), "events.jsonl")

@@ -130,12 +130,14 @@ def refusals_scenario(run):
                activity="Remove the build", title=risky)
     run.keys("Escape")
     run.expect("the permission is denied", session, status="idle", question=None)
+    run.wait_screen(r"(?i)cancelled by user", what="the cancelled turn")
     run.type_line(long_one)
     run.wait_screen(r"Do you want to run this command", what="the permission question")
     run.keys("Enter")
     run.expect("a long command runs", session, status="working", activity="Run the slow tests", question=None)
-    run.keys("Escape")
+    run.keys("Escape", "Escape")  # the CLI asks for two while it works
     run.expect("interrupted with Esc", session, status="idle", question=None)
+    time.sleep(0.5)
     for _ in range(4):
         if "plan" in run.screen().lower().split("shift+tab")[0][-200:] or "Plan" in run.screen():
             break
@@ -145,6 +147,9 @@ def refusals_scenario(run):
     run.wait_screen(r"(?i)plan", what="the plan")
     run.expect("a plan waits for approval", session, status="needsInput", question="Approve the plan?")
     run.keys("Enter")
+    # Since about 1.0.90 the plan's first choice builds it in autopilot, which asks for permissions.
+    if "Enable autopilot mode" in run.wait_screen(r"Enable autopilot mode|Plan approved", what="the plan's answer"):
+        run.keys("Enter")
     run.expect("the plan is approved", session, status="idle", question=None, timeout=20)
     return session
 
@@ -183,6 +188,7 @@ def main():
     parser.add_argument("--scenario", required=True, choices=sorted(SCENARIOS))
     parser.add_argument("--timeout", type=float, default=150, help="seconds the whole scenario may take")
     parser.add_argument("--keep", action="store_true", help="keep the run's folder")
+    parser.add_argument("--samples", help="append the latency samples (ms) to this file, one a line")
     options = parser.parse_args()
     try:
         run = AgentRun(options, options.scenario)
@@ -208,6 +214,9 @@ def main():
     finally:
         samples = run.close()
     report_latency(samples, "%s %s" % (options.version, options.scenario))
+    if options.samples:
+        with open(options.samples, "a", encoding="utf-8") as file:
+            file.writelines("%.4f\n" % sample for sample in samples)
     print("%s %s: %d states checked in %.1f s" % (options.version, options.scenario, run.checks,
                                                    time.monotonic() - started))
     return code

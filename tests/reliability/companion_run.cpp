@@ -1,12 +1,15 @@
 #include "tests/reliability/companion_run.h"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -18,6 +21,36 @@ namespace {
 std::string contentsOf(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool writeText(const char* file, const std::string& text) {
+  const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  return written;
+}
+
+// In the child: its own mounts (and, when not root, its own user namespace, mapped to this user),
+// with `folder` read-only. Says why on stderr when it cannot.
+bool mountReadOnly(const std::filesystem::path& folder) {
+  const uid_t uid = ::getuid();
+  const gid_t gid = ::getgid();
+  if (::unshare(CLONE_NEWNS) != 0) {
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeText("/proc/self/setgroups", "deny") ||
+        !writeText("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+        !writeText("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1")) {
+      std::fprintf(stderr, "no private mount namespace here\n");
+      return false;
+    }
+  }
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+      ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+    std::fprintf(stderr, "cannot mount the folder read-only here\n");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -45,6 +78,7 @@ StartedCompanion startCompanion(const CompanionLaunch& launch, const std::filesy
     ::dup2(err, 2);
     // The test's own descriptors stay out of the program (and out of its descriptor count).
     for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    if (launch.readOnlyFolder && !mountReadOnly(*launch.readOnlyFolder)) ::_exit(conditionUnavailableExitCode);
     if (launch.openFileLimit) {
       const rlimit limit{static_cast<rlim_t>(*launch.openFileLimit), static_cast<rlim_t>(*launch.openFileLimit)};
       ::setrlimit(RLIMIT_NOFILE, &limit);

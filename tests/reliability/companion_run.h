@@ -16,8 +16,14 @@ struct CompanionLaunch {
   std::vector<std::string> argv;
   std::map<std::string, std::string> environment;  // set on top of this process's environment
   std::optional<int> openFileLimit;                // RLIMIT_NOFILE of the child
+  // Mounted read-only onto itself in a mount namespace of the child's own (a user namespace too when
+  // not root); a child that cannot do so exits with skipExitCode, its stderr saying why.
+  std::optional<std::filesystem::path> readOnlyFolder;
   int watchdogSeconds = 120;
 };
+
+// Exit code of a child that could not set up its condition.
+inline constexpr int conditionUnavailableExitCode = 77;
 
 struct CompanionOutcome {
   bool exited = false;

@@ -93,7 +93,7 @@ void CopilotFolder::rescan(const std::function<void(const std::string&)>& before
     present.insert(name);
     if (!sessions_.count(name)) {
       if (beforeReading) beforeReading(name);
-      auto item = sessions_.try_emplace(name, Tracked{EventLog(limits_), {}, {}, {}, {}}).first;
+      auto item = sessions_.try_emplace(name, Tracked{EventLog(limits_), {}, {}, {}, {}, {}}).first;
       read(item->second, ::dirfd(folder.get()), name.c_str(), allParts);
     }
   }
@@ -102,7 +102,7 @@ void CopilotFolder::rescan(const std::function<void(const std::string&)>& before
 
 void CopilotFolder::refresh(const std::string& id, unsigned parts) {
   if (!isSessionFolderName(id)) return;
-  auto [item, inserted] = sessions_.try_emplace(id, Tracked{EventLog(limits_), {}, {}, {}, {}});
+  auto [item, inserted] = sessions_.try_emplace(id, Tracked{EventLog(limits_), {}, {}, {}, {}, {}});
   read(item->second, AT_FDCWD, (sessionState() / id).c_str(), inserted ? allParts : parts);
 }
 

@@ -9,7 +9,8 @@ turns on unsafe mode, so that org.gnome.Shell.Eval can read the shell's actors.
 First shell (scale 1):
 1. The indicator's text, style and accessible name for each state, each reached by a new snapshot.
 2. The menu's rows: their texts, shown as plain text, and what a screen reader reads for each row and pin;
-   its "Open Brellan" entry starts the widget where the companion app's entry is not installed.
+   its "Open Brellan" entry starts the widget where the companion app's entry is not installed (and, in
+   the second shell, the companion app's entry where it is).
 3. A pin pressed from the menu shows at once, then is recorded in the actions file and the snapshot.
 4. The widget opens through Xwayland as a desktop window on every workspace, in its corner under the
    top bar, and a click on one of its pins (through the compositor's pointer) is recorded.
@@ -164,8 +165,8 @@ class Shell:
                         markup: r._lines.get_children().some(l => l.clutter_text.use_markup)}))};
         })()""" % UUID)
 
-    def children(self, needle):
-        """The shell's running child processes whose command line holds `needle`."""
+    def children(self, needle=None):
+        """The shell's running child processes (whose command line holds `needle`)."""
         found = []
         for entry in os.listdir("/proc"):
             if not entry.isdigit():
@@ -177,8 +178,22 @@ class Shell:
                     command = stream.read().split(b"\0")
             except OSError:
                 continue
-            if int(fields[1]) == self.process.pid and needle in command:
+            if int(fields[1]) == self.process.pid and (needle is None or needle in command):
                 found.append(int(entry))
+        return found
+
+    def session_processes(self):
+        """Every process of this throwaway session (a launched application is not the shell's child),
+        known by the session's own runtime folder in its environment."""
+        mine = ("XDG_RUNTIME_DIR=" + os.environ["XDG_RUNTIME_DIR"]).encode()
+        found = []
+        for entry in os.listdir("/proc"):
+            try:
+                with open("/proc/%s/environ" % entry, "rb") as stream:
+                    if mine in stream.read().split(b"\0"):
+                        found.append(int(entry))
+            except (OSError, ValueError):
+                continue
         return found
 
     def stop(self):
@@ -365,8 +380,21 @@ def check_menu_and_pin(shell, snapshot_path, actions_path):
     shell.eval("imports.ui.main.panel.statusArea['%s'].menu.close(); true" % UUID)
 
 
-def check_open_entry(shell, program):
-    """Without the companion app's "Brellan" entry installed, the menu's "Open Brellan" runs the widget."""
+def check_open_entry(shell, program, marker=None):
+    """The menu's "Open Brellan" starts the companion app's "Brellan" entry (brellan.desktop) where it is
+    installed, else the widget. `marker`: the command line of a stand-in entry this test installed."""
+    entry = shell.eval("imports.gi.Gio.DesktopAppInfo.new('brellan.desktop') !== null")
+    if marker:
+        if not entry:
+            fail("the stand-in brellan.desktop should be found by GIO")
+        started_by = "the stand-in entry"
+        wanted = lambda command: command[:len(marker)] == marker
+    elif entry:  # the Debian package's, on this machine
+        started_by = "the installed entry, brellan-companion open"
+        wanted = lambda command: any(part.endswith(b"brellan-companion") for part in command) and b"open" in command
+    else:
+        started_by = "`brellan-widget run`"
+        wanted = lambda command: command[:1] == [program.encode()] and b"run" in command
     shell.eval("""(() => {
         const i = imports.ui.main.panel.statusArea['%s'];
         i.menu.open();
@@ -374,8 +402,9 @@ def check_open_entry(shell, program):
         item.activate(imports.gi.Clutter.get_current_event());
         return true;
     })()""" % UUID)
+
     def running():
-        return [pid for pid in shell.children(program.encode()) if b"run" in command_of(pid)]
+        return [pid for pid in shell.session_processes() if wanted(command_of(pid))]
     deadline = time.monotonic() + WAIT_SECONDS
     while not running() and time.monotonic() < deadline:
         time.sleep(0.005)
@@ -383,11 +412,11 @@ def check_open_entry(shell, program):
     if not started:
         with open(shell.log_path) as log:
             said = [line for line in log if "brellan" in line.lower()]
-        fail("the menu's entry started no `brellan-widget run`; the shell's log says %r" % said)
+        fail("the menu's entry started no %s; the shell's log says %r" % (started_by, said))
     for pid in started:
         os.kill(pid, signal.SIGTERM)
-    wait_for("the widget the menu started to end", lambda: not [
-        pid for pid in shell.children(program.encode()) if b"run" in command_of(pid)])
+    wait_for("the program the menu started to end", lambda: not running())
+    shell.eval("imports.ui.main.panel.statusArea['%s'].menu.close(); true" % UUID)
 
 
 def check_widget_on_the_desktop(shell, program, work, container, actions_path):
@@ -519,8 +548,15 @@ def inner(arguments):
         print("scale 1: %.1f s of shell time" % (time.monotonic() - started))
     finally:
         shell.stop()
+    # The companion app's "Brellan" entry, stood in for by a harmless program, found from the start.
+    applications = os.path.join(os.environ["XDG_DATA_HOME"], "applications")
+    os.makedirs(applications, exist_ok=True)
+    marker = [shutil.which("sleep").encode(), b"61.25"]
+    with open(os.path.join(applications, "brellan.desktop"), "w") as stream:
+        stream.write("[Desktop Entry]\nType=Application\nName=Brellan\nExec=%s\n" % b" ".join(marker).decode())
     shell = Shell(work, "2560x1600", 2)
     try:
+        check_open_entry(shell, program, marker)
         window = check_widget_on_the_desktop(shell, program, work, container, actions_path)
         if window["scale"] != 2:
             fail("the second shell should run its monitor at scale 2: %r" % window)

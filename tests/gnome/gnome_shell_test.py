@@ -15,7 +15,9 @@ First shell (scale 1):
 4. The widget opens through Xwayland as a desktop window on every workspace, in its corner under the
    top bar, and a click on one of its pins (through the compositor's pointer) is recorded.
 5. A feed killed from outside is started again; disabling the extension leaves no `bar` process behind.
-Second shell (scale 2): the widget on Xwayland renders at twice the points, at its size in points.
+Second shell (scale 2): the widget on Xwayland renders at twice the points, at its size in points; with
+the companion app's "Brellan" entry installed, a click on a pin presses the pin alone, and a click away
+from the pins opens the entry.
 
 Exits 77 (skipped), saying why, when gnome-shell, Xwayland or D-Bus cannot be had.
 With --bench it prints the benchmark's figures instead (see bench/gnome_shell_bench.py); with
@@ -419,7 +421,7 @@ def check_open_entry(shell, program, marker=None):
     shell.eval("imports.ui.main.panel.statusArea['%s'].menu.close(); true" % UUID)
 
 
-def check_widget_on_the_desktop(shell, program, work, container, actions_path):
+def check_widget_on_the_desktop(shell, program, work, container, actions_path, marker=None):
     """4. The widget through Xwayland: a desktop window on every workspace, in its corner, a pin clicked."""
     widget = Widget(program, shell, work, container)
     try:
@@ -455,6 +457,21 @@ def check_widget_on_the_desktop(shell, program, work, container, actions_path):
               window["y"] + (pin["y"] + pin["height"] / 2) * scale)
         wait_for("the pin clicked on the desktop widget recorded in the actions file",
                  lambda: (read_json(actions_path) or {}).get("togglePin") == before + ["id-2"])
+        if marker:
+            # A click on a pin is the pin's alone: it does not also open the "Brellan" entry, as a click
+            # elsewhere on the widget does.
+            time.sleep(0.3)
+            opened = [pid for pid in shell.session_processes() if command_of(pid)[:len(marker)] == marker]
+            for pid in opened:
+                os.kill(pid, signal.SIGTERM)
+            if opened:
+                fail("the click on the widget's pin also opened the \"Brellan\" entry")
+            # A click on the widget's header, away from the pins, opens it.
+            click(shell, window["x"] + 60 * scale, window["y"] + 20 * scale)
+            opened = wait_for("the \"Brellan\" entry opened by a click away from the pins", lambda: [
+                pid for pid in shell.session_processes() if command_of(pid)[:len(marker)] == marker])
+            for pid in opened:
+                os.kill(pid, signal.SIGTERM)
         return window
     finally:
         widget.stop()
@@ -557,7 +574,7 @@ def inner(arguments):
     shell = Shell(work, "2560x1600", 2)
     try:
         check_open_entry(shell, program, marker)
-        window = check_widget_on_the_desktop(shell, program, work, container, actions_path)
+        window = check_widget_on_the_desktop(shell, program, work, container, actions_path, marker)
         if window["scale"] != 2:
             fail("the second shell should run its monitor at scale 2: %r" % window)
         print("scale 2: the widget draws at 2x, %dx%d pixels" % (window["width"], window["height"]))

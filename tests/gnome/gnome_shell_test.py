@@ -385,18 +385,17 @@ def check_menu_and_pin(shell, snapshot_path, actions_path):
 def check_open_entry(shell, program, marker=None):
     """The menu's "Open Brellan" starts the companion app's "Brellan" entry (brellan.desktop) where it is
     installed, else the widget. `marker`: the command line of a stand-in entry this test installed."""
-    entry = shell.eval("imports.gi.Gio.DesktopAppInfo.new('brellan.desktop') !== null")
     if marker:
-        if not entry:
+        if not shell.eval("imports.gi.Gio.DesktopAppInfo.new('brellan.desktop') !== null"):
             fail("the stand-in brellan.desktop should be found by GIO")
         started_by = "the stand-in entry"
         wanted = lambda command: command[:len(marker)] == marker
-    elif entry:  # the Debian package's, on this machine
-        started_by = "the installed entry, brellan-companion open"
-        wanted = lambda command: any(part.endswith(b"brellan-companion") for part in command) and b"open" in command
     else:
-        started_by = "`brellan-widget run`"
-        wanted = lambda command: command[:1] == [program.encode()] and b"run" in command
+        # The Debian package's entry may come and go on this machine while the test runs (its own test
+        # installs and purges it): either program is the right answer, as GIO found the entry or not.
+        started_by = "`brellan-widget run`, or the installed entry's brellan-companion open"
+        wanted = lambda command: (command[:1] == [program.encode()] and b"run" in command) or (
+            any(part.endswith(b"brellan-companion") for part in command) and b"open" in command)
     shell.eval("""(() => {
         const i = imports.ui.main.panel.statusArea['%s'];
         i.menu.open();

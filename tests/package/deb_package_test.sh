@@ -49,9 +49,16 @@ for file in /usr/bin/brellan-widget /usr/bin/brellan-companion /usr/libexec/brel
             /etc/xdg/autostart/brellan-widget.desktop /etc/xdg/autostart/brellan-companion.desktop \
             /usr/share/applications/brellan.desktop /usr/share/icons/hicolor/scalable/apps/brellan-widget.svg \
             /usr/share/man/man1/brellan-widget.1.gz /usr/share/man/man1/brellan-companion.1.gz \
-            /usr/share/brellan-widget/resources/locale/de/LC_MESSAGES/brellan-widget.mo; do
+            /usr/share/brellan-widget/resources/locale/de/LC_MESSAGES/brellan-widget.mo \
+            /usr/share/gnome-shell/extensions/brellan@brellan.dev/metadata.json \
+            /usr/share/gnome-shell/extensions/brellan@brellan.dev/extension.js \
+            /usr/share/gnome-shell/extensions/brellan@brellan.dev/feed.js \
+            /usr/share/gnome-shell/extensions/brellan@brellan.dev/stylesheet.css; do
   grep -qx "$file" <<<"$contents" || fail "the package lacks $file"
 done
+# The GNOME Shell extension runs the installed program.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/gnome-shell/extensions/brellan@brellan.dev/metadata.json |
+  grep -q '"brellan-widget": "/usr/bin/brellan-widget"' || fail "the GNOME Shell extension does not name /usr/bin/brellan-widget"
 if grep -q "$build" <(dpkg-deb --fsys-tarfile "$deb" | tar -xO --wildcards './usr/share/*' './etc/*' 2>/dev/null); then
   fail "the package's data names the build folder $build"
 fi

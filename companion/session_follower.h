@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <memory>
@@ -83,12 +84,14 @@ class SessionFollower {
   bool setUp();
   // Reads the waiting signals: false for a stop, a SIGHUP asks for everything again.
   bool readSignals(Pending& pending);
+  void pollSessions(Pending& pending);
+  std::string pollStamp(const std::string& id) const;
   void watchFolders();
   void watchContainer();
   void rescan();
   void watchSession(const std::string& id);
   void reconcileSessionWatches();
-  void addWatch(const std::filesystem::path& folder, std::uint32_t mask, Watch watch);
+  bool addWatch(const std::filesystem::path& folder, std::uint32_t mask, Watch watch);
   void removeWatches(WatchKind kind);
   void readNotifications(Pending& pending);
   void noteSessionEvent(const std::string& id, std::uint32_t mask, std::string_view name, Pending& pending);
@@ -120,6 +123,12 @@ class SessionFollower {
   std::size_t maxProcessHandles_ = 256;
   bool unfollowedPids_ = false;
   bool descriptorsSaid_ = false;
+  // Sessions that got no watch (the limit of watches was reached), with the stat of their folder and
+  // log as last looked at; looked at again every polledSessionSeconds.
+  static constexpr double polledSessionSeconds = 2;
+  std::map<std::string, std::string> polledSessions_;
+  std::chrono::steady_clock::time_point lastSessionPoll_{};
+  bool watchLimitSaid_ = false;
   std::string lastPinProblem_;
   bool snapshotProblemSaid_ = false;
   std::unique_ptr<SnapshotKeeper> keeper_;  // puts back a snapshot removed or replaced by another program

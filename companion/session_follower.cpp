@@ -426,6 +426,7 @@ void SessionFollower::processEnded(int handle) {
 
 WidgetSnapshot SessionFollower::snapshotWith(const std::set<std::string>& pinned, const ListingRules& rules) {
   WidgetSnapshot snapshot = snapshotOf(folder_, pinned, rules);
+  if (settings_.addAgentRows) settings_.addAgentRows(snapshot, pinned, rules);
   if (settings_.addRows) settings_.addRows(snapshot);
   return snapshot;
 }

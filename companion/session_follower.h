@@ -41,6 +41,8 @@ struct FollowSettings {
   // After each snapshot written, with its sessions (the notifications follow them).
   std::function<void(const std::vector<WidgetSnapshot::Session>&)> written;
   std::vector<LoopInput> inputs;
+  // The other agents' rows, merged in with the pins in force before the remote machines' are added.
+  std::function<void(WidgetSnapshot&, const std::set<std::string>& pinned, const ListingRules&)> addAgentRows;
   // Rows from elsewhere (the remote machines), added to each snapshot before it is compared and written.
   std::function<void(WidgetSnapshot&)> addRows;
   // When set, each changed snapshot is handed here instead of being written to the container, with

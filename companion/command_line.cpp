@@ -232,20 +232,29 @@ void addServeCommand(CLI::App& app, ServeCommand& serve) {
   options.copilotHomeOption =
       command.add_option("--copilot-home", options.copilotHome, "Copilot's folder (default: $COPILOT_HOME, else ~/.copilot)")
           ->type_name("DIR")
-          ->check(CLI::Validator(checkFolder, "DIR"));
-  options.nowOption = command.add_option("--now", options.now, "Fix the clock, in seconds since 2001-01-01 UTC")
-                          ->type_name("SECONDS")
-                          ->check(CLI::Validator([](const std::string& text) { return checkNumber(text, false); }, "SECONDS"));
-  options.recentOption = command.add_option("--recent", options.recentHours, "List closed sessions updated within HOURS (default 24)")
-                             ->type_name("HOURS")
-                             ->check(CLI::Validator([](const std::string& text) { return checkNumber(text, true); }, "HOURS"));
+          ->check(CLI::Validator(checkFolder, ""));
+  options.nowOption =
+      command.add_option("--now", options.now, "Fix the clock: seconds since 2001-01-01 UTC, or @UNIX_SECONDS")
+          ->type_name("SECONDS")
+          ->transform(CLI::Validator(normaliseDate, ""));
+  options.recentOption =
+      command.add_option("--recent", options.recentHours, "List closed sessions updated within HOURS (default 24)")
+          ->type_name("HOURS")
+          ->check(CLI::Validator([](const std::string& text) { return checkNumber(text, true); }, ""));
   command.add_option("--heartbeat", serve.settings.heartbeatSeconds,
                      "Send the state at least every SECONDS, changed or not (default 240)")
       ->type_name("SECONDS")
-      ->check(CLI::Range(1.0, 86400.0));
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            const std::string problem = checkNumber(text, true);
+            if (!problem.empty()) return problem;
+            const double seconds = std::stod(text);
+            return seconds >= 1 && seconds <= 86400 ? std::string() : std::string("expects 1 to 86400 seconds");
+          },
+          ""));
   command.add_option("--machine", serve.settings.machine, "The name this machine gives itself (default: its host name)")
       ->type_name("NAME")
-      ->check(CLI::Validator([](const std::string& text) { return isRemoteName(text) ? "" : "expects a plain name"; }, "NAME"));
+      ->check(CLI::Validator([](const std::string& text) { return isRemoteName(text) ? "" : "expects a plain name"; }, ""));
   command.add_flag("--stdio", serve.stdio, "Speak on stdin and stdout (the only way it serves)")->required();
 }
 

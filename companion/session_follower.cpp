@@ -2,11 +2,13 @@
 
 #include <signal.h>
 #include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/inotify.h>
 #include <sys/signalfd.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -54,6 +56,18 @@ SessionFollower::~SessionFollower() {
 }
 
 bool SessionFollower::setUp() {
+  // One pidfd per live process of a session: the soft limit of descriptors is raised to the hard
+  // one, and the pidfds are capped well below it, so that the writes always find descriptors.
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
+    if (files.rlim_cur < files.rlim_max) {
+      rlimit raised = files;
+      raised.rlim_cur = std::min<rlim_t>(files.rlim_max, 65536);
+      if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) files = raised;
+    }
+    const rlim_t spare = files.rlim_cur > reservedDescriptors ? files.rlim_cur - reservedDescriptors : 0;
+    maxProcessHandles_ = static_cast<std::size_t>(std::min<rlim_t>(spare / 2, maxProcessHandlesEver));
+  }
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGTERM);
@@ -97,12 +111,15 @@ int SessionFollower::run() {
 
   std::array<epoll_event, 64> ready{};
   for (;;) {
-    const int count = ::epoll_wait(epoll_, ready.data(), static_cast<int>(ready.size()), -1);
+    // Processes past the cap of pidfds are looked at every few seconds instead of waking us.
+    const int timeout = unfollowedPids_ ? static_cast<int>(unfollowedPollSeconds * 1000) : -1;
+    const int count = ::epoll_wait(epoll_, ready.data(), static_cast<int>(ready.size()), timeout);
     if (count < 0) {
       if (errno == EINTR) continue;
       return 1;
     }
     Pending pending;
+    if (count == 0) pending.liveness = true;
     bool rewriteDue = false;
     for (int i = 0; i < count; ++i) {
       const int fd = ready[static_cast<std::size_t>(i)].data.fd;
@@ -280,7 +297,9 @@ void SessionFollower::apply(const Pending& pending) {
       if (sessionWatches_.count(id)) folder_.refresh(id, parts);
     }
   }
-  if (pending.rescan || pending.everything || !pending.parts.empty()) followProcesses();
+  if (pending.rescan || pending.everything || !pending.parts.empty() || (pending.liveness && unfollowedPids_)) {
+    followProcesses();
+  }
   // A container removed is made again by the next write, and watched again after it.
   if ((pending.presses && publisher_.hasPendingPresses()) || pending.snapshotLost) {
     publish(true);
@@ -303,10 +322,25 @@ void SessionFollower::followProcesses() {
       ++item;
     }
   }
+  unfollowedPids_ = false;
   for (const pid_t pid : wanted) {
     if (processHandles_.count(pid) || !isProcessAlive(pid)) continue;
+    if (processHandles_.size() >= maxProcessHandles_) {
+      unfollowedPids_ = true;
+      continue;
+    }
     const int handle = openProcessHandle(pid);
-    if (handle < 0) continue;
+    if (handle < 0) {
+      if (errno == EMFILE || errno == ENFILE) {
+        unfollowedPids_ = true;
+        if (!descriptorsSaid_) {
+          std::cerr << "brellan-companion: out of file descriptors; the sessions' processes past "
+                    << processHandles_.size() << " are looked at every " << unfollowedPollSeconds << " s\n";
+          descriptorsSaid_ = true;
+        }
+      }
+      continue;
+    }
     if (!addToEpoll(epoll_, handle)) {
       ::close(handle);
       continue;
@@ -354,7 +388,7 @@ void SessionFollower::publish(bool always) {
   });
   if (done) {
     published_ = true;
-    if (keeper_) keeper_->written();
+    if (keeper_) keeper_->written(publisher_.lastWritten());
     lastSessions_ = std::move(written.sessions);
     lastNeedsAccess_ = written.needsAccess;
     if (settings_.written) settings_.written(lastSessions_);

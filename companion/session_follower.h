@@ -119,6 +119,14 @@ class SessionFollower {
   std::vector<WidgetSnapshot::Session> lastSessions_;  // as last written
   std::optional<bool> lastNeedsAccess_;
   bool published_ = false;
+  // Descriptors kept for reading and writing files, and the most pidfds ever held; processes past
+  // the cap are looked at every unfollowedPollSeconds.
+  static constexpr unsigned reservedDescriptors = 64;
+  static constexpr std::size_t maxProcessHandlesEver = 4096;
+  static constexpr double unfollowedPollSeconds = 5;
+  std::size_t maxProcessHandles_ = 256;
+  bool unfollowedPids_ = false;
+  bool descriptorsSaid_ = false;
   std::string lastPinProblem_;
   bool snapshotProblemSaid_ = false;
   std::unique_ptr<SnapshotKeeper> keeper_;  // puts back a snapshot removed or replaced by another program

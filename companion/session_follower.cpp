@@ -194,7 +194,8 @@ void SessionFollower::pollSessions(Pending& pending) {
 bool SessionFollower::readSignals(Pending& pending) {
   signalfd_siginfo signal{};
   while (::read(signals_, &signal, sizeof signal) == static_cast<ssize_t>(sizeof signal)) {
-    if (signal.ssi_signo != SIGHUP) return false;
+    if (signal.ssi_signo != SIGHUP || settings_.hangupStops) return false;
+    if (settings_.reread) settings_.reread();
     // As after a missed event: every folder and file again, and the snapshot written whatever it holds.
     pending.rewatch = pending.rescan = pending.everything = pending.containerGone = true;
   }
@@ -435,6 +436,7 @@ void SessionFollower::publish(bool always) {
   // The snapshot with the pins the write would use decides whether anything changed.
   const ListingRules rules{settings_.clock->now(), settings_.recentSeconds};
   const std::set<std::string> pending = settings_.pins ? settings_.pins() : publisher_.pendingPins();
+  const std::uint64_t generation = settings_.rowsGeneration ? settings_.rowsGeneration() : 0;
   WidgetSnapshot candidate = snapshotWith(pending, rules);
   if (!always && published_ && candidate.sessions == lastSessions_ && candidate.needsAccess == lastNeedsAccess_) return;
   if (settings_.deliver) {
@@ -446,8 +448,8 @@ void SessionFollower::publish(bool always) {
   }
   WidgetSnapshot written;
   const bool done = publisher_.publish([&](const std::set<std::string>& pinned) {
-    // Rows from elsewhere may have changed with the drain (a press handed to a remote shows at once).
-    written = pinned == pending && !settings_.addRows ? candidate : snapshotWith(pinned, rules);
+    const bool rowsSame = !settings_.rowsGeneration || settings_.rowsGeneration() == generation;
+    written = pinned == pending && rowsSame ? candidate : snapshotWith(pinned, rules);
     return written;
   });
   if (done) {

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <chrono>
 #include <map>
@@ -49,6 +50,12 @@ struct FollowSettings {
   // the pins `pins` gives (serve).
   std::function<void(const WidgetSnapshot&)> deliver;
   std::function<std::set<std::string>()> pins;
+  // Counts the changes of the rows from elsewhere, so that a snapshot made before a drain is made
+  // again only when the drain changed them (a press handed to a remote shows at once).
+  std::function<std::uint64_t()> rowsGeneration;
+  // On SIGHUP, besides reading the agents' folders again (the remotes' settings are read again).
+  std::function<void()> reread;
+  bool hangupStops = false;  // SIGHUP ends the loop as SIGTERM does (serve: its connection hung up)
 };
 
 class SessionFollower {

@@ -7,7 +7,9 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <memory>
@@ -48,6 +50,12 @@ struct FollowSettings {
   // the pins `pins` gives (serve).
   std::function<void(const WidgetSnapshot&)> deliver;
   std::function<std::set<std::string>()> pins;
+  // Counts the changes of the rows from elsewhere, so that a snapshot made before a drain is made
+  // again only when the drain changed them (a press handed to a remote shows at once).
+  std::function<std::uint64_t()> rowsGeneration;
+  // On SIGHUP, besides reading the agents' folders again (the remotes' settings are read again).
+  std::function<void()> reread;
+  bool hangupStops = false;  // SIGHUP ends the loop as SIGTERM does (serve: its connection hung up)
 };
 
 class SessionFollower {
@@ -85,12 +93,14 @@ class SessionFollower {
   bool setUp();
   // Reads the waiting signals: false for a stop, a SIGHUP asks for everything again.
   bool readSignals(Pending& pending);
+  void pollSessions(Pending& pending);
+  std::string pollStamp(const std::string& id) const;
   void watchFolders();
   void watchContainer();
   void rescan();
   void watchSession(const std::string& id);
   void reconcileSessionWatches();
-  void addWatch(const std::filesystem::path& folder, std::uint32_t mask, Watch watch);
+  bool addWatch(const std::filesystem::path& folder, std::uint32_t mask, Watch watch);
   void removeWatches(WatchKind kind);
   void readNotifications(Pending& pending);
   void noteSessionEvent(const std::string& id, std::uint32_t mask, std::string_view name, Pending& pending);
@@ -114,6 +124,20 @@ class SessionFollower {
   std::vector<WidgetSnapshot::Session> lastSessions_;  // as last written
   std::optional<bool> lastNeedsAccess_;
   bool published_ = false;
+  // Descriptors kept for reading and writing files, and the most pidfds ever held; processes past
+  // the cap are looked at every unfollowedPollSeconds.
+  static constexpr unsigned reservedDescriptors = 64;
+  static constexpr std::size_t maxProcessHandlesEver = 4096;
+  static constexpr double unfollowedPollSeconds = 5;
+  std::size_t maxProcessHandles_ = 256;
+  bool unfollowedPids_ = false;
+  bool descriptorsSaid_ = false;
+  // Sessions that got no watch (the limit of watches was reached), with the stat of their folder and
+  // log as last looked at; looked at again every polledSessionSeconds.
+  static constexpr double polledSessionSeconds = 2;
+  std::map<std::string, std::string> polledSessions_;
+  std::chrono::steady_clock::time_point lastSessionPoll_{};
+  bool watchLimitSaid_ = false;
   std::string lastPinProblem_;
   bool snapshotProblemSaid_ = false;
   std::unique_ptr<SnapshotKeeper> keeper_;  // puts back a snapshot removed or replaced by another program

@@ -131,7 +131,9 @@ bool SnapshotPublisher::publish(const SnapshotMaker& make) {
   pinsKnown_ = true;
   if (!forwarded.empty() && forward_) forward_(forwarded);
   const auto bytes = encodeSnapshot(make(pins.pinned));
-  return bytes && foundation::replaceFileAtomically(*snapshotFile, *bytes);
+  if (!bytes || !foundation::replaceFileAtomically(*snapshotFile, *bytes)) return false;
+  lastWritten_ = *bytes;
+  return true;
 }
 
 std::set<std::string> SnapshotPublisher::pendingPins() {

@@ -58,6 +58,9 @@ class SnapshotPublisher {
 
   std::optional<std::filesystem::path> containerFolder() const { return container_->url(); }
 
+  // The bytes of the snapshot this publisher wrote last; empty before its first write.
+  const std::string& lastWritten() const { return lastWritten_; }
+
  private:
   // The pin state in force: the file's, read again only when the file changed, or the one in
   // memory while it cannot be saved. `forWrite`: a refused file is moved aside.
@@ -77,6 +80,7 @@ class SnapshotPublisher {
   std::string pinFileIdentity_;  // device, inode, size and time of the file pins_ was read from
   std::string pinProblem_;
   std::string pinNotice_;
+  std::string lastWritten_;  // the snapshot's bytes as last written
 };
 
 }  // namespace brellan::companion

@@ -1,6 +1,9 @@
 #include "companion/remote/remote_status.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <nlohmann/json.hpp>
 
@@ -9,7 +12,6 @@
 
 #include "companion/pin_state.h"
 #include "companion/untrusted_text.h"
-#include "platform/foundation/atomic_file.h"
 #include "platform/foundation/private_folder.h"
 #include "platform/foundation/whole_file.h"
 
@@ -47,7 +49,19 @@ bool writeRemoteStatus(const std::filesystem::path& file, const std::vector<Remo
   }
   const nlohmann::json status{{"pid", static_cast<int>(::getpid())}, {"remotes", list}};
   foundation::createPrivateFolders(file.parent_path());
-  return foundation::replaceFileAtomically(file, status.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  // Replaced whole but never synced: it tells the present only, and is written as often as the
+  // remotes change, on the way to the snapshot.
+  const std::string text = status.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string temporary = file.string() + ".new-" + std::to_string(::getpid());
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  if (!written || ::rename(temporary.c_str(), file.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  return true;
 }
 
 std::optional<RemoteStatusReport> readRemoteStatus(const std::filesystem::path& file) {
@@ -91,7 +105,7 @@ std::string describeRemotes(const std::vector<RemoteSettings>& configured, const
     }
     text += remote.name + "\t";
     if (known == nullptr) {
-      text += running ? "not followed yet (the companion was started before this remote was added)"
+      text += running ? "not followed yet (added after the companion started: send it SIGHUP to read the settings again)"
                       : "not followed (no companion runs)";
       text += "\n";
       continue;

@@ -9,6 +9,7 @@
 
 #include "host/desktop/agent_label.h"
 #include "host/desktop/one_line_reading.h"
+#include "model/session_machine.h"
 #include "platform/ui/view/color.h"
 #include "views/relative_time.h"
 #include "views/session_counts.h"
@@ -23,6 +24,7 @@ std::string sessionLine(const WidgetSnapshot::Session& session, foundation::Date
   // The agent goes with the repository: "Claude Code · api".
   std::string line = readAsOneLine(session.title) + " — " + readAsOneLine(statusLabel(session)) + " · " +
                      agentAndRepository(session);
+  if (const auto machine = machineOf(session)) line += " · on " + readAsOneLine(*machine);
   if (session.total >= 1) line += " · " + std::to_string(session.done) + "/" + std::to_string(session.total);
   const std::string time = relativeTimeText(session.updatedAt, now);
   if (!time.empty()) line += " · " + time;

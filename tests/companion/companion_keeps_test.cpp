@@ -23,6 +23,15 @@ namespace {
 
 using namespace fixture;
 
+// Not this test's child (`open` started it and ended): gone, or a zombie its new parent has not reaped.
+bool ended(pid_t pid) {
+  if (::kill(pid, 0) != 0) return true;
+  const auto stat = testing::readFile("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return true;
+  const auto close = stat->rfind(')');
+  return close != std::string::npos && close + 2 < stat->size() && (*stat)[close + 2] == 'Z';
+}
+
 class CompanionKeeps : public ::testing::Test {
  protected:
   // No session bus: `open` would tell the desktop it runs, and no user unit is started for it.
@@ -80,6 +89,27 @@ TEST_F(CompanionKeeps, OneRunPerFolderAndTheSnapshotComesBack) {
   stop.release();
   EXPECT_TRUE(ended.exited);
   EXPECT_EQ(ended.exitCode, 0);
+}
+
+TEST_F(CompanionKeeps, OpenStartsACompanionWhenNoneRuns) {
+  idleSession(home_, "alpha");
+  SnapshotWatch watch(container_);
+  std::vector<std::string> open = command("open");
+  open.push_back("--no-unit");
+  const testing::Outcome opened = testing::runProgram(open[0], {open.begin() + 1, open.end()});
+  ASSERT_EQ(opened.exitCode, 0) << opened.err;
+  const std::string said = "Brellan is following your sessions (brellan-companion run, pid ";
+  ASSERT_EQ(opened.out.rfind(said, 0), 0u) << opened.out;
+  const pid_t started = static_cast<pid_t>(std::stol(opened.out.substr(said.size())));
+  reliability::KillGroupOnExit stop(started);  // its own session: its group is its pid
+  EXPECT_TRUE(watch.waitFor([](const WidgetSnapshot& snapshot) { return rowIn(snapshot, "alpha") != nullptr; }));
+  // It runs with the folders `open` was given, and holds the lock: a second open finds it.
+  const testing::Outcome again = testing::runProgram(open[0], {open.begin() + 1, open.end()});
+  EXPECT_EQ(again.out, "Brellan is following your sessions\n");
+  ::kill(started, SIGTERM);
+  for (int i = 0; i < 300 && !ended(started); ++i) ::usleep(10000);
+  EXPECT_TRUE(ended(started)) << "the started companion ends on SIGTERM";
+  stop.release();
 }
 
 }  // namespace

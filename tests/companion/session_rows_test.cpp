@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -436,6 +438,36 @@ TEST(Progress, TheToDoInProgressSaysWhatTheSessionDoesWhenNoCallDoes) {
     EXPECT_EQ(rows[i].activity, expected[i].second) << rows[i].id;
   }
   EXPECT_EQ(std::make_pair(rows[3].done, rows[3].total), std::make_pair(std::int64_t{1}, std::int64_t{2}));
+}
+
+TEST(Progress, AWriteInTheSameTickAsTheLastReadIsReadToo) {
+  // The CLI makes its database and fills it within milliseconds: a read between two of its writes
+  // can see the file with the same size and modification time as after the second.
+  const CopilotHome home;
+  const SessionFolder session = home.session(sessionID);
+  session.writeLog({sessionStart()});
+  session.writeTodos({"pending", "in_progress"});
+  const auto database = session.path() / "session.db";
+  struct stat before {};
+  ASSERT_EQ(::stat(database.c_str(), &before), 0);
+  CopilotFolder folder(home.home());
+  folder.rescan();
+  folder.loadDetails({sessionID});
+  ASSERT_EQ(folder.describe().at(0).done, 0);
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE todos SET status = 'done' WHERE status = 'pending'", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  const timespec sameTimes[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, database.c_str(), sameTimes, 0), 0);
+  struct stat after {};
+  ASSERT_EQ(::stat(database.c_str(), &after), 0);
+  ASSERT_EQ(after.st_size, before.st_size) << "the write must look like no write to a stamp";
+
+  folder.refresh(sessionID, todosPart);
+  folder.loadDetails({sessionID});
+  EXPECT_EQ(folder.describe().at(0).done, 1);
 }
 
 TEST(Progress, TodosOfTheWriteAheadLogAreCountedThroughALinkedHomeAndALinkedDatabaseIsNot) {

@@ -178,8 +178,9 @@ class AgentRun:
             self.port = int(file.read())
 
     def start_companion(self):
+        self.companion_log = open(os.path.join(self.root, "companion.log"), "w")
         self.companion_run = self.spawn([self.options.companion, "run", *self.companion_options()],
-                                        env=self.companion_env())
+                                        env=self.companion_env(), stderr=self.companion_log)
         self.probe.start()
 
     def companion_options(self):
@@ -207,8 +208,9 @@ class AgentRun:
         return env
 
     def spawn(self, command, **keywords):
+        keywords.setdefault("stderr", subprocess.DEVNULL)
         process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL, start_new_session=True, **keywords)
+                                   start_new_session=True, **keywords)
         self.processes.append(process)
         return process
 
@@ -350,12 +352,19 @@ class AgentRun:
             if time.monotonic() > deadline:
                 break
             time.sleep(0.1)
-        which = "list" if not matches(listed, fields) else "run's snapshot"
-        row = listed if which == "list" else snapshot
         folders = ["%s: %s" % (os.path.basename(f), sorted(os.listdir(f))) for f in self.session_folders()]
-        raise CheckFailed("%s: %s shows %s, expected %s\nthe CLI's screen:\n%s\nsession folders:\n%s\nlog tail:\n%s" % (
-            state, which, json.dumps(row), json.dumps(fields), self.screen() if self.tmux_started else "",
-            "\n".join(folders), self.log_tail(session)))
+        raise CheckFailed("%s: expected %s\nlist shows %s\nrun's snapshot shows %s\nthe CLI's screen:\n%s\n"
+                          "session folders:\n%s\nlog tail:\n%s\ncompanion's stderr:\n%s" % (
+                              state, json.dumps(fields), json.dumps(listed), json.dumps(snapshot),
+                              self.screen() if self.tmux_started else "", "\n".join(folders), self.log_tail(session),
+                              self.companion_stderr()))
+
+    def companion_stderr(self):
+        try:
+            with open(os.path.join(self.root, "companion.log"), encoding="utf-8", errors="replace") as file:
+                return "".join(file.readlines()[-10:])
+        except OSError:
+            return ""
 
     def log_tail(self, session):
         path = os.path.join(self.session_folder(session), "events.jsonl")

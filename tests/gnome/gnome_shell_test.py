@@ -9,12 +9,15 @@ turns on unsafe mode, so that org.gnome.Shell.Eval can read the shell's actors.
 First shell (scale 1):
 1. The indicator's text, style and accessible name for each state, each reached by a new snapshot.
 2. The menu's rows: their texts, shown as plain text, and what a screen reader reads for each row and pin;
-   its "Open Brellan" entry starts the widget where the companion app's entry is not installed.
+   its "Open Brellan" entry starts the widget where the companion app's entry is not installed (and, in
+   the second shell, the companion app's entry where it is).
 3. A pin pressed from the menu shows at once, then is recorded in the actions file and the snapshot.
 4. The widget opens through Xwayland as a desktop window on every workspace, in its corner under the
    top bar, and a click on one of its pins (through the compositor's pointer) is recorded.
 5. A feed killed from outside is started again; disabling the extension leaves no `bar` process behind.
-Second shell (scale 2): the widget on Xwayland renders at twice the points, at its size in points.
+Second shell (scale 2): the widget on Xwayland renders at twice the points, at its size in points; with
+the companion app's "Brellan" entry installed, a click on a pin presses the pin alone, and a click away
+from the pins opens the entry.
 
 Exits 77 (skipped), saying why, when gnome-shell, Xwayland or D-Bus cannot be had.
 With --bench it prints the benchmark's figures instead (see bench/gnome_shell_bench.py); with
@@ -164,8 +167,8 @@ class Shell:
                         markup: r._lines.get_children().some(l => l.clutter_text.use_markup)}))};
         })()""" % UUID)
 
-    def children(self, needle):
-        """The shell's running child processes whose command line holds `needle`."""
+    def children(self, needle=None):
+        """The shell's running child processes (whose command line holds `needle`)."""
         found = []
         for entry in os.listdir("/proc"):
             if not entry.isdigit():
@@ -177,8 +180,22 @@ class Shell:
                     command = stream.read().split(b"\0")
             except OSError:
                 continue
-            if int(fields[1]) == self.process.pid and needle in command:
+            if int(fields[1]) == self.process.pid and (needle is None or needle in command):
                 found.append(int(entry))
+        return found
+
+    def session_processes(self):
+        """Every process of this throwaway session (a launched application is not the shell's child),
+        known by the session's own runtime folder in its environment."""
+        mine = ("XDG_RUNTIME_DIR=" + os.environ["XDG_RUNTIME_DIR"]).encode()
+        found = []
+        for entry in os.listdir("/proc"):
+            try:
+                with open("/proc/%s/environ" % entry, "rb") as stream:
+                    if mine in stream.read().split(b"\0"):
+                        found.append(int(entry))
+            except (OSError, ValueError):
+                continue
         return found
 
     def stop(self):
@@ -365,8 +382,20 @@ def check_menu_and_pin(shell, snapshot_path, actions_path):
     shell.eval("imports.ui.main.panel.statusArea['%s'].menu.close(); true" % UUID)
 
 
-def check_open_entry(shell, program):
-    """Without the companion app's "Brellan" entry installed, the menu's "Open Brellan" runs the widget."""
+def check_open_entry(shell, program, marker=None):
+    """The menu's "Open Brellan" starts the companion app's "Brellan" entry (brellan.desktop) where it is
+    installed, else the widget. `marker`: the command line of a stand-in entry this test installed."""
+    if marker:
+        if not shell.eval("imports.gi.Gio.DesktopAppInfo.new('brellan.desktop') !== null"):
+            fail("the stand-in brellan.desktop should be found by GIO")
+        started_by = "the stand-in entry"
+        wanted = lambda command: command[:len(marker)] == marker
+    else:
+        # The Debian package's entry may come and go on this machine while the test runs (its own test
+        # installs and purges it): either program is the right answer, as GIO found the entry or not.
+        started_by = "`brellan-widget run`, or the installed entry's brellan-companion open"
+        wanted = lambda command: (command[:1] == [program.encode()] and b"run" in command) or (
+            any(part.endswith(b"brellan-companion") for part in command) and b"open" in command)
     shell.eval("""(() => {
         const i = imports.ui.main.panel.statusArea['%s'];
         i.menu.open();
@@ -374,8 +403,9 @@ def check_open_entry(shell, program):
         item.activate(imports.gi.Clutter.get_current_event());
         return true;
     })()""" % UUID)
+
     def running():
-        return [pid for pid in shell.children(program.encode()) if b"run" in command_of(pid)]
+        return [pid for pid in shell.session_processes() if wanted(command_of(pid))]
     deadline = time.monotonic() + WAIT_SECONDS
     while not running() and time.monotonic() < deadline:
         time.sleep(0.005)
@@ -383,14 +413,14 @@ def check_open_entry(shell, program):
     if not started:
         with open(shell.log_path) as log:
             said = [line for line in log if "brellan" in line.lower()]
-        fail("the menu's entry started no `brellan-widget run`; the shell's log says %r" % said)
+        fail("the menu's entry started no %s; the shell's log says %r" % (started_by, said))
     for pid in started:
         os.kill(pid, signal.SIGTERM)
-    wait_for("the widget the menu started to end", lambda: not [
-        pid for pid in shell.children(program.encode()) if b"run" in command_of(pid)])
+    wait_for("the program the menu started to end", lambda: not running())
+    shell.eval("imports.ui.main.panel.statusArea['%s'].menu.close(); true" % UUID)
 
 
-def check_widget_on_the_desktop(shell, program, work, container, actions_path):
+def check_widget_on_the_desktop(shell, program, work, container, actions_path, marker=None):
     """4. The widget through Xwayland: a desktop window on every workspace, in its corner, a pin clicked."""
     widget = Widget(program, shell, work, container)
     try:
@@ -426,6 +456,21 @@ def check_widget_on_the_desktop(shell, program, work, container, actions_path):
               window["y"] + (pin["y"] + pin["height"] / 2) * scale)
         wait_for("the pin clicked on the desktop widget recorded in the actions file",
                  lambda: (read_json(actions_path) or {}).get("togglePin") == before + ["id-2"])
+        if marker:
+            # A click on a pin is the pin's alone: it does not also open the "Brellan" entry, as a click
+            # elsewhere on the widget does.
+            time.sleep(0.3)
+            opened = [pid for pid in shell.session_processes() if command_of(pid)[:len(marker)] == marker]
+            for pid in opened:
+                os.kill(pid, signal.SIGTERM)
+            if opened:
+                fail("the click on the widget's pin also opened the \"Brellan\" entry")
+            # A click on the widget's header, away from the pins, opens it.
+            click(shell, window["x"] + 60 * scale, window["y"] + 20 * scale)
+            opened = wait_for("the \"Brellan\" entry opened by a click away from the pins", lambda: [
+                pid for pid in shell.session_processes() if command_of(pid)[:len(marker)] == marker])
+            for pid in opened:
+                os.kill(pid, signal.SIGTERM)
         return window
     finally:
         widget.stop()
@@ -519,9 +564,16 @@ def inner(arguments):
         print("scale 1: %.1f s of shell time" % (time.monotonic() - started))
     finally:
         shell.stop()
+    # The companion app's "Brellan" entry, stood in for by a harmless program, found from the start.
+    applications = os.path.join(os.environ["XDG_DATA_HOME"], "applications")
+    os.makedirs(applications, exist_ok=True)
+    marker = [shutil.which("sleep").encode(), b"61.25"]
+    with open(os.path.join(applications, "brellan.desktop"), "w") as stream:
+        stream.write("[Desktop Entry]\nType=Application\nName=Brellan\nExec=%s\n" % b" ".join(marker).decode())
     shell = Shell(work, "2560x1600", 2)
     try:
-        window = check_widget_on_the_desktop(shell, program, work, container, actions_path)
+        check_open_entry(shell, program, marker)
+        window = check_widget_on_the_desktop(shell, program, work, container, actions_path, marker)
         if window["scale"] != 2:
             fail("the second shell should run its monitor at scale 2: %r" % window)
         print("scale 2: the widget draws at 2x, %dx%d pixels" % (window["width"], window["height"]))
@@ -624,8 +676,9 @@ def outer(arguments):
     try:
         environment = dict(os.environ)
         for name in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "GDK_BACKEND", "XDG_CURRENT_DESKTOP",
-                     "XDG_SESSION_TYPE", "GSETTINGS_BACKEND"):
+                     "XDG_SESSION_TYPE", "GSETTINGS_BACKEND", "LC_ALL", "LC_MESSAGES", "LANGUAGE"):
             environment.pop(name, None)
+        environment["LANG"] = "C.UTF-8"  # the rows' relative times, in the words the checks expect
         for name, folder in (("HOME", "home"), ("XDG_CONFIG_HOME", "config"), ("XDG_DATA_HOME", "data"),
                              ("XDG_CACHE_HOME", "cache"), ("XDG_STATE_HOME", "state"), ("XDG_RUNTIME_DIR", "run")):
             path = os.path.join(work, folder)

@@ -292,6 +292,12 @@ def login_starts_both(case):
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     if verified.returncode != 0:
         fail("systemd-analyze verify: %s" % verified.stdout)
+    # man finds the pages of a prefix whose bin folder is on PATH, as for ~/.local.
+    found = subprocess.run(["man", "-w", "brellan-widget", "brellan-companion"], stdout=subprocess.PIPE, text=True,
+                           env=dict(case.environment, PATH=os.path.join(prefix, "bin") + ":" + os.environ["PATH"]))
+    pages = found.stdout.split()
+    if found.returncode != 0 or not all(page.startswith(os.path.join(prefix, "share", "man", "man1")) for page in pages):
+        fail("man should find the installed pages through PATH, it finds %r" % pages)
     environment = dict(case.environment, COPILOT_HOME=case.copilot)
     for entry in entries:
         values = dict(line.split("=", 1) for line in open(os.path.join(autostart, entry)).read().splitlines()

@@ -49,9 +49,16 @@ for file in /usr/bin/brellan-widget /usr/bin/brellan-companion /usr/libexec/brel
             /etc/xdg/autostart/brellan-widget.desktop /etc/xdg/autostart/brellan-companion.desktop \
             /usr/share/applications/brellan.desktop /usr/share/icons/hicolor/scalable/apps/brellan-widget.svg \
             /usr/share/man/man1/brellan-widget.1.gz /usr/share/man/man1/brellan-companion.1.gz \
-            /usr/share/brellan-widget/resources/locale/de/LC_MESSAGES/brellan-widget.mo; do
+            /usr/share/brellan-widget/resources/locale/de/LC_MESSAGES/brellan-widget.mo \
+            /usr/share/gnome-shell/extensions/brellan@brellan.dev/metadata.json \
+            /usr/share/gnome-shell/extensions/brellan@brellan.dev/extension.js \
+            /usr/share/gnome-shell/extensions/brellan@brellan.dev/feed.js \
+            /usr/share/gnome-shell/extensions/brellan@brellan.dev/stylesheet.css; do
   grep -qx "$file" <<<"$contents" || fail "the package lacks $file"
 done
+# The GNOME Shell extension runs the installed program.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/gnome-shell/extensions/brellan@brellan.dev/metadata.json |
+  grep -q '"brellan-widget": "/usr/bin/brellan-widget"' || fail "the GNOME Shell extension does not name /usr/bin/brellan-widget"
 if grep -q "$build" <(dpkg-deb --fsys-tarfile "$deb" | tar -xO --wildcards './usr/share/*' './etc/*' 2>/dev/null); then
   fail "the package's data names the build folder $build"
 fi
@@ -78,7 +85,9 @@ listed=$(HOME=$home XDG_DATA_HOME=$home/data XDG_STATE_HOME=$home/state /usr/bin
 case "$listed" in '{"sessions":[]'*) ;; *) fail "brellan-companion list: $listed" ;; esac
 [ ! -e "$home/data" ] || fail "brellan-companion list wrote into the shared folder"
 man -w brellan-widget >/dev/null 2>&1 || fail "man does not find brellan-widget's page"
-find /etc/systemd/user -name 'brellan-*' | grep -q . || fail "the user units were not enabled for the graphical session"
+if command -v systemctl >/dev/null; then
+  find /etc/systemd/user -name 'brellan-*' | grep -q . || fail "the user units were not enabled for the graphical session"
+fi
 
 # 5. Purged: nothing of it is left.
 $sudo apt-get -o DPkg::Lock::Timeout=900 purge -y -qq brellan-widget >"$work/purge.log" 2>&1 ||

@@ -194,6 +194,7 @@ bool SourceFollower::ready() {
       }
       ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
       ::close(fd);
+      sources_.processEnded();
       changed = true;
     }
   }

@@ -34,7 +34,7 @@ ToolCall callOf(const std::optional<JsonValue>& call) {
   ToolCall made;
   made.name = stringAt(call, "name", 256);
   made.status = stringAt(call, "status", 64);
-  made.description = stringAt(call, "description", maxKeptBytes);
+  // The record's own `description` is the tool's (the same for every call): not what this call does.
   const auto args = member(call, "args");
   if (made.name == "ask_user") {
     for (const JsonValue question : arrayAt(args, "questions")) {
@@ -54,7 +54,7 @@ ToolCall callOf(const std::optional<JsonValue>& call) {
       if (status == "in_progress" && made.todoInProgress.empty()) made.todoInProgress = stringAt(item, "description", maxKeptBytes);
     }
   } else if (made.name == "run_shell_command") {
-    if (std::string phrase = stringAt(args, "description", maxKeptBytes); !phrase.empty()) made.description = std::move(phrase);
+    made.description = stringAt(args, "description", maxKeptBytes);
   }
   if (made.description.empty()) made.description = stringAt(call, "displayName", 256);
   return made;

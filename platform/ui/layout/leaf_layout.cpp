@@ -1,7 +1,10 @@
 #include "platform/ui/layout/leaf_layout.h"
 
+#include "platform/ui/text/displayable_text.h"
+
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace brellan::ui {
 
@@ -14,11 +17,18 @@ Size fillProposal(ProposedSize proposal) {
   return proposal.replacingUnspecified({idealFlexibleLength, idealFlexibleLength});
 }
 
+// Layout knows texts only through the measurer the environment names: the programs' entry points name
+// Pango's, layout tests a fixed-advance one. Without one no text could be sized, which is a caller's fault.
+const std::shared_ptr<const TextMeasurer>& requiredMeasurer(const Environment& environment) {
+  if (!environment.textMeasurer) throw std::logic_error("a text was laid out in an environment without a text measurer");
+  return environment.textMeasurer;
+}
+
 }  // namespace
 
 TextElement::TextElement(std::string text, std::optional<std::string> key, const Environment& environment,
                          std::optional<double> relativeTo)
-    : measurer_(environment.textMeasurer ? environment.textMeasurer : pangoTextMeasurer()),
+    : measurer_(requiredMeasurer(environment)),
       key_(std::move(key)),
       relativeTo_(relativeTo),
       foreground_(environment.resolvedForeground()) {

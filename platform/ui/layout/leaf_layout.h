@@ -5,7 +5,7 @@
 #include "platform/ui/view/canvas.h"
 #include "platform/ui/layout/element.h"
 #include "platform/ui/view/shapes.h"
-#include "platform/ui/text/text_layout.h"
+#include "platform/ui/text/text_measurer.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #include "platform/ui/output/tree_dump.h"
 
-#include "platform/ui/text/text_layout.h"
+#include "platform/ui/text/text_measurer.h"
 
 #include <string>
 

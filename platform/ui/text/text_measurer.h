@@ -1,6 +1,6 @@
 #pragma once
 // How layout measures text: one interface that measures and breaks a text under a proposal. The programs
-// use the Pango measurer (text/text_layout.h); layout tests use the fixed-advance one
+// use the Pango measurer (pango/pango_text.h); layout tests use the fixed-advance one
 // (text/fixed_advance_text_measurer.h), whose answers are exact, so their frame tables can be too.
 
 #include "platform/ui/geometry/geometry.h"

@@ -1,4 +1,4 @@
-#include "platform/ui/text/font_configuration.h"
+#include "platform/ui/pango/font_configuration.h"
 
 #include <cstdlib>
 #include <initializer_list>

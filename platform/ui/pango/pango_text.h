@@ -3,6 +3,7 @@
 // off, so the same text has the same size at every scale and on every surface).
 
 #include "platform/ui/geometry/geometry.h"
+#include "platform/ui/text/displayable_text.h"
 #include "platform/ui/text/text_measurer.h"
 
 #include <cairo.h>
@@ -14,9 +15,6 @@
 
 namespace brellan::ui {
 
-// The text as the engine takes it: valid UTF-8, with NUL characters and invalid bytes replaced by U+FFFD
-// (Pango would otherwise stop at a NUL or warn on stderr, and the JSON dump could not be written).
-std::string displayableText(std::string text);
 
 // What of a request reaches the engine: its text cut to what its line limit and width can ever show and
 // made displayable; `cut` tells that something was left out. Two requests with the same prepared form
@@ -47,7 +45,7 @@ class PangoTextLayout final : public TextLayout {
   std::unique_ptr<Impl> impl_;
 };
 
-// The programs' measurer. What it shaped is kept for the thread that asked (text/text_layout_cache.h),
+// The programs' measurer. What it shaped is kept for the thread that asked (pango/text_layout_cache.h),
 // so a frame that shows the texts of the last one shapes nothing again.
 class PangoTextMeasurer final : public TextMeasurer {
  public:

@@ -1,7 +1,8 @@
-#include "platform/ui/text/text_layout.h"
+#include "platform/ui/pango/pango_text.h"
 
-#include "platform/ui/text/font_resolver.h"
-#include "platform/ui/text/text_layout_cache.h"
+#include "platform/ui/pango/font_resolver.h"
+#include "platform/ui/text/displayable_text.h"
+#include "platform/ui/pango/text_layout_cache.h"
 
 #include <pango/pangocairo.h>
 
@@ -187,26 +188,6 @@ ShownPart shownPart(const TextRequest& request) {
 }
 
 }  // namespace
-
-std::string displayableText(std::string text) {
-  static constexpr const char* replacement = "\xEF\xBF\xBD";  // U+FFFD
-  if (text.find('\0') != std::string::npos) {
-    std::string replaced;
-    for (char c : text) {
-      if (c == '\0') {
-        replaced += replacement;
-      } else {
-        replaced += c;
-      }
-    }
-    text = std::move(replaced);
-  }
-  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
-  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-  std::string result(valid);
-  g_free(valid);
-  return result;
-}
 
 struct PangoTextLayout::Impl {
   PangoFontDescription* description = nullptr;

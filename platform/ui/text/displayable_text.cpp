@@ -1,0 +1,27 @@
+#include "platform/ui/text/displayable_text.h"
+
+#include <glib.h>
+
+namespace brellan::ui {
+
+std::string displayableText(std::string text) {
+  static constexpr const char* replacement = "\xEF\xBF\xBD";  // U+FFFD
+  if (text.find('\0') != std::string::npos) {
+    std::string replaced;
+    for (char c : text) {
+      if (c == '\0') {
+        replaced += replacement;
+      } else {
+        replaced += c;
+      }
+    }
+    text = std::move(replaced);
+  }
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
+  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  std::string result(valid);
+  g_free(valid);
+  return result;
+}
+
+}  // namespace brellan::ui

@@ -2,8 +2,6 @@
 
 #include "platform/ui/pango/font_configuration.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -47,7 +45,7 @@ std::vector<std::string> registerFontsFrom(const foundation::ResourceBundle& bun
     const auto path = bundle.urlForResource(resourceName, "ttf");
     // A file that fontconfig rejects leaves its face unavailable, as a missing one does: text asking for
     // that face falls back to the default face.
-    if (!path || !FcConfigAppFontAddFile(ui::fontConfiguration(), reinterpret_cast<const FcChar8*>(path->c_str()))) {
+    if (!path || !ui::addApplicationFont(*path)) {
       missing.push_back(resourceName + ".ttf");
     }
   }

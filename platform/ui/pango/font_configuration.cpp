@@ -150,4 +150,8 @@ FcConfig* fontConfiguration() {
   return configuration;
 }
 
+bool addApplicationFont(const std::filesystem::path& file) {
+  return FcConfigAppFontAddFile(fontConfiguration(), reinterpret_cast<const FcChar8*>(file.c_str())) != FcFalse;
+}
+
 }  // namespace brellan::ui

@@ -50,6 +50,7 @@ class RemoteLink {
   LinkChange handle(int fd, std::uint32_t events);
 
   const std::string& name() const { return settings_.name; }
+  const RemoteSettings& settings() const { return settings_; }
   const std::vector<WidgetSnapshot::Session>& rows() const { return rows_; }
   RemoteStatus status() const;
   // A press of the remote's session `remoteID`: sent to it, and its row's pin shown flipped until

@@ -1,11 +1,14 @@
 #include "companion/remote/remote_machines.h"
 
+#include "companion/core/agent_names.h"
+
 #include <signal.h>
 #include <sys/epoll.h>
 #include <sys/timerfd.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <set>
@@ -54,6 +57,25 @@ void RemoteMachines::start() {
   flush(monotonicSeconds());
 }
 
+void RemoteMachines::reconfigure(std::vector<RemoteSettings> remotes) {
+  std::vector<std::unique_ptr<RemoteLink>> kept;
+  for (RemoteSettings& remote : remotes) {
+    auto same = std::find_if(links_.begin(), links_.end(), [&](const auto& link) {
+      return link && link->settings() == remote;
+    });
+    if (same != links_.end()) {
+      kept.push_back(std::move(*same));
+    } else {
+      kept.push_back(std::make_unique<RemoteLink>(std::move(remote), epoll_, clock_, log_));
+      kept.back()->start();
+    }
+  }
+  links_ = std::move(kept);  // the links left out stop their commands as they go
+  ++generation_;
+  statusPending_ = true;
+  flush(monotonicSeconds());
+}
+
 RemoteLink* RemoteMachines::linkNamed(const std::string& name) const {
   for (const auto& link : links_) {
     if (link->name() == name) return link.get();
@@ -83,6 +105,7 @@ InputResult RemoteMachines::ready() {
     for (auto& link : links_) {
       if (!link->owns(fd)) continue;
       const LinkChange change = link->handle(fd, events[static_cast<std::size_t>(i)].events);
+      if (change.rows) ++generation_;
       rowsPending_ = rowsPending_ || change.rows;
       statusPending_ = statusPending_ || change.status || change.rows;
       break;
@@ -115,7 +138,7 @@ void RemoteMachines::addRows(WidgetSnapshot& snapshot) const {
   // Each row keeps its own pin: the local ones from the pin state, a remote's from that machine.
   std::set<std::string> pinned;
   for (const auto& session : all) {
-    if (session.pinned.value_or(false)) pinned.insert(session.id);
+    if (session.pinned.value_or(false)) pinned.insert(pinKeyOf(session));
   }
   snapshot.sessions = listSessions(std::move(all), pinned, ListingRules{snapshot.savedAt, recentSeconds_});
 }
@@ -129,7 +152,7 @@ void RemoteMachines::forward(const std::vector<std::string>& ids) {
   for (const std::string& id : ids) {
     const auto split = splitRemoteID(id);
     if (!split) continue;
-    if (RemoteLink* link = linkNamed(split->name)) link->press(split->id);
+    if (RemoteLink* link = linkNamed(split->name); link != nullptr && link->press(split->id)) ++generation_;
   }
 }
 
@@ -141,14 +164,22 @@ std::vector<RemoteStatus> RemoteMachines::statuses() const {
 
 std::unique_ptr<RemoteMachines> followRemotes(const std::string& settingsFile, FollowSettings& settings,
                                               SnapshotPublisher& publisher, std::ostream& log) {
+  if (settingsFile.empty()) return nullptr;
   RemoteConfiguration configuration = readRemoteSettings(settingsFile);
   for (const std::string& problem : configuration.problems) log << "brellan-companion: " << problem << '\n';
-  if (configuration.remotes.empty()) return nullptr;
+  // Made with no remote too, so that a section added later is followed after a SIGHUP; idle, it
+  // costs two descriptors and never wakes.
   auto remotes = std::make_unique<RemoteMachines>(std::move(configuration.remotes), settings.clock,
                                                   settings.recentSeconds, remoteStatusFile(), log);
   RemoteMachines* machines = remotes.get();
   settings.inputs.push_back(LoopInput{machines->descriptor(), [machines] { return machines->ready(); }});
   settings.addRows = [machines](WidgetSnapshot& snapshot) { machines->addRows(snapshot); };
+  settings.rowsGeneration = [machines] { return machines->generation(); };
+  settings.reread = [machines, settingsFile, &log] {
+    RemoteConfiguration again = readRemoteSettings(settingsFile);
+    for (const std::string& problem : again.problems) log << "brellan-companion: " << problem << '\n';
+    machines->reconfigure(std::move(again.remotes));
+  };
   publisher.routePressesBy([machines](const std::string& id) { return machines->isRemoteSession(id); },
                            [machines](const std::vector<std::string>& ids) { machines->forward(ids); });
   machines->start();

@@ -4,6 +4,7 @@
 // states kept in the status file for `brellan-companion remotes`. A flood of lines from a remote is
 // gathered: the snapshot changes at once on the first, then at most every 100 ms.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -29,6 +30,11 @@ class RemoteMachines {
 
   // Starts every remote's command.
   void start();
+  // Follows these remotes from now on: a remote whose section is unchanged goes on as it is, one
+  // removed or changed is stopped (and a changed one started anew), a new one is started.
+  void reconfigure(std::vector<RemoteSettings> remotes);
+  // Counts the changes of the rows addRows adds.
+  std::uint64_t generation() const { return generation_; }
   int descriptor() const { return epoll_; }
   // Handles what is ready: whether the rows changed, for the loop.
   InputResult ready();
@@ -57,10 +63,11 @@ class RemoteMachines {
   bool rowsPending_ = false;
   bool statusPending_ = false;
   double lastFlush_ = -1e9;
+  std::uint64_t generation_ = 0;
 };
 
-// Wires the remotes of the companion's settings file into a run: nothing when none is configured.
-// Problems with the file are said on `log`, one line each.
+// Wires the remotes of the companion's settings file into a run, read again on SIGHUP; nothing when
+// there is no settings file to read. Problems with the file are said on `log`, one line each.
 std::unique_ptr<RemoteMachines> followRemotes(const std::string& settingsFile, FollowSettings& settings,
                                               SnapshotPublisher& publisher, std::ostream& log);
 

@@ -24,6 +24,7 @@ struct RemoteSettings {
   double keepForSeconds = 300;
   double quietAfterSeconds = 720;
   double retryMaxSeconds = 60;
+  friend bool operator==(const RemoteSettings&, const RemoteSettings&) = default;
 };
 
 inline constexpr std::size_t maxRemotes = 16;

@@ -105,7 +105,7 @@ std::string describeRemotes(const std::vector<RemoteSettings>& configured, const
     }
     text += remote.name + "\t";
     if (known == nullptr) {
-      text += running ? "not followed yet (the companion was started before this remote was added)"
+      text += running ? "not followed yet (added after the companion started: send it SIGHUP to read the settings again)"
                       : "not followed (no companion runs)";
       text += "\n";
       continue;

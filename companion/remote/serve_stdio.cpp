@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/epoll.h>
-#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,22 +57,12 @@ class Server {
         publisher_(std::make_shared<foundation::UnavailableContainer>(), std::filesystem::path()),
         presses_(maxPressLineBytes) {}
 
-  ~Server() {
-    if (hangup_ >= 0) ::close(hangup_);
-  }
-  Server(const Server&) = delete;
-  Server& operator=(const Server&) = delete;
-
   int run() {
     // A closed output is seen as EPIPE, not as a signal; SIGHUP ends it as SIGTERM does.
     ::signal(SIGPIPE, SIG_IGN);
-    sigset_t hangup;
-    sigemptyset(&hangup);
-    sigaddset(&hangup, SIGHUP);
-    ::sigprocmask(SIG_BLOCK, &hangup, nullptr);
-    hangup_ = ::signalfd(-1, &hangup, SFD_CLOEXEC | SFD_NONBLOCK);
 
     FollowSettings settings;
+    settings.hangupStops = true;
     settings.clock = options_.clock;
     settings.recentSeconds = options_.recentSeconds;
     settings.rewriteSeconds = options_.heartbeatSeconds;
@@ -94,7 +83,6 @@ class Server {
       // A pipe's write end is ready only when its reader has gone.
       settings.inputs.push_back(LoopInput{options_.output, [this] { return outputClosed() ? InputResult::stop : InputResult::nothing; }});
     }
-    if (hangup_ >= 0) settings.inputs.push_back(LoopInput{hangup_, [] { return InputResult::stop; }});
     SessionFollower follower(folder_, publisher_, settings);
     const int code = follower.run();
     if (code != 0) std::cerr << "brellan-companion: cannot follow the sessions (inotify, epoll or signals unavailable)\n";
@@ -159,7 +147,6 @@ class Server {
   CopilotFolder folder_;
   SnapshotPublisher publisher_;
   LineSplitter presses_;
-  int hangup_ = -1;
 };
 
 }  // namespace

@@ -142,6 +142,30 @@ TEST_F(RemoteProgramTest, AnAbsentRemoteKeepsItsRowsForKeepForThenIsSaidDownAndC
   EXPECT_EQ(outcome.err, down + "brellan-companion: remote far is back\n");
 }
 
+TEST_F(RemoteProgramTest, SighupReadsTheRemotesAgain) {
+  const auto started = reliability::startCompanion(run_.launch(), run_.scratch());
+  ASSERT_TRUE(watch_.waitFor([](const WidgetSnapshot& s) { return rowIn(s, "l1") != nullptr; }));
+  run_.writeSettings("[remote far]\ncommand=" + shellCommand(run_.serveWords(remote_.home(), remoteState_, "far")) + "\n");
+  auto listed = reliability::runCompanion(run_.remotesCommand(), run_.scratch());
+  EXPECT_NE(listed.out.find("far\tnot followed yet"), std::string::npos) << listed.out;
+
+  ASSERT_EQ(::kill(started.pid, SIGHUP), 0);
+  EXPECT_TRUE(watch_.waitFor([](const WidgetSnapshot& s) { return rowIn(s, "far/r1") && rowIn(s, "l1"); }))
+      << "a remote added to the settings was not followed after SIGHUP";
+  // Renamed: the old one stops and its rows go at once; the new one is started.
+  run_.writeSettings("[remote near]\ncommand=" + shellCommand(run_.serveWords(remote_.home(), remoteState_, "near")) +
+                     "\n");
+  ASSERT_EQ(::kill(started.pid, SIGHUP), 0);
+  EXPECT_TRUE(watch_.waitFor([](const WidgetSnapshot& s) { return rowIn(s, "near/r1") && !rowIn(s, "far/r1"); }));
+  run_.writeSettings("");
+  ASSERT_EQ(::kill(started.pid, SIGHUP), 0);
+  EXPECT_TRUE(watch_.waitFor([](const WidgetSnapshot& s) { return !rowIn(s, "near/r1") && rowIn(s, "l1"); }));
+
+  const auto outcome = reliability::signalAndFinish(started, SIGTERM, 20);
+  EXPECT_TRUE(outcome.exited && outcome.exitCode == 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+}
+
 TEST_F(RemoteProgramTest, ServeEndsAtTheEndOfItsInputOnSignalsAndWhenItsOutputCloses) {
   struct Case {
     const char* name;

@@ -139,18 +139,8 @@ def push_buttons():
     return sorted(found, key=place)
 
 
-def plain(text):
-    """The text without the bidirectional isolates the rows put around session fields."""
-    return text.replace("\u2068", "").replace("\u2069", "")
-
-
 def button_names():
     return [button.name for button in push_buttons()]
-
-
-def without_isolates(text):
-    # The widget wraps session fields in first-strong isolates (U+2068 ... U+2069); they reach AT-SPI too.
-    return text.replace("\u2068", "").replace("\u2069", "")
 
 
 def row_names():
@@ -158,7 +148,7 @@ def row_names():
     if application is None:
         return []
     rows = pyatspi.findAllDescendants(application, lambda node: node.getRole() == pyatspi.ROLE_LIST_ITEM)
-    return [without_isolates(row.name)
+    return [row.name
             for row in sorted(rows, key=lambda row: row.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).y)]
 
 
@@ -304,7 +294,7 @@ def main():
         names = wait_for("two AT-SPI push buttons", lambda: len(button_names()) == 2 and button_names())
         if names != ["Pin", "Pin"]:
             fail("expected two 'Pin' buttons, AT-SPI has %r" % names)
-        descriptions = [without_isolates(button.description) for button in push_buttons()]
+        descriptions = [button.description for button in push_buttons()]
         if descriptions != ["Redesign onboarding flow", "Fix dark mode colours"]:
             fail("each pin should be described by its session's title, AT-SPI has %r" % descriptions)
         rows = wait_for("two AT-SPI rows", lambda: len(row_names()) == 2 and row_names())
@@ -360,7 +350,7 @@ def main():
         wait_for("a redraw after the snapshot changed",
                  lambda: dump()["frames"] > before["frames"]
                  and dump()["windows"][0]["pictureDigest"] != before["windows"][0]["pictureDigest"])
-        tooltips = [plain(row["tooltip"]) for row in dump()["windows"][0]["rows"]]
+        tooltips = [row["tooltip"] for row in dump()["windows"][0]["rows"]]
         if tooltips != [long_title, ""]:
             fail("the cut title should be whole in its row's tooltip, and only there: %r" % tooltips)
 

@@ -72,6 +72,8 @@ struct TextPayload {
   // A relative time's date, in seconds from 2001-01-01 (Text::relativeTo): the text reads differently
   // as the clock runs. None for any other text.
   std::optional<double> relativeTo;
+  // Some of it (a session's words) is shown as a first-strong isolate; text and lines stay plain.
+  bool isolated = false;
 };
 
 struct ImagePayload {

@@ -26,13 +26,14 @@ const std::shared_ptr<const TextMeasurer>& requiredMeasurer(const Environment& e
 
 }  // namespace
 
-TextElement::TextElement(std::string text, std::optional<std::string> key, const Environment& environment,
-                         std::optional<double> relativeTo)
+TextElement::TextElement(std::string text, std::vector<TextRange> isolates, std::optional<std::string> key,
+                         const Environment& environment, std::optional<double> relativeTo)
     : measurer_(requiredMeasurer(environment)),
       key_(std::move(key)),
       relativeTo_(relativeTo),
       foreground_(environment.resolvedForeground()) {
-  request_.text = displayableText(std::move(text));
+  request_.text = displayableText(text, isolates);
+  request_.isolates = std::move(isolates);
   request_.font = environment.font;
   request_.lineLimit = environment.lineLimit;
   request_.monospacedDigit = environment.monospacedDigit;
@@ -79,8 +80,11 @@ Size TextElement::measure(ProposedSize proposal) {
 
 void TextElement::build(LaidOutNode& node, ProposedSize proposal, const PlaceContext&) {
   node.kind = NodeKind::text;
-  node.payload = TextPayload{request_.text,       key_,         layoutFor(proposal), request_.font, foreground_,
-                             request_.lineLimit, request_.monospacedDigit, relativeTo_};
+  node.payload = TextPayload{request_.text,      key_,
+                             layoutFor(proposal), request_.font,
+                             foreground_,        request_.lineLimit,
+                             request_.monospacedDigit, relativeTo_,
+                             !request_.isolates.empty()};
 }
 
 ImageElement::ImageElement(std::string systemName, std::shared_ptr<const SymbolArtwork> artwork,

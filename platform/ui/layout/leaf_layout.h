@@ -14,8 +14,8 @@ namespace brellan::ui {
 
 class TextElement final : public Element {
  public:
-  TextElement(std::string text, std::optional<std::string> key, const Environment& environment,
-              std::optional<double> relativeTo = std::nullopt);
+  TextElement(std::string text, std::vector<TextRange> isolates, std::optional<std::string> key,
+              const Environment& environment, std::optional<double> relativeTo = std::nullopt);
 
  protected:
   Size measure(ProposedSize proposal) override;

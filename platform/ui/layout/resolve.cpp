@@ -93,7 +93,7 @@ ElementPtr ForEachNode::resolve(const Environment& environment) const {
 }
 
 ElementPtr TextNode::resolve(const Environment& environment) const {
-  return std::make_unique<TextElement>(text, key, environment, relativeTo);
+  return std::make_unique<TextElement>(text, isolates, key, environment, relativeTo);
 }
 
 ElementPtr ImageNode::resolve(const Environment& environment) const {

@@ -76,6 +76,7 @@ struct PayloadKeys {
     out["lineLimit"] = text.lineLimit ? json(*text.lineLimit) : json(nullptr);
     if (text.monospacedDigit) out["monospacedDigit"] = true;
     out["truncated"] = text.layout->truncated();
+    if (text.isolated) out["isolated"] = true;
   }
   void operator()(const ImagePayload& image) const {
     out["systemName"] = image.systemName;

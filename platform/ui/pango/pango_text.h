@@ -17,7 +17,8 @@ namespace brellan::ui {
 
 
 // What of a request reaches the engine: its text cut to what its line limit and width can ever show and
-// made displayable; `cut` tells that something was left out. Two requests with the same prepared form
+// made displayable, with the isolate marks of its isolated parts in place (the ranges are kept as asked,
+// of the unmarked text); `cut` tells that something was left out. Two requests with the same prepared form
 // measure and draw alike, however long their texts.
 struct PreparedText {
   TextRequest request;
@@ -37,6 +38,8 @@ class PangoTextLayout final : public TextLayout {
 
   // Draws the visible lines with their top-left corner at origin, in the current cairo source.
   void draw(cairo_t* cr, Point origin) const;
+  // What is handed to Pango to draw: the visible lines joined, with the isolate marks in place.
+  const std::string& shapedText() const;
 
   struct Impl;
 
@@ -53,7 +56,7 @@ class PangoTextMeasurer final : public TextMeasurer {
   void willMeasure(const Font& font) const override;
 };
 
-// The one Pango measurer, used where the environment names none.
+// The one Pango measurer, which the programs' entry points put in the environment.
 const std::shared_ptr<const TextMeasurer>& pangoTextMeasurer();
 
 }  // namespace brellan::ui

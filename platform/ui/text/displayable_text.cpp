@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <algorithm>
+
 namespace brellan::ui {
 
 std::string displayableText(std::string text) {
@@ -21,6 +23,25 @@ std::string displayableText(std::string text) {
   gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
   std::string result(valid);
   g_free(valid);
+  return result;
+}
+
+std::string displayableText(const std::string& text, std::vector<TextRange>& ranges) {
+  if (ranges.empty()) return displayableText(text);
+  std::string result;
+  std::size_t done = 0;
+  auto append = [&](std::size_t end) {
+    end = std::clamp(end, done, text.size());
+    result += displayableText(text.substr(done, end - done));
+    done = end;
+  };
+  for (TextRange& range : ranges) {
+    append(range.begin);
+    range.begin = result.size();
+    append(range.end);
+    range.end = result.size();
+  }
+  append(text.size());
   return result;
 }
 

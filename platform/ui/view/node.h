@@ -11,6 +11,7 @@
 #include "platform/ui/geometry/path.h"
 #include "platform/ui/view/shapes.h"
 #include "platform/ui/view/symbol_artwork.h"
+#include "platform/ui/view/text_range.h"
 #include "platform/ui/view/view.h"
 
 #include <functional>
@@ -126,6 +127,7 @@ struct ForEachNode final : Node {
 struct TextNode final : Node {
   std::string text;  // the literal to show
   std::optional<std::string> key;  // the localizable key it came from
+  std::vector<TextRange> isolates;  // parts shown as first-strong isolates (Isolated, Text::isolated)
   std::optional<double> relativeTo;  // a relative time's date (Text::relativeTo)
   std::unique_ptr<Element> resolve(const Environment& environment) const;  // in layout/resolve.cpp
   void accept(NodeVisitor& visitor) const override { visitor.visit(*this); }

@@ -7,7 +7,7 @@
 #include "platform/ui/geometry/geometry.h"
 #include "platform/ui/geometry/path.h"
 #include "platform/ui/layout/proposed_size.h"
-#include "platform/ui/view/app_intent.h"
+#include "platform/ui/view/button_action.h"
 #include "platform/ui/view/color.h"
 #include "platform/ui/view/font.h"
 #include "platform/ui/view/shapes.h"
@@ -107,7 +107,7 @@ struct CanvasPayload {
 };
 
 struct ButtonPayload {
-  std::shared_ptr<const AppIntent> action;
+  std::shared_ptr<const ButtonAction> action;
   bool plainStyle = false;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // Leaf views and the button (internal): text, symbol images, shapes, canvases.
 
-#include "platform/ui/view/app_intent.h"
+#include "platform/ui/view/button_action.h"
 #include "platform/ui/view/canvas.h"
 #include "platform/ui/layout/element.h"
 #include "platform/ui/view/shapes.h"
@@ -81,7 +81,7 @@ class CanvasElement final : public Element {
 
 class ButtonElement final : public Element {
  public:
-  ButtonElement(std::shared_ptr<const AppIntent> action, ElementPtr label)
+  ButtonElement(std::shared_ptr<const ButtonAction> action, ElementPtr label)
       : action_(std::move(action)), label_(std::move(label)) {}
 
  protected:
@@ -89,7 +89,7 @@ class ButtonElement final : public Element {
   void build(LaidOutNode& node, ProposedSize proposal, const PlaceContext& context) override;
 
  private:
-  std::shared_ptr<const AppIntent> action_;
+  std::shared_ptr<const ButtonAction> action_;
   ElementPtr label_;
 };
 

@@ -6,6 +6,14 @@
 
 namespace brellan::ui {
 
+nlohmann::json actionValuesJson(const ButtonAction& action) {
+  nlohmann::json values = nlohmann::json::object();
+  for (const auto& [name, value] : action.actionValues()) {
+    values[name] = value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+  }
+  return values;
+}
+
 namespace {
 
 using nlohmann::json;
@@ -104,7 +112,7 @@ struct PayloadKeys {
     // A button always says whether it has a label.
     out["accessibilityLabel"] = node.accessibilityLabel ? json(*node.accessibilityLabel) : json(nullptr);
     if (button.action) {
-      out["action"] = {{"name", button.action->actionName()}, {"values", button.action->actionValues()}};
+      out["action"] = {{"name", button.action->actionName()}, {"values", actionValuesJson(*button.action)}};
     } else {
       out["action"] = nullptr;
     }

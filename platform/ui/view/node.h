@@ -2,7 +2,7 @@
 // The immutable data behind View values (internal to the toolkit). Layout resolves a node, in its
 // environment, into a layout element (layout/element.h), visiting it: resolve is defined by layout.
 
-#include "platform/ui/view/app_intent.h"
+#include "platform/ui/view/button_action.h"
 #include "platform/ui/view/canvas.h"
 #include "platform/ui/view/color.h"
 #include "platform/ui/view/environment.h"
@@ -158,7 +158,7 @@ struct CanvasNode final : Node {
 };
 
 struct ButtonNode final : Node {
-  std::shared_ptr<const AppIntent> action;
+  std::shared_ptr<const ButtonAction> action;
   View label;
   std::unique_ptr<Element> resolve(const Environment& environment) const;  // in layout/resolve.cpp
   void accept(NodeVisitor& visitor) const override { visitor.visit(*this); }

@@ -342,7 +342,7 @@ std::shared_ptr<const Node> canvasNode(bool opaque, CanvasRenderer renderer) {
   node->renderer = std::move(renderer);
   return node;
 }
-std::shared_ptr<const Node> buttonNode(std::shared_ptr<const AppIntent> action, View label) {
+std::shared_ptr<const Node> buttonNode(std::shared_ptr<const ButtonAction> action, View label) {
   auto node = std::make_shared<ButtonNode>();
   node->action = std::move(action);
   node->label = std::move(label);
@@ -353,7 +353,7 @@ std::shared_ptr<const Node> buttonNode(std::shared_ptr<const AppIntent> action, 
 Canvas::Canvas(bool opaque, CanvasRenderer renderer) : View(canvasNode(opaque, std::move(renderer))) {}
 Canvas::Canvas(CanvasRenderer renderer) : Canvas(false, std::move(renderer)) {}
 
-Button::Button(std::shared_ptr<const AppIntent> action, View label)
+Button::Button(std::shared_ptr<const ButtonAction> action, View label)
     : View(buttonNode(std::move(action), std::move(label))) {}
 
 }  // namespace brellan::ui

@@ -40,14 +40,14 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* snapshotName = "widget-snapshot.json";
 
-pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment, int keepFd = -1) {
+// The child keeps the descriptors it inherits that are not close-on-exec (Xvfb's -displayfd pipe).
+pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
   for (const std::string& variable : environment) ::putenv(const_cast<char*>(variable.c_str()));
   const int null = ::open("/dev/null", O_WRONLY);
   ::dup2(null, STDOUT_FILENO);
   ::dup2(null, STDERR_FILENO);
-  (void)keepFd;
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -65,8 +65,7 @@ void stop(pid_t pid) {
 std::optional<std::string> startXvfb(pid_t& server) {
   int ends[2];
   if (::pipe(ends) != 0) return std::nullopt;
-  server = spawn({"Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {},
-                 ends[1]);
+  server = spawn({"Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {});
   ::close(ends[1]);
   std::string number;
   char c = 0;

@@ -5,6 +5,10 @@ Both are whole processes started from nothing, run pair by pair so that a busy m
 falls on both; the figure is the ratio of the medians in one run. Chromium gets a new empty profile each
 time and the flags that keep it off the network.
 
+Beside them, the floor of a cold render: an empty program linked to the same shared libraries as
+brellan-widget (the libraries it names, so that the loader maps, relocates and starts the same objects),
+built here with the C compiler; the cold render against it, pair by pair (target: at most 1.5x).
+
 Run through bench/run, or: python3 bench/chromium_bench.py BRELLAN-WIDGET [RUNS]
 """
 
@@ -36,14 +40,48 @@ def timed(command):
     return time.monotonic() - start
 
 
+def library_floor(widget, scratch):
+    """An empty program that needs what `widget` needs; None without readelf or a C compiler."""
+    compiler = shutil.which("cc") or shutil.which("gcc")
+    if compiler is None or shutil.which("readelf") is None:
+        return None
+    dynamic = subprocess.run(["readelf", "-d", widget], check=True, capture_output=True, text=True).stdout
+    needed = [line.split("[", 1)[1].split("]", 1)[0] for line in dynamic.splitlines() if "(NEEDED)" in line]
+    source = os.path.join(scratch, "floor.c")
+    with open(source, "w") as stream:
+        stream.write("int main(void) { return 0; }\n")
+    program = os.path.join(scratch, "library-floor")
+    libraries = ["-l:" + name for name in needed if not name.startswith(("libc.so", "ld-linux"))]
+    subprocess.run([compiler, "-O2", "-o", program, source, "-Wl,--no-as-needed"] + libraries, check=True)
+    return program
+
+
 def main():
     widget = sys.argv[1]
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 15
-    if shutil.which("chromium") is None:
-        print("skipped: chromium is missing (scripts/install-deps.sh --bench installs it)")
-        return
     scratch = tempfile.mkdtemp(prefix="brellan-chromium-bench-")
     try:
+        floor = library_floor(widget, scratch)
+        if floor is not None:
+            renders, floors, ratios = [], [], []
+            render = [widget, "render", "--preview", "--scale", "2", "--out", os.path.join(scratch, "floor-pair.png")]
+            for run in range(2 * runs + 1):
+                pair = [render, [floor]] if run % 2 == 0 else [[floor], render]
+                times = {tuple(command): timed(command) for command in pair}
+                if run > 0:
+                    renders.append(times[tuple(render)])
+                    floors.append(times[(floor,)])
+                    ratios.append(renders[-1] / floors[-1])
+            print("cold render of the medium preview against its library-load floor, medians of %d pairs:" % (2 * runs))
+            print("  brellan-widget render --preview  %7.1f ms" % (statistics.median(renders) * 1000))
+            print("  empty program, same libraries    %7.1f ms" % (statistics.median(floors) * 1000))
+            print("  ratio render / floor, pair by pair %5.2f x (p10 %.2f, p90 %.2f; target at most 1.5 x)"
+                  % (statistics.median(ratios), sorted(ratios)[len(ratios) // 10], sorted(ratios)[len(ratios) * 9 // 10]))
+        else:
+            print("library-load floor skipped: readelf or a C compiler is missing")
+        if shutil.which("chromium") is None:
+            print("chromium skipped: chromium is missing (scripts/install-deps.sh --bench installs it)")
+            return
         ours, theirs = [], []
         for run in range(runs + 1):
             profile = tempfile.mkdtemp(dir=scratch)

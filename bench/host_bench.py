@@ -6,7 +6,7 @@
 - idle cost: wake-ups per minute while idle between timeline dates, counted as the context switches
   of all the process's threads (/proc/PID/task/*/status) over the idle period;
 - the cost of a redraw for a relative time: the preview (sample sessions seconds old, redrawn every 15 s)
-  over 61 s, CPU time per frame, the search for the next wording change included;
+  over 61 s, CPU time per frame, finding the next wording change included;
 - a widget whose sessions are a day old, over BRELLAN_AGED_SECONDS (default: the idle period; 3600 for
   the hourly figure): its frames (each wake-up that drew, from the debug dump) and its context switches.
 
@@ -182,11 +182,18 @@ def main():
         four.terminate()
         four.wait()
 
-        # The preview's times read in seconds: a frame every 15 s, each followed by the wording search.
+        # The preview's times read in seconds: a frame every 15 s, each followed by the next wording change (one layout).
         def cpu_seconds(pid):
-            with open("/proc/%d/stat" % pid) as stream:
-                fields = stream.read().rsplit(")", 1)[1].split()
-            return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+            # The scheduler's nanoseconds of each thread (/proc/PID/task/*/schedstat): a frame costs a few
+            # milliseconds, finer than the 10 ms clock ticks of /proc/PID/stat.
+            total = 0
+            for schedstat in glob.glob("/proc/%d/task/*/schedstat" % pid):
+                try:
+                    with open(schedstat) as stream:
+                        total += int(stream.read().split()[0])
+                except (FileNotFoundError, ProcessLookupError):  # a thread that ended meanwhile
+                    pass
+            return total / 1e9
 
         for family in ["medium", "extraLarge"]:
             dump = os.path.join(work, "dump-preview.json")
@@ -202,7 +209,7 @@ def main():
             with open(dump) as stream:
                 frames = json.load(stream)["frames"] - frames_before
             cpu = cpu_seconds(preview.pid) - cpu_before
-            print("redraw  %-38s %d frames in 61 s, %.1f ms CPU per frame with its wording search"
+            print("redraw  %-38s %d frames in 61 s, %.1f ms CPU per frame with its next wording change"
                   % ("brellan-widget run --preview (%s)" % family, frames, 1000 * cpu / max(1, frames)), flush=True)
             preview.terminate()
             preview.wait()

@@ -45,7 +45,8 @@ def many_sessions_snapshot(count=100000):
     return json.dumps({"sessions": sessions, "savedAt": now}, separators=(",", ":"))
 
 
-MAKERS = {"small": small_snapshot, "empty-objects": empty_objects_snapshot, "sessions": many_sessions_snapshot}
+MAKERS = {"small": small_snapshot, "empty-objects": empty_objects_snapshot, "sessions": many_sessions_snapshot,
+          "thousand": lambda: many_sessions_snapshot(1000)}
 
 
 def make_file(kind, path):
@@ -70,6 +71,42 @@ def peak_kib(arguments):
     if os.waitstatus_to_exitcode(status) != 0:
         raise SystemExit("%s failed" % " ".join(arguments))
     return usage.ru_maxrss
+
+
+def cpu_seconds(arguments):
+    """CPU time (user and system) of one run of a command, its output thrown away."""
+    with open(os.devnull, "wb") as null:
+        pid = os.posix_spawn(arguments[0], arguments, os.environ, file_actions=[
+            (os.POSIX_SPAWN_DUP2, null.fileno(), 1), (os.POSIX_SPAWN_DUP2, null.fileno(), 2)])
+    _, status, usage = os.wait4(pid, 0)
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise SystemExit("%s failed" % " ".join(arguments))
+    return usage.ru_utime + usage.ru_stime
+
+
+def bar_scaling(program, work, large_path, pairs=10):
+    """`bar` on 1,000 sessions and on 100,000, run in turn (which goes first alternating): CPU time of
+    each, and the ratio, pair by pair (linear would be 100x; target at most 100 ms at 100,000)."""
+    small_path = os.path.join(work, "thousand.json")
+    make_file("thousand", small_path)
+    containers = []
+    for name, path in (("bar-1000", small_path), ("bar-100000", large_path)):
+        folder = os.path.join(work, name)
+        os.mkdir(folder)
+        shutil.copyfile(path, os.path.join(folder, "widget-snapshot.json"))
+        containers.append(folder)
+    thousand, hundred_thousand, ratios = [], [], []
+    for i in range(pairs):
+        runs = {}
+        for folder in (containers if i % 2 == 0 else containers[::-1]):
+            runs[folder] = cpu_seconds([program, "bar", "--container", folder])
+        thousand.append(runs[containers[0]])
+        hundred_thousand.append(runs[containers[1]])
+        ratios.append(runs[containers[1]] / max(runs[containers[0]], 1e-6))
+    median = lambda values: sorted(values)[len(values) // 2]
+    print("bar     1,000 sessions %6.1f ms, 100,000 sessions %6.1f ms CPU (medians of %d); 100,000 / 1,000 %5.1fx pair by pair"
+          " (linear: 100x; target at most 100 ms)" % (median(thousand) * 1000, median(hundred_thousand) * 1000, pairs,
+                                                       median(ratios)), flush=True)
 
 
 def frames(dump):
@@ -113,7 +150,9 @@ def main():
                           % (command, name, peak / 1024, peak / 1024 / size_mib, size_mib,
                              (peak - baseline[command]) / 1024), flush=True)
 
-        small, large = files[0][1], files[1][1]
+        bar_scaling(program, work, files[2][1])
+
+        small, large, many = files[0][1], files[1][1], files[2][1]
         replace(container, small)
         server, display = start_xvfb()
         environment = dict(os.environ, DISPLAY=display, GDK_BACKEND="x11", XDG_CONFIG_HOME=os.path.join(work, "config"))
@@ -138,6 +177,19 @@ def main():
                 after = memory_kib(host.pid)[1]
                 print("host    cycle %d: with the 16 MiB file %7.1f MB, small file back %7.1f MB (%+.1f MB from the start;"
                       " target within 5 MB)" % (cycle, peak / 1024, after / 1024, (after - start) / 1024), flush=True)
+            # Settled with 100,000 sessions, against settled with 8: the host keeps what it shows.
+            before = frames(dump)
+            replace(container, many)
+            wait_for_frame(dump, before)
+            wait_settled(host.pid)
+            with_many = memory_kib(host.pid)[1]
+            before = frames(dump)
+            replace(container, small)
+            wait_for_frame(dump, before)
+            wait_settled(host.pid)
+            with_small = memory_kib(host.pid)[1]
+            print("host    VmRSS settled with 100,000 sessions %7.1f MB, with 8 sessions %7.1f MB (%+.1f MB; target within 5 MB)"
+                  % (with_many / 1024, with_small / 1024, (with_many - with_small) / 1024), flush=True)
         finally:
             host.terminate()
             host.wait()

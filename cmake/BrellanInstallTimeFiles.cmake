@@ -6,6 +6,12 @@
 # install prefix.
 macro(brellan_absolute_install_dirs)
   foreach(brellan_install_dir ${ARGN})
+    # As GNUInstallDirs has it: the configuration of /usr lives in /etc (the Debian package's prefix).
+    # (x-prefixed: install scripts run without policies, where a quoted variable name is read.)
+    if("x${brellan_install_dir}" STREQUAL "xBRELLAN_SYSCONFDIR" AND "x${${brellan_install_dir}}" STREQUAL "xetc"
+       AND "x${CMAKE_INSTALL_PREFIX}" STREQUAL "x/usr")
+      set(${brellan_install_dir} "/etc")
+    endif()
     if(NOT IS_ABSOLUTE "${${brellan_install_dir}}")
       set(${brellan_install_dir} "${CMAKE_INSTALL_PREFIX}/${${brellan_install_dir}}")
     endif()

@@ -9,7 +9,9 @@
 #include <iostream>
 #include <string>
 
+#include "companion/agent_options.h"
 #include "companion/copilot_folder.h"
+#include "companion/core/source_follower.h"
 #include "companion/folder_snapshot.h"
 #include "companion/format_drift.h"
 #include "companion/row_explanation.h"
@@ -17,6 +19,11 @@
 #include "companion/open_command.h"
 #include "companion/run_lock.h"
 #include "companion/pin_state.h"
+#include "companion/remote/remote_machines.h"
+#include "companion/remote/remote_stream.h"
+#include "companion/remote/remote_commands.h"
+#include "companion/remote/serve_stdio.h"
+#include "companion/wait_notifier.h"
 #include "companion/session_follower.h"
 #include "companion/snapshot_assembly.h"
 #include "companion/snapshot_publisher.h"
@@ -45,6 +52,7 @@ struct Options {
   CLI::Option* containerOption = nullptr;
   CLI::Option* nowOption = nullptr;
   CLI::Option* recentOption = nullptr;
+  AgentOptions agents;
 };
 
 std::string checkNumber(const std::string& text, bool nonNegative) {
@@ -98,9 +106,12 @@ void addOptions(CLI::App& command, Options& options) {
       command.add_option("--recent", options.recentHours, "List closed sessions updated within HOURS (default 24)")
           ->type_name("HOURS")
           ->check(CLI::Validator([](const std::string& text) { return checkNumber(text, true); }, ""));
+  addAgentOptions(command, options.agents);
 }
 
 std::filesystem::path copilotHomeOf(const Options& options) {
+  // Not followed: a folder that is never there.
+  if (options.agents.agentsOption != nullptr && !followsCopilot(options.agents)) return {};
   if (options.copilotHomeOption->count() > 0) return options.copilotHome;
   if (const char* fromEnvironment = std::getenv("COPILOT_HOME"); fromEnvironment != nullptr && *fromEnvironment != '\0') {
     return fromEnvironment;
@@ -122,24 +133,38 @@ std::shared_ptr<const foundation::Clock> clockOf(const Options& options) {
 // What each command needs, made from the options once the whole line has parsed.
 struct Setup {
   CopilotFolder folder;
+  AgentSources agents;
   SnapshotPublisher publisher;
   std::shared_ptr<const foundation::Clock> clock;
   double recentSeconds;
 
   explicit Setup(const Options& options)
       : folder(copilotHomeOf(options)),
+        agents(agentSourcesOf(options.agents)),
         publisher(containerOf(options), defaultPinStateFile().value_or(std::filesystem::path())),
         clock(clockOf(options)),
         recentSeconds(options.recentHours * 3600) {
     publisher.retainPinsBy([this] {
-      return PinRetention{[this](const std::string& id) { return folder.hasFolder(id); },
+      return PinRetention{[this](const std::string& key) {
+                            return agents.ownsKey(key) ? agents.isSession(key) : folder.hasFolder(key);
+                          },
                           clock->now().secondsSinceReferenceDate};
     });
+    publisher.keyPressesBy([this](const std::string& id) { return agents.pinKeyOfPress(id); });
+  }
+
+  // Reads every agent's folder once.
+  void scan() {
+    folder.rescan();
+    agents.update(false, std::cerr);
   }
 
   SnapshotMaker maker() {
     return [this](const std::set<std::string>& pinned) {
-      return snapshotOf(folder, pinned, ListingRules{clock->now(), recentSeconds});
+      const ListingRules rules{clock->now(), recentSeconds};
+      WidgetSnapshot snapshot = snapshotOf(folder, pinned, rules);
+      mergeSourceRows(snapshot, agents, pinned, rules);
+      return snapshot;
     };
   }
 };
@@ -156,7 +181,7 @@ void warnOfFormatDrift(const CopilotFolder& folder) {
 
 void runOnce(const Options& options) {
   Setup setup(options);
-  setup.folder.rescan();
+  setup.scan();
   warnOfFormatDrift(setup.folder);
   const bool written = setup.publisher.publish(setup.maker());
   if (!setup.publisher.pinNotice().empty()) std::cerr << setup.publisher.pinNotice() << '\n';
@@ -167,7 +192,7 @@ void runOnce(const Options& options) {
 
 void runList(const Options& options) {
   Setup setup(options);
-  setup.folder.rescan();
+  setup.scan();
   warnOfFormatDrift(setup.folder);
   const WidgetSnapshot snapshot = setup.maker()(setup.publisher.pendingPins());
   if (options.explain) {
@@ -202,6 +227,16 @@ void runFollow(const Options& options) {
     if (notify) notify(sessions);
     warnOfFormatDrift(setup.folder);
   };
+  SourceFollower agents(setup.agents, setup.clock, std::cerr);
+  if (!setup.agents.empty() && agents.descriptor() >= 0) {
+    agents.start();
+    settings.inputs.push_back(LoopInput{agents.descriptor(), [&agents] {
+                                          return agents.ready() ? InputResult::rowsChanged : InputResult::nothing;
+                                        }});
+    settings.addAgentRows = [&setup](WidgetSnapshot& snapshot, const std::set<std::string>& pinned,
+                                     const ListingRules& rules) { mergeSourceRows(snapshot, setup.agents, pinned, rules); };
+  }
+  const auto remotes = followRemotes(defaultCompanionSettingsFile(), settings, setup.publisher, std::cerr);
   SessionFollower follower(setup.folder, setup.publisher, settings);
   if (const int code = follower.run(); code != 0) {
     std::cerr << "brellan-companion: cannot follow the sessions (inotify, epoll or signals unavailable)\n";
@@ -209,6 +244,48 @@ void runFollow(const Options& options) {
   }
 }
 
+
+struct ServeCommand {
+  CLI::App* command = nullptr;
+  Options options;
+  ServeOptions settings;
+  bool stdio = false;
+};
+
+// serve takes the options of the sessions it follows, none of the container's.
+void addServeCommand(CLI::App& app, ServeCommand& serve) {
+  serve.command = app.add_subcommand(
+      "serve", "Follow this machine's sessions for a companion elsewhere: lines on stdout, pin presses on stdin");
+  CLI::App& command = *serve.command;
+  Options& options = serve.options;
+  options.copilotHomeOption =
+      command.add_option("--copilot-home", options.copilotHome, "Copilot's folder (default: $COPILOT_HOME, else ~/.copilot)")
+          ->type_name("DIR")
+          ->check(CLI::Validator(checkFolder, ""));
+  options.nowOption =
+      command.add_option("--now", options.now, "Fix the clock: seconds since 2001-01-01 UTC, or @UNIX_SECONDS")
+          ->type_name("SECONDS")
+          ->transform(CLI::Validator(normaliseDate, ""));
+  options.recentOption =
+      command.add_option("--recent", options.recentHours, "List closed sessions updated within HOURS (default 24)")
+          ->type_name("HOURS")
+          ->check(CLI::Validator([](const std::string& text) { return checkNumber(text, true); }, ""));
+  command.add_option("--heartbeat", serve.settings.heartbeatSeconds,
+                     "Send the state at least every SECONDS, changed or not (default 240)")
+      ->type_name("SECONDS")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            const std::string problem = checkNumber(text, true);
+            if (!problem.empty()) return problem;
+            const double seconds = std::stod(text);
+            return seconds >= 1 && seconds <= 86400 ? std::string() : std::string("expects 1 to 86400 seconds");
+          },
+          ""));
+  command.add_option("--machine", serve.settings.machine, "The name this machine gives itself (default: its host name)")
+      ->type_name("NAME")
+      ->check(CLI::Validator([](const std::string& text) { return isRemoteName(text) ? "" : "expects a plain name"; }, ""));
+  command.add_flag("--stdio", serve.stdio, "Speak on stdin and stdout (the only way it serves)")->required();
+}
 
 void runOpen(const Options& options) {
   OpenRequest request;
@@ -218,6 +295,7 @@ void runOpen(const Options& options) {
   if (options.copilotHomeOption->count() > 0) request.runArguments.insert(request.runArguments.end(), {"--copilot-home", options.copilotHome});
   if (options.containerOption->count() > 0) request.runArguments.insert(request.runArguments.end(), {"--container", options.container});
   if (options.recentOption->count() > 0) request.runArguments.insert(request.runArguments.end(), {"--recent", std::to_string(options.recentHours)});
+  for (const std::string& argument : agentArguments(options.agents)) request.runArguments.push_back(argument);
   request.viaUnit = !options.noUnit && request.runArguments.empty();
   const auto stateFile = defaultPinStateFile();
   request.lockFolder = stateFile ? stateFile->parent_path() : std::filesystem::path();
@@ -273,14 +351,32 @@ int runCommandLine(int argc, char** argv) {
   describe(*once, "brellan-companion once --copilot-home ~/.copilot");
   describe(*list, "brellan-companion list --recent 2 --now @$(date +%s)");
   describe(*open, "brellan-companion open --no-unit");
+  ServeCommand serve;
+  addServeCommand(app, serve);
+  CLI::App* remotes = app.add_subcommand("remotes", "List the remote machines run follows, with their state");
+  describe(*serve.command, "ssh -T build1 brellan-companion serve --stdio");
+  describe(*remotes, "brellan-companion remotes");
   run->callback([&] { runFollow(runOptions); });
+  serve.command->callback([&] {
+    Options& options = serve.options;
+    serve.settings.copilotHome = copilotHomeOf(options);
+    serve.settings.clock = clockOf(options);
+    serve.settings.recentSeconds = options.recentHours * 3600;
+    serve.settings.pinStateFile = defaultPinStateFile();
+    if (const int code = serveStdio(serve.settings); code != 0) throw CLI::RuntimeError(code);
+  });
+  remotes->callback([] {
+    if (const int code = listRemotes(defaultCompanionSettingsFile(), std::cout, std::cerr); code != 0) {
+      throw CLI::RuntimeError(code);
+    }
+  });
   once->callback([&] { runOnce(onceOptions); });
   list->callback([&] { runList(listOptions); });
   open->callback([&] { runOpen(openOptions); });
 
   if (auto exitCode = foundation::parseCommandLine(app, argc, argv, "brellan-companion")) return *exitCode;
   if (app.get_subcommands().empty()) {
-    std::cerr << "brellan-companion: a subcommand is required: run, once, list or open (see --help)\n";
+    std::cerr << "brellan-companion: a subcommand is required: run, once, list, open, serve or remotes (see --help)\n";
     return 2;
   }
   return 0;

@@ -60,6 +60,8 @@ bool EventLog::update(int folder, const char* name, EventDecoder& decoder) {
     device_ = info.st_dev;
     inode_ = info.st_ino;
     readFirst(fd.get(), size, decoder);
+  } else if (size > offset_ && facts_.started && size - offset_ > limits_.longLogBytes) {
+    readLongGrowth(fd.get(), size, decoder);
   } else if (size > offset_ && (facts_.started || facts_.events == 0)) {
     offset_ = foldLines(fd.get(), offset_, size, decoder, false);
   }
@@ -82,6 +84,19 @@ void EventLog::keepMark(std::string_view folded, std::uint64_t end) {
     return;
   }
   markEnd_ = end;
+}
+
+void EventLog::readLongGrowth(int fd, std::uint64_t size, EventDecoder& decoder) {
+  // Read as a first read is, but for its head, which is known: from the last main-agent prompt
+  // within the tail's budget. Calls still open before a skipped stretch may have ended in it.
+  const std::uint64_t tailStart = findCurrentTurn(fd, offset_, size, decoder);
+  if (tailStart > offset_) {
+    skippedMiddle_ = true;
+    midHugeLine_ = false;
+    facts_.openTools.clear();
+    facts_.openPermissions.clear();
+  }
+  offset_ = foldLines(fd, tailStart, size, decoder, false);
 }
 
 bool EventLog::readFirst(int fd, std::uint64_t size, EventDecoder& decoder) {

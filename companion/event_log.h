@@ -1,7 +1,8 @@
 #pragma once
 // Follows one session's events.jsonl: reads only what was appended since the last read, and reads
 // again when the file was replaced, shrank or was rewritten in place. The first read of a long log
-// reads its start (up to the first prompt) and its current turn at the end, not the middle.
+// reads its start (up to the first prompt) and its current turn at the end, not the middle; growth
+// longer than a long log is read the same way from where the last read ended.
 
 #include <sys/types.h>
 
@@ -40,6 +41,8 @@ class EventLog {
  private:
   void restart();
   bool readFirst(int fd, std::uint64_t size, EventDecoder& decoder);
+  // Growth longer than a long log since the last read.
+  void readLongGrowth(int fd, std::uint64_t size, EventDecoder& decoder);
   std::uint64_t foldLines(int fd, std::uint64_t from, std::uint64_t to, EventDecoder& decoder, bool stopAtPrompt);
   std::uint64_t findCurrentTurn(int fd, std::uint64_t floor, std::uint64_t end, EventDecoder& decoder);
   // `padded`: the parser's padding of readable bytes follows the line in memory.

@@ -23,8 +23,10 @@ bool runningFor(const OpenRequest& request) {
   return !RunLock::take(request.lockFolder, request.container).has_value();
 }
 
-// Runs a program with these arguments (no shell), its output to /dev/null; its exit status, or -1.
-int runQuietly(const std::vector<std::string>& arguments, bool wait) {
+// Runs a program with these arguments (no shell), its output (and, not waited for, its errors) to
+// /dev/null; its exit status (or, not
+// waited for, 0 and its pid in `started`), or -1.
+int runQuietly(const std::vector<std::string>& arguments, bool wait, pid_t* started = nullptr) {
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -32,6 +34,12 @@ int runQuietly(const std::vector<std::string>& arguments, bool wait) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  // A companion left running must not hold the caller's pipes open (a launcher waiting for their end).
+  if (!wait) {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // Nor any other descriptor the caller left open without close-on-exec.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  }
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   // A companion started directly outlives the menu's launcher: a session of its own.
@@ -41,7 +49,10 @@ int runQuietly(const std::vector<std::string>& arguments, bool wait) {
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (failed != 0) return -1;
-  if (!wait) return 0;
+  if (!wait) {
+    if (started != nullptr) *started = pid;
+    return 0;
+  }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
   }
@@ -92,11 +103,12 @@ int openCompanion(const OpenRequest& request) {
   }
   std::vector<std::string> arguments{request.program.string(), "run"};
   arguments.insert(arguments.end(), request.runArguments.begin(), request.runArguments.end());
-  if (runQuietly(arguments, false) != 0 || !waitUntilRunning(request)) {
+  pid_t pid = -1;
+  if (runQuietly(arguments, false, &pid) != 0 || !waitUntilRunning(request)) {
     std::cerr << "brellan-companion: could not start `brellan-companion run`\n";
     return 1;
   }
-  tell("Brellan is following your sessions", request);
+  tell("Brellan is following your sessions (brellan-companion run, pid " + std::to_string(pid) + ")", request);
   return 0;
 }
 

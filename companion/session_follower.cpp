@@ -2,13 +2,17 @@
 
 #include <signal.h>
 #include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/inotify.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -54,6 +58,18 @@ SessionFollower::~SessionFollower() {
 }
 
 bool SessionFollower::setUp() {
+  // One pidfd per live process of a session: the soft limit of descriptors is raised to the hard
+  // one, and the pidfds are capped well below it, so that the writes always find descriptors.
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
+    if (files.rlim_cur < files.rlim_max) {
+      rlimit raised = files;
+      raised.rlim_cur = std::min<rlim_t>(files.rlim_max, 65536);
+      if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) files = raised;
+    }
+    const rlim_t spare = files.rlim_cur > reservedDescriptors ? files.rlim_cur - reservedDescriptors : 0;
+    maxProcessHandles_ = static_cast<std::size_t>(std::min<rlim_t>(spare / 2, maxProcessHandlesEver));
+  }
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGTERM);
@@ -75,7 +91,16 @@ bool SessionFollower::setUp() {
     keeper_ = std::make_unique<SnapshotKeeper>(*container / snapshotFileName);
     if (keeper_->timer() < 0 || !addToEpoll(epoll_, keeper_->timer())) keeper_.reset();
   }
+  // An input that cannot be followed (a regular file) is left to its owner.
+  for (const LoopInput& input : settings_.inputs) addToEpoll(epoll_, input.descriptor);
   return addToEpoll(epoll_, signals_) && addToEpoll(epoll_, notify_) && addToEpoll(epoll_, rewriteTimer_);
+}
+
+const LoopInput* SessionFollower::inputOf(int fd) const {
+  for (const LoopInput& input : settings_.inputs) {
+    if (input.descriptor == fd) return &input;
+  }
+  return nullptr;
 }
 
 int SessionFollower::run() {
@@ -88,12 +113,27 @@ int SessionFollower::run() {
 
   std::array<epoll_event, 64> ready{};
   for (;;) {
-    const int count = ::epoll_wait(epoll_, ready.data(), static_cast<int>(ready.size()), -1);
+    // Processes past the cap of pidfds, and sessions past the limit of watches, are looked at every
+    // few seconds instead of waking us.
+    int timeout = unfollowedPids_ ? static_cast<int>(unfollowedPollSeconds * 1000) : -1;
+    if (!polledSessions_.empty()) {
+      const auto since = std::chrono::steady_clock::now() - lastSessionPoll_;
+      const int left = static_cast<int>(std::max<std::int64_t>(
+          0, static_cast<std::int64_t>(polledSessionSeconds * 1000) -
+                 std::chrono::duration_cast<std::chrono::milliseconds>(since).count()));
+      timeout = timeout < 0 ? left : std::min(timeout, left);
+    }
+    const int count = ::epoll_wait(epoll_, ready.data(), static_cast<int>(ready.size()), timeout);
     if (count < 0) {
       if (errno == EINTR) continue;
       return 1;
     }
     Pending pending;
+    if (count == 0) pending.liveness = true;
+    if (!polledSessions_.empty() &&
+        std::chrono::steady_clock::now() - lastSessionPoll_ >= std::chrono::duration<double>(polledSessionSeconds)) {
+      pollSessions(pending);
+    }
     bool rewriteDue = false;
     for (int i = 0; i < count; ++i) {
       const int fd = ready[static_cast<std::size_t>(i)].data.fd;
@@ -101,7 +141,11 @@ int SessionFollower::run() {
         if (!readSignals(pending)) return 0;
         continue;
       }
-      if (fd == notify_) {
+      if (const LoopInput* input = inputOf(fd)) {
+        const InputResult result = input->ready();
+        if (result == InputResult::stop) return 0;
+        if (result == InputResult::rowsChanged) pending.rows = true;
+      } else if (fd == notify_) {
         readNotifications(pending);
       } else if (keeper_ && fd == keeper_->timer()) {
         if (keeper_->takeDue()) pending.snapshotLost = true;
@@ -123,21 +167,59 @@ int SessionFollower::run() {
   }
 }
 
+std::string SessionFollower::pollStamp(const std::string& id) const {
+  const std::filesystem::path folder = folder_.sessionState() / id;
+  std::string stamp;
+  for (const std::filesystem::path& file : {folder, folder / "events.jsonl"}) {
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) == 0) {
+      stamp += std::to_string(info.st_ino) + ':' + std::to_string(info.st_size) + ':' +
+               std::to_string(info.st_mtim.tv_sec) + '.' + std::to_string(info.st_mtim.tv_nsec) + ';';
+    }
+  }
+  return stamp;
+}
+
+void SessionFollower::pollSessions(Pending& pending) {
+  lastSessionPoll_ = std::chrono::steady_clock::now();
+  for (auto& [id, stamp] : polledSessions_) {
+    std::string now = pollStamp(id);
+    if (now != stamp) {
+      pending.parts[id] |= allParts;
+      stamp = std::move(now);
+    }
+  }
+}
+
 bool SessionFollower::readSignals(Pending& pending) {
   signalfd_siginfo signal{};
   while (::read(signals_, &signal, sizeof signal) == static_cast<ssize_t>(sizeof signal)) {
-    if (signal.ssi_signo != SIGHUP) return false;
+    if (signal.ssi_signo != SIGHUP || settings_.hangupStops) return false;
+    if (settings_.reread) settings_.reread();
     // As after a missed event: every folder and file again, and the snapshot written whatever it holds.
     pending.rewatch = pending.rescan = pending.everything = pending.containerGone = true;
   }
   return true;
 }
 
-void SessionFollower::addWatch(const std::filesystem::path& folder, std::uint32_t mask, Watch watch) {
+bool SessionFollower::addWatch(const std::filesystem::path& folder, std::uint32_t mask, Watch watch) {
   const int descriptor = ::inotify_add_watch(notify_, folder.c_str(), mask | IN_DONT_FOLLOW);
-  if (descriptor < 0) return;
+  if (descriptor < 0) {
+    if (errno == ENOSPC && watch.kind == WatchKind::session) {
+      // Past the limit of watches: looked at by a stat of its folder and log every few seconds.
+      if (!polledSessions_.count(watch.id)) polledSessions_[watch.id] = pollStamp(watch.id);
+      if (!watchLimitSaid_) {
+        std::cerr << "brellan-companion: the limit of inotify watches is reached; sessions past it are looked at every "
+                  << polledSessionSeconds << " s. Raise it with: sysctl fs.inotify.max_user_watches=524288\n";
+        watchLimitSaid_ = true;
+      }
+    }
+    return false;
+  }
+  if (watch.kind == WatchKind::session) polledSessions_.erase(watch.id);
   if (watch.kind == WatchKind::session) sessionWatches_[watch.id] = descriptor;
   watches_[descriptor] = std::move(watch);
+  return true;
 }
 
 void SessionFollower::removeWatches(WatchKind kind) {
@@ -169,7 +251,20 @@ void SessionFollower::watchFolders() {
 }
 
 void SessionFollower::watchContainer() {
-  if (const auto container = publisher_.containerFolder()) addWatch(*container, containerMask, Watch{WatchKind::container, {}});
+  const auto container = publisher_.containerFolder();
+  if (!container) return;
+  if (addWatch(*container, containerMask, Watch{WatchKind::container, {}}) || errno != ENOSPC ||
+      sessionWatches_.empty()) {
+    return;
+  }
+  // Presses come first: past the limit of watches, a session gives its watch up and is looked at
+  // by the periodic stat instead.
+  const auto given = std::prev(sessionWatches_.end());
+  polledSessions_[given->first] = pollStamp(given->first);
+  ::inotify_rm_watch(notify_, given->second);
+  watches_.erase(given->second);
+  sessionWatches_.erase(given);
+  addWatch(*container, containerMask, Watch{WatchKind::container, {}});
 }
 
 void SessionFollower::rescan() {
@@ -184,6 +279,7 @@ void SessionFollower::watchSession(const std::string& id) {
 void SessionFollower::reconcileSessionWatches() {
   const std::vector<std::string> ids = folder_.folderIDs();
   const std::set<std::string> wanted(ids.begin(), ids.end());
+  std::erase_if(polledSessions_, [&](const auto& item) { return !wanted.count(item.first); });
   for (auto item = sessionWatches_.begin(); item != sessionWatches_.end();) {
     if (!wanted.count(item->first)) {
       ::inotify_rm_watch(notify_, item->second);
@@ -263,10 +359,12 @@ void SessionFollower::apply(const Pending& pending) {
     for (const std::string& id : folder_.folderIDs()) folder_.refresh(id, allParts);
   } else {
     for (const auto& [id, parts] : pending.parts) {
-      if (sessionWatches_.count(id)) folder_.refresh(id, parts);
+      if (sessionWatches_.count(id) || polledSessions_.count(id)) folder_.refresh(id, parts);
     }
   }
-  if (pending.rescan || pending.everything || !pending.parts.empty()) followProcesses();
+  if (pending.rescan || pending.everything || !pending.parts.empty() || (pending.liveness && unfollowedPids_)) {
+    followProcesses();
+  }
   // A container removed is made again by the next write, and watched again after it.
   if ((pending.presses && publisher_.hasPendingPresses()) || pending.snapshotLost) {
     publish(true);
@@ -289,10 +387,25 @@ void SessionFollower::followProcesses() {
       ++item;
     }
   }
+  unfollowedPids_ = false;
   for (const pid_t pid : wanted) {
     if (processHandles_.count(pid) || !isProcessAlive(pid)) continue;
+    if (processHandles_.size() >= maxProcessHandles_) {
+      unfollowedPids_ = true;
+      continue;
+    }
     const int handle = openProcessHandle(pid);
-    if (handle < 0) continue;
+    if (handle < 0) {
+      if (errno == EMFILE || errno == ENFILE) {
+        unfollowedPids_ = true;
+        if (!descriptorsSaid_) {
+          std::cerr << "brellan-companion: out of file descriptors; the sessions' processes past "
+                    << processHandles_.size() << " are looked at every " << unfollowedPollSeconds << " s\n";
+          descriptorsSaid_ = true;
+        }
+      }
+      continue;
+    }
     if (!addToEpoll(epoll_, handle)) {
       ::close(handle);
       continue;
@@ -312,20 +425,36 @@ void SessionFollower::processEnded(int handle) {
   ::close(handle);
 }
 
+WidgetSnapshot SessionFollower::snapshotWith(const std::set<std::string>& pinned, const ListingRules& rules) {
+  WidgetSnapshot snapshot = snapshotOf(folder_, pinned, rules);
+  if (settings_.addAgentRows) settings_.addAgentRows(snapshot, pinned, rules);
+  if (settings_.addRows) settings_.addRows(snapshot);
+  return snapshot;
+}
+
 void SessionFollower::publish(bool always) {
   // The snapshot with the pins the write would use decides whether anything changed.
   const ListingRules rules{settings_.clock->now(), settings_.recentSeconds};
-  const std::set<std::string> pending = publisher_.pendingPins();
-  WidgetSnapshot candidate = snapshotOf(folder_, pending, rules);
+  const std::set<std::string> pending = settings_.pins ? settings_.pins() : publisher_.pendingPins();
+  const std::uint64_t generation = settings_.rowsGeneration ? settings_.rowsGeneration() : 0;
+  WidgetSnapshot candidate = snapshotWith(pending, rules);
   if (!always && published_ && candidate.sessions == lastSessions_ && candidate.needsAccess == lastNeedsAccess_) return;
+  if (settings_.deliver) {
+    settings_.deliver(candidate);
+    published_ = true;
+    lastSessions_ = std::move(candidate.sessions);
+    lastNeedsAccess_ = candidate.needsAccess;
+    return;
+  }
   WidgetSnapshot written;
   const bool done = publisher_.publish([&](const std::set<std::string>& pinned) {
-    written = pinned == pending ? candidate : snapshotOf(folder_, pinned, rules);
+    const bool rowsSame = !settings_.rowsGeneration || settings_.rowsGeneration() == generation;
+    written = pinned == pending && rowsSame ? candidate : snapshotWith(pinned, rules);
     return written;
   });
   if (done) {
     published_ = true;
-    if (keeper_) keeper_->written();
+    if (keeper_) keeper_->written(publisher_.lastWritten());
     lastSessions_ = std::move(written.sessions);
     lastNeedsAccess_ = written.needsAccess;
     if (settings_.written) settings_.written(lastSessions_);

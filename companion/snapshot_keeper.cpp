@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/foundation/whole_file.h"
+
 namespace brellan::companion {
 
 SnapshotKeeper::SnapshotKeeper(std::filesystem::path snapshotFile, double delaySeconds)
@@ -16,14 +18,6 @@ SnapshotKeeper::SnapshotKeeper(std::filesystem::path snapshotFile, double delayS
 SnapshotKeeper::~SnapshotKeeper() {
   if (timer_ >= 0) ::close(timer_);
 }
-
-std::optional<SnapshotKeeper::Identity> SnapshotKeeper::identityNow() const {
-  struct stat status {};
-  if (::lstat(file_.c_str(), &status) != 0) return std::nullopt;
-  return Identity{status.st_dev, status.st_ino, status.st_size, status.st_ctim};
-}
-
-void SnapshotKeeper::written() { written_ = identityNow(); }
 
 void SnapshotKeeper::noteChange() {
   if (armed_ || timer_ < 0) return;
@@ -39,9 +33,9 @@ bool SnapshotKeeper::takeDue() {
   [[maybe_unused]] const auto ignored = ::read(timer_, &expirations, sizeof expirations);
   armed_ = false;
   if (!written_) return false;  // nothing of ours to put back
-  const auto now = identityNow();
-  return !now || now->device != written_->device || now->inode != written_->inode || now->size != written_->size ||
-         now->changed.tv_sec != written_->changed.tv_sec || now->changed.tv_nsec != written_->changed.tv_nsec;
+  // One byte more than ours is enough to tell a longer file.
+  const auto now = foundation::readWholeFile(file_, written_->size() + 1, foundation::FinalLink::refuse);
+  return !now || *now != *written_;
 }
 
 }  // namespace brellan::companion

@@ -1,15 +1,15 @@
 #pragma once
 // Puts the snapshot back when something other than this companion removed or replaced it: the widget
 // would otherwise read "Not running", or another program's content, until a session changed. The file
-// as last written is known by its identity on disk (device, inode, size, change time); a change seen
-// in the container is judged a short moment later, so that a burst (a pin press rewrites the snapshot
+// is compared with the bytes this companion last wrote (an identity taken on disk after the write
+// could already be another program's file); a change seen in the container is judged a short moment
+// later, so that a burst (a pin press rewrites the snapshot
 // and then appends to the actions file) is judged once, and a program that keeps replacing the file
 // gets at most a few rewrites a second.
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace brellan::companion {
 
@@ -22,27 +22,19 @@ class SnapshotKeeper {
 
   // The timer to watch (readable when a judgement is due); -1 when it could not be made.
   int timer() const { return timer_; }
-  // Just written by this companion: remembers the file as it is now.
-  void written();
+  // Just written by this companion: these bytes.
+  void written(std::string bytes) { written_ = std::move(bytes); }
   // Something happened to the file: judge it after the delay (once for any number of calls before).
   void noteChange();
   // Called when the timer is readable: whether the file is no longer the one last written.
   bool takeDue();
 
  private:
-  struct Identity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec changed{};
-  };
-  std::optional<Identity> identityNow() const;
-
   std::filesystem::path file_;
   double delaySeconds_;
   int timer_ = -1;
   bool armed_ = false;
-  std::optional<Identity> written_;
+  std::optional<std::string> written_;
 };
 
 }  // namespace brellan::companion

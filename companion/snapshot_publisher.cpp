@@ -95,7 +95,8 @@ bool SnapshotPublisher::publish(const SnapshotMaker& make) {
   PinState pins = currentPins(true);
   const auto actions = readActions(*container_);
   const bool drained = actions && !actions->togglePin.empty();
-  if (drained) pins = applyPresses(std::move(pins), *actions);
+  std::vector<std::string> forwarded;
+  if (drained) pins = applyPresses(std::move(pins), *actions, PressRouting{isElsewhere_, &forwarded, keyOf_});
   const bool trimmed = forgetLongGonePins(pins, retentionNow());
   if (pinFileUnreadable_) {
     // Never saved over: the pins in memory (with this list applied, which the next drain knows)
@@ -128,14 +129,17 @@ bool SnapshotPublisher::publish(const SnapshotMaker& make) {
   }
   pins_ = pins;
   pinsKnown_ = true;
+  if (!forwarded.empty() && forward_) forward_(forwarded);
   const auto bytes = encodeSnapshot(make(pins.pinned));
-  return bytes && foundation::replaceFileAtomically(*snapshotFile, *bytes);
+  if (!bytes || !foundation::replaceFileAtomically(*snapshotFile, *bytes)) return false;
+  lastWritten_ = *bytes;
+  return true;
 }
 
 std::set<std::string> SnapshotPublisher::pendingPins() {
   PinState pins = currentPins(false);
   if (const auto actions = readActions(*container_); actions && !actions->togglePin.empty()) {
-    pins = applyPresses(std::move(pins), *actions);
+    pins = applyPresses(std::move(pins), *actions, PressRouting{isElsewhere_, nullptr, keyOf_});
   }
   forgetLongGonePins(pins, retentionNow());
   return pins.pinned;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "companion/pin_state.h"
 #include "model/widget_snapshot.h"
@@ -25,6 +26,17 @@ class SnapshotPublisher {
 
   // Tells which sessions exist and the time, so that the pins of sessions long gone are forgotten.
   void retainPinsBy(std::function<PinRetention()> retention) { retention_ = std::move(retention); }
+
+  // Presses of sessions whose pins another machine keeps are handed to `forward` as they are
+  // drained, before the snapshot is made, instead of being applied to the pins here.
+  void routePressesBy(std::function<bool(const std::string& id)> isElsewhere,
+                      std::function<void(const std::vector<std::string>& ids)> forward) {
+    isElsewhere_ = std::move(isElsewhere);
+    forward_ = std::move(forward);
+  }
+
+  // Which pin a pressed id toggles: the key of that session's agent and id.
+  void keyPressesBy(std::function<std::string(const std::string& id)> keyOf) { keyOf_ = std::move(keyOf); }
 
   // Drains, saves the pins and writes the snapshot; creates the container folder (0700) when missing.
   // False when the snapshot could not be written. When the pins cannot be saved, the snapshot still
@@ -46,6 +58,9 @@ class SnapshotPublisher {
 
   std::optional<std::filesystem::path> containerFolder() const { return container_->url(); }
 
+  // The bytes of the snapshot this publisher wrote last; empty before its first write.
+  const std::string& lastWritten() const { return lastWritten_; }
+
  private:
   // The pin state in force: the file's, read again only when the file changed, or the one in
   // memory while it cannot be saved. `forWrite`: a refused file is moved aside.
@@ -55,6 +70,9 @@ class SnapshotPublisher {
   std::shared_ptr<const foundation::SharedContainer> container_;
   std::filesystem::path pinStateFile_;
   std::function<PinRetention()> retention_;
+  std::function<bool(const std::string&)> isElsewhere_;
+  std::function<void(const std::vector<std::string>&)> forward_;
+  std::function<std::string(const std::string&)> keyOf_;
   PinState pins_;
   bool pinsKnown_ = false;
   bool pinsAheadOfFile_ = false;  // pins_ holds presses the file does not
@@ -62,6 +80,7 @@ class SnapshotPublisher {
   std::string pinFileIdentity_;  // device, inode, size and time of the file pins_ was read from
   std::string pinProblem_;
   std::string pinNotice_;
+  std::string lastWritten_;  // the snapshot's bytes as last written
 };
 
 }  // namespace brellan::companion

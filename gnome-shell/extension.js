@@ -13,10 +13,12 @@ const ExtensionUtils = imports.misc.extensionUtils;
 const Me = ExtensionUtils.getCurrentExtension();
 const Feed = Me.imports.feed;
 
-// The companion app's entry in the application menu, by the names it has been installed under.
-const APP_ENTRIES = ['dev.brellan.Brellan.desktop', 'brellan.desktop'];
-// After the feed ended by itself (the program updated, or killed): the only timer, and only then.
-const RESTART_SECONDS = 5;
+// The companion app's "Brellan" entry in the application menu, where it is installed.
+const APP_ENTRIES = ['brellan.desktop'];
+// After the feed ended by itself (killed, or a program that cannot run): the only timer, and only
+// then. The wait doubles while the feed keeps ending before its first line, up to five minutes.
+const FIRST_RESTART_SECONDS = 2;
+const LONGEST_RESTART_SECONDS = 300;
 
 // The installed program beside this extension (recorded at install), else the one on PATH.
 function findProgram() {
@@ -30,28 +32,42 @@ const SessionRow = GObject.registerClass(
 class BrellanSessionRow extends PopupMenu.PopupBaseMenuItem {
     _init(session, onPin) {
         super._init({activate: false, style_class: 'brellan-row'});
-        const row = Feed.sessionRow(session);
-        const lines = new St.BoxLayout({vertical: true, x_expand: true, style_class: 'brellan-row-lines'});
+        this._lines = new St.BoxLayout({vertical: true, x_expand: true, style_class: 'brellan-row-lines'});
         // St.Label shows its text as it is: session texts never pass through markup.
-        lines.add_child(new St.Label({text: row.title, style_class: 'brellan-row-title'}));
-        if (row.detail !== '')
-            lines.add_child(new St.Label({text: row.detail, style_class: 'brellan-row-detail'}));
-        if (row.question !== '')
-            lines.add_child(new St.Label({text: row.question, style_class: 'brellan-row-question'}));
-        this.add_child(lines);
-        this._lines = lines;
-        this.accessible_name = row.accessibleName;
+        this._title = new St.Label({style_class: 'brellan-row-title'});
+        this._detail = new St.Label({style_class: 'brellan-row-detail'});
+        this._question = new St.Label({style_class: 'brellan-row-question'});
+        for (const label of [this._title, this._detail, this._question])
+            this._lines.add_child(label);
+        this.add_child(this._lines);
 
         this._pin = new St.Button({
-            style_class: session.pinned ? 'brellan-pin brellan-pinned' : 'brellan-pin',
+            style_class: 'brellan-pin',
             can_focus: true,
             y_align: Clutter.ActorAlign.CENTER,
             child: new St.Icon({icon_name: 'view-pin-symbolic', style_class: 'popup-menu-icon'}),
         });
-        this._pin.accessible_name = row.pinName;
-        this._pin.connect('clicked', () => onPin(session));
+        this._pin.connect('clicked', () => onPin(this._session));
         this.add_child(this._pin);
+        this.update(session);
+    }
+
+    // Shows the session's new state in place: a menu open while the feed moves on keeps its focus.
+    update(session) {
+        this._session = session;
         this.sessionId = session.id;
+        const row = Feed.sessionRow(session);
+        this._title.text = row.title;
+        this._detail.text = row.detail;
+        this._detail.visible = row.detail !== '';
+        this._question.text = row.question;
+        this._question.visible = row.question !== '';
+        this.accessible_name = row.accessibleName;
+        this._pin.accessible_name = row.pinName;
+        if (session.pinned)
+            this._pin.add_style_class_name('brellan-pinned');
+        else
+            this._pin.remove_style_class_name('brellan-pinned');
     }
 });
 
@@ -94,8 +110,14 @@ class BrellanIndicator extends PanelMenu.Button {
         this.accessible_name = look.accessibleName;
         this._message.label.text = this._feed.message;
         this._message.visible = this._feed.message !== '';
+        const sessions = Feed.withPendingPins(this._feed.sessions, this._pending);
+        const rows = this._rows._getMenuItems();
+        if (rows.length === sessions.length && rows.every((row, i) => row.sessionId === sessions[i].id)) {
+            rows.forEach((row, i) => row.update(sessions[i]));
+            return;
+        }
         this._rows.removeAll();
-        for (const session of Feed.withPendingPins(this._feed.sessions, this._pending))
+        for (const session of sessions)
             this._rows.addMenuItem(new SessionRow(session, s => this._pressPin(s)));
     }
 
@@ -145,6 +167,7 @@ class BrellanIndicator extends PanelMenu.Button {
 
 class Extension {
     enable() {
+        this._restartSeconds = FIRST_RESTART_SECONDS;
         this._program = findProgram();
         this._indicator = new Indicator(this._program);
         Main.panel.addToStatusArea(Me.uuid, this._indicator);
@@ -165,6 +188,7 @@ class Extension {
         this._restart = 0;
         if (this._program === null) {
             log('Brellan: brellan-widget is neither installed beside the extension nor on PATH');
+            this._indicator.show(Object.assign({}, Feed.notRunning, {message: 'brellan-widget is not installed'}));
             return;
         }
         this._cancellable = new Gio.Cancellable();
@@ -200,8 +224,10 @@ class Extension {
                 return;
             }
             const feed = Feed.parseLine(line);
-            if (feed !== null)
+            if (feed !== null) {
+                this._restartSeconds = FIRST_RESTART_SECONDS;
                 this._indicator.show(feed);
+            }
             this._readLine(lines, cancellable);
         });
     }
@@ -209,10 +235,11 @@ class Extension {
     _feedEnded() {
         this._stopFeed();
         this._indicator.show(Feed.notRunning);
-        this._restart = GLib.timeout_add_seconds(GLib.PRIORITY_DEFAULT, RESTART_SECONDS, () => {
+        this._restart = GLib.timeout_add_seconds(GLib.PRIORITY_DEFAULT, this._restartSeconds, () => {
             this._startFeed();
             return GLib.SOURCE_REMOVE;
         });
+        this._restartSeconds = Math.min(this._restartSeconds * 2, LONGEST_RESTART_SECONDS);
     }
 
     _stopFeed() {

@@ -19,6 +19,7 @@ packages=(
   woff2 help2man
   desktop-file-utils lintian dpkg-dev file fakeroot
   gnome-shell xwayland gjs
+  openssh-server openssh-client
 )
 if [ "${1:-}" = "--bench" ]; then packages+=(chromium); fi
 

@@ -21,6 +21,11 @@ run_ctest() {
 # to a host target outside the host's own condition.
 echo "== configuration without the desktop host"
 cmake --preset default -B build/no-host -DBRELLAN_BUILD_HOST=OFF -DCMAKE_LINK_LIBRARIES_ONLY_TARGETS=ON >/dev/null
+# A machine that only serves its sessions installs brellan-companion alone: it builds without Cairo,
+# Pango or GTK.
+echo "== brellan-companion alone"
+cmake --preset companion -DCMAKE_LINK_LIBRARIES_ONLY_TARGETS=ON >/dev/null
+cmake --build --preset companion -j "$jobs" --target brellan-companion
 for preset in default asan; do
   echo "== $preset build"
   cmake --preset "$preset" >/dev/null

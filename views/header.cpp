@@ -6,7 +6,6 @@
 #include "platform/ui/ui.h"
 #include "views/badge.h"
 #include "views/logo_mark.h"
-#include "views/session_counts.h"
 #include "views/status_palette.h"
 #include "views/typography.h"
 
@@ -24,10 +23,10 @@ std::vector<View> badges(const WidgetInputs& inputs) {
   if (inputs.isStale) return {Badge("Out of date · open the app", Color::secondary())};
 
   std::vector<View> shown;
-  if (const int needYou = needsInputCount(inputs.snapshot()); needYou >= 1) {
+  if (const int needYou = inputs.needsInputCount; needYou >= 1) {
     shown.push_back(Badge(std::to_string(needYou) + " need you", statusColor(SessionStatus::needsInput, inputs.scheme)));
   }
-  if (const int working = workingCount(inputs.snapshot()); working >= 1) {
+  if (const int working = inputs.workingCount; working >= 1) {
     shown.push_back(Badge(std::to_string(working) + " working", Color::secondary()));
   }
   return shown;

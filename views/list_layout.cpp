@@ -46,7 +46,7 @@ std::vector<View> listLayout(const WidgetInputs& inputs, std::size_t limit) {
                              [&](const WidgetSnapshot::Session& session) {
                                return Row(session, showQuestion, inputs.now);
                              })},
-                    moreLine, static_cast<int>(sessions.size() - shown.size()))
+                    moreLine, static_cast<int>(inputs.sessionCount - shown.size()))
           .frame(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, /*maxHeight*/ infinity,
                  Alignment::topLeading()),
   };

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -49,6 +50,9 @@ constexpr int kSubunitsPerClockUnit = 60;  // minutes per hour, seconds per minu
 // Making a calendar looks up its locale's week and its time zone, which cost more than the arithmetic:
 // each thread keeps one for the default locale and time zone, and makes another when either changes.
 // Every use sets its time first.
+// Counts the calendars a thread has made, so that what was worked out on one is not taken for another.
+thread_local unsigned calendarGeneration = 0;
+
 icu::Calendar* calendarAt(UDate when, UErrorCode& status) {
   thread_local std::unique_ptr<icu::Calendar> calendar;
   thread_local std::string localeName;
@@ -61,6 +65,7 @@ icu::Calendar* calendarAt(UDate when, UErrorCode& status) {
       return nullptr;
     }
     localeName = locale.getName();
+    ++calendarGeneration;
   }
   calendar->setTime(when, status);
   return U_SUCCESS(status) ? calendar.get() : nullptr;
@@ -106,11 +111,23 @@ std::optional<ChosenUnit> chooseUnit(UDate now, UDate target) {
   if (calendar == nullptr) return std::nullopt;
 
   // Taken apart largest unit first, up to the unit after the first that is not zero (a clock unit
-  // rounds by it); the units after it are not needed.
+  // rounds by it); the units after it are not needed. On the Gregorian calendar a month is at least 28
+  // days long and a week 7 (less an hour where the clocks move): dates closer than that need no year,
+  // month or week taken apart, each a search of its own.
   std::array<int, 7> components{};
-  for (std::size_t i = 0; i < kUnits.size(); ++i) {
+  std::size_t first = 0;
+  if (std::strcmp(calendar->getType(), "gregorian") == 0) {
+    constexpr double kMillisecondsPerDay = 86400 * 1000.0;
+    const double apart = std::fabs(target - now);
+    if (apart < 6 * kMillisecondsPerDay) {
+      first = 3;  // days
+    } else if (apart < 27 * kMillisecondsPerDay) {
+      first = 2;  // weeks
+    }
+  }
+  for (std::size_t i = first; i < kUnits.size(); ++i) {
     components[i] = calendar->fieldDifference(target, kUnits[i].field, status);
-    if (i > 0 && components[i - 1] != 0) break;
+    if (i > first && components[i - 1] != 0) break;
     if (i < kFirstClockUnit && components[i] != 0) break;
   }
   if (U_FAILURE(status)) return std::nullopt;
@@ -165,6 +182,50 @@ std::optional<ChosenUnit> clockUnit(double difference) {
   return ChosenUnit{UDAT_REL_UNIT_HOUR, sign * hours};
 }
 
+// The targets, at one `now`, that read in the calendar unit `chosen` (days, weeks, months, years) with
+// its count: those in the same day, week, month or year as `target`, and as far from now as the unit
+// takes (at least one of it, less than one of the next larger unit). Narrowed by two seconds at each
+// end, so that neither the calendar's own ties nor the whole seconds of the difference matter. None when
+// the calendar cannot place them.
+struct TargetSpan {
+  UDate from;
+  UDate to;
+};
+
+std::optional<TargetSpan> sameWordingSpan(UDate now, UDate target, URelativeDateTimeUnit unit) {
+  std::size_t index = 0;
+  while (index < kFirstClockUnit && kUnits[index].unit != unit) ++index;
+  if (index == kFirstClockUnit) return std::nullopt;
+  const UCalendarDateFields field = kUnits[index].field;
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Calendar* calendar = calendarAt(target, status);
+  if (calendar == nullptr) return std::nullopt;
+  truncateTo(*calendar, field);
+  double from = calendar->getTime(status);
+  calendar->add(field, 1, status);
+  double to = calendar->getTime(status);
+  const int direction = target < now ? -1 : 1;
+  const auto unitAway = [&](UCalendarDateFields away) {
+    calendar->setTime(now, status);
+    calendar->add(away, direction, status);
+    return calendar->getTime(status);
+  };
+  // In the past the unit holds from one larger unit back (exclusive) to one unit back; in the future
+  // from one unit ahead to one larger unit ahead (exclusive).
+  const double oneUnit = unitAway(field);
+  if (direction < 0) {
+    to = std::min(to, oneUnit);
+    if (index > 0) from = std::max(from, unitAway(kUnits[index - 1].field));
+  } else {
+    from = std::max(from, oneUnit);
+    if (index > 0) to = std::min(to, unitAway(kUnits[index - 1].field));
+  }
+  if (U_FAILURE(status)) return std::nullopt;
+  constexpr double kMargin = 2000;
+  if (!(from + kMargin < to - kMargin)) return std::nullopt;
+  return TargetSpan{from + kMargin, to - kMargin};
+}
+
 // The unit and count a relative time reads in at `now`, the difference rounded to whole seconds.
 std::optional<ChosenUnit> wordingAt(double updatedAt, double now) {
   const double difference = std::round(updatedAt - now);
@@ -175,7 +236,29 @@ std::optional<ChosenUnit> wordingAt(double updatedAt, double now) {
   if (difference >= 0 && difference <= maximumClockSkewSeconds) return ChosenUnit{UDAT_REL_UNIT_SECOND, 0.0};
   if (std::fabs(difference) < kClockOnlySeconds && std::fabs(now) < kClockOnlyMoments) return clockUnit(difference);
   const UDate nowDate = toICUDate(foundation::Date{now});
-  return chooseUnit(nowDate, nowDate + difference * 1000.0);
+  const UDate target = nowDate + difference * 1000.0;
+  // Many sessions a day or more old read alike at one moment (a status bar of thousands): the span of
+  // targets that read as the last one did is kept, and a target inside it needs no calendar at all.
+  // The calendar is asked for first, so that a new default locale or time zone is seen.
+  struct Kept {
+    unsigned generation;
+    UDate now;
+    TargetSpan span;
+    ChosenUnit wording;
+  };
+  thread_local std::optional<Kept> kept;
+  UErrorCode status = U_ZERO_ERROR;
+  if (calendarAt(nowDate, status) == nullptr) return std::nullopt;
+  if (kept && kept->generation == calendarGeneration && kept->now == nowDate && kept->span.from <= target &&
+      target <= kept->span.to) {
+    return kept->wording;
+  }
+  const auto chosen = chooseUnit(nowDate, target);
+  if (!chosen) return std::nullopt;
+  if (const auto span = sameWordingSpan(nowDate, target, chosen->unit)) {
+    kept = Kept{calendarGeneration, nowDate, *span, *chosen};
+  }
+  return chosen;
 }
 
 bool sameWording(const ChosenUnit& a, const ChosenUnit& b) { return a.unit == b.unit && a.count == b.count; }

@@ -1,5 +1,6 @@
 #include "views/row.h"
 
+#include "model/session_machine.h"
 #include "platform/ui/ui.h"
 #include "views/pin_button.h"
 #include "views/relative_time.h"
@@ -68,9 +69,14 @@ View Row::body(const Environment& environment) const {
                                   .lineLimit(2)
                             : View();
 
+  // A session of another machine says which one to assistive technology and the tooltip; the card
+  // itself shows the same texts as any other.
+  View texts = VStack(HorizontalAlignment::leading, 2, {titleLine, statusLine, question});
+  if (const auto machine = machineOf(session)) texts = texts.accessibilityLabel(localizedString("On %@", {isolated(*machine)}));
+
   return HStack(VerticalAlignment::top, 8, {
              statusBar,
-             VStack(HorizontalAlignment::leading, 2, {titleLine, statusLine, question}),
+             texts,
          })
       .padding(EdgeSet::vertical(), 7)
       .padding(EdgeSet::horizontal(), 9)

@@ -3,7 +3,6 @@
 #include "platform/ui/ui.h"
 #include "views/empty_state.h"
 #include "views/header.h"
-#include "views/session_counts.h"
 #include "views/status_palette.h"
 #include "views/typography.h"
 
@@ -14,9 +13,9 @@ using namespace ui;
 
 // "–" when stale, else the count of sessions that need the user, or of those working when none does.
 View bigNumber(const WidgetInputs& inputs) {
-  const int needYou = needsInputCount(inputs.snapshot());
+  const int needYou = inputs.needsInputCount;
   const Text number = inputs.isStale ? Text::localized("–")
-                                     : Text::localized("%lld", needYou > 0 ? needYou : workingCount(inputs.snapshot()));
+                                     : Text::localized("%lld", needYou > 0 ? needYou : inputs.workingCount);
   // The colour ignores staleness: a stale "–" is orange while any session needs input.
   const Color color = needYou > 0 ? statusColor(SessionStatus::needsInput, inputs.scheme) : Color::primary();
   return number.font(appFont(46, Font::Weight::bold)).foregroundStyle(color);
@@ -24,8 +23,8 @@ View bigNumber(const WidgetInputs& inputs) {
 
 const char* labelKey(const WidgetInputs& inputs) {
   if (inputs.isStale) return "out of date";
-  if (needsInputCount(inputs.snapshot()) >= 1) return "need you";
-  if (workingCount(inputs.snapshot()) >= 1) return "working";
+  if (inputs.needsInputCount >= 1) return "need you";
+  if (inputs.workingCount >= 1) return "working";
   return "all done";
 }
 

@@ -2,6 +2,8 @@
 // What every part of the widget's view reads during one render: the entry, the family and scheme the
 // host renders in, and the clock reading the rows measure their times against.
 
+#include <cstddef>
+
 #include "platform/foundation/date.h"
 #include "platform/ui/view/environment_values.h"
 #include "timeline/entry.h"
@@ -20,6 +22,10 @@ struct WidgetInputs {
   ui::ColorScheme scheme = ui::ColorScheme::light;
   foundation::Date now;  // the clock at render, never the entry's date
   bool isStale = false;
+  // Of all the snapshot's sessions, also those the view left out (WidgetView keeps only those it shows).
+  int needsInputCount = 0;
+  int workingCount = 0;
+  std::size_t sessionCount = 0;
 
   const WidgetSnapshot& snapshot() const { return entry.snapshot; }
 };

@@ -1,11 +1,13 @@
 #include "views/widget_view.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "platform/ui/ui.h"
 #include "views/list_layout.h"
 #include "views/notice.h"
+#include "views/session_counts.h"
 #include "views/small_layout.h"
 #include "views/translations.h"
 
@@ -47,9 +49,32 @@ Color containerColor(ColorScheme scheme) {
 
 bool isStale(const Entry& entry) { return entry.date - entry.snapshot->savedAt > staleAfterSeconds; }
 
+namespace {
+
+// The entry with the sessions the view shows, or the entry itself when it holds no more.
+Entry shownPart(const Entry& entry) {
+  const WidgetSnapshot& whole = *entry.snapshot;
+  if (whole.sessions.size() <= WidgetView::shownSessions && whole.extra == UnknownMembers()) return entry;
+  WidgetSnapshot shown;
+  shown.savedAt = whole.savedAt;
+  shown.needsAccess = whole.needsAccess;
+  const auto end = whole.sessions.begin() + static_cast<std::ptrdiff_t>(std::min(whole.sessions.size(), WidgetView::shownSessions));
+  shown.sessions.assign(whole.sessions.begin(), end);
+  return Entry{entry.date, std::move(shown)};
+}
+
+}  // namespace
+
+WidgetView::WidgetView(const Entry& whole)
+    : entry(shownPart(whole)),
+      needsInputCount(brellan::needsInputCount(*whole.snapshot)),
+      workingCount(brellan::workingCount(*whole.snapshot)),
+      sessionCount(whole.snapshot->sessions.size()) {}
+
 View WidgetView::body(const Environment& environment) const {
   registerTranslations();
-  const WidgetInputs inputs{entry, environment.widgetFamily, environment.colorScheme, environment.now(), isStale()};
+  const WidgetInputs inputs{entry,       environment.widgetFamily, environment.colorScheme, environment.now(),
+                            isStale(),   needsInputCount,          workingCount,           sessionCount};
   Content content = selectContent(inputs);
   return VStack(HorizontalAlignment::leading, content.spacing, std::move(content.children))
       .frame(std::nullopt, std::nullopt, /*maxWidth*/ infinity, std::nullopt, std::nullopt, /*maxHeight*/ infinity,

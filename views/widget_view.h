@@ -2,6 +2,7 @@
 // The root view the host renders for every timeline entry: picks the state, dims stale content and
 // paints the widget's background.
 
+#include <cstddef>
 #include <utility>
 
 #include "platform/ui/view/environment.h"
@@ -17,10 +18,19 @@ namespace brellan {
 // The rows measure how long ago a session changed against the environment's clock, read when the
 // body is evaluated, that is at render time. The host lends its own clock through the environment, as
 // the command line's render does: --now fixes both, so a rendering can be reproduced.
+//
+// It keeps only what it shows: the sessions the largest family lists, and the counts of all of them,
+// so that a widget kept on screen holds a few sessions, not a file of many thousands.
 struct WidgetView {
-  Entry entry;
+  // The most rows any family lists.
+  static constexpr std::size_t shownSessions = 8;
 
-  explicit WidgetView(Entry entry) : entry(std::move(entry)) {}
+  Entry entry;  // the entry as shown: its first sessions, without the snapshot's unknown members
+  int needsInputCount = 0;  // of all the entry's sessions
+  int workingCount = 0;
+  std::size_t sessionCount = 0;
+
+  explicit WidgetView(const Entry& entry);
 
   bool isStale() const { return brellan::isStale(entry); }
   ui::View body(const ui::Environment& environment) const;

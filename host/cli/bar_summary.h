@@ -10,7 +10,7 @@ namespace brellan::host {
 
 struct BarSummary {
   std::string text;      // "2 need you · 1 working", "all done", "Not running", ...
-  std::string tooltip;   // one line per session: title, status, repository, relative time
+  std::string tooltip;   // one line per session: title, status, repository, machine (another's), relative time
   std::string cssClass;  // "needs-you", "working", "idle", "stale" or "not-running"
 };
 

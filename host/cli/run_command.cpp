@@ -1,5 +1,6 @@
 // `brellan-widget run [--family F]... [--corner C] [--margin N] [--settings FILE] [--scheme light|dark]
-//                     [--mode M] [--preview] [--preview-until-snapshot] [--debug-dump FILE]`, with the common options.
+//                     [--mode M] [--preview] [--preview-until-snapshot] [--debug-dump FILE]
+//                     [--backend auto|x11|wayland]`, with the common options.
 
 #include "host/cli/run_command.h"
 #include "host/cli/resource_exhaustion.h"

@@ -11,16 +11,21 @@ struct ShownText {
   bool truncated;
 };
 
-void collectTexts(const ui::LaidOutNode& node, std::vector<ShownText>& texts) {
+// `notes`: the labels of the card's parts that are not buttons (the machine a session runs on).
+void collectTexts(const ui::LaidOutNode& node, std::vector<ShownText>& texts, std::vector<std::string>& notes) {
   if (const auto* text = node.as<ui::TextPayload>(); text != nullptr && !text->text.empty()) {
     texts.push_back({readAsOneLine(text->text), text->layout != nullptr && text->layout->truncated()});
   }
-  for (const auto& child : node.children) collectTexts(child, texts);
+  if (node.kind != ui::NodeKind::button && node.accessibilityLabel && !node.accessibilityLabel->empty()) {
+    notes.push_back(readAsOneLine(*node.accessibilityLabel));
+  }
+  for (const auto& child : node.children) collectTexts(child, texts, notes);
 }
 
 RowReading readCard(const ui::LaidOutNode& card) {
   std::vector<ShownText> texts;
-  collectTexts(card, texts);
+  std::vector<std::string> notes;
+  collectTexts(card, texts, notes);
   RowReading row;
   row.frame = card.frame;
   bool anyCut = false;
@@ -30,11 +35,17 @@ RowReading readCard(const ui::LaidOutNode& card) {
     anyCut = anyCut || shown.truncated;
   }
   if (!texts.empty()) row.title = texts.front().text;
-  if (anyCut) {
+  if (anyCut || !notes.empty()) {
     row.tooltip = row.title;
     for (std::size_t i = 1; i < texts.size(); ++i) {
       if (texts[i].truncated) row.tooltip += "\n" + texts[i].text;
     }
+  }
+  // What the row acts on, read and shown as "title, On build1".
+  for (const std::string& note : notes) {
+    row.name += (row.name.empty() ? "" : ", ") + note;
+    row.title += (row.title.empty() ? "" : ", ") + note;
+    row.tooltip += "\n" + note;
   }
   return row;
 }

@@ -16,9 +16,11 @@ namespace brellan::host {
 
 struct RowReading {
   ui::Rect frame;       // the card, in widget coordinates
-  std::string name;     // its texts in reading order, joined by ", "
-  std::string title;    // its first text: what the button acts on
-  std::string tooltip;  // when a text is cut: the first text, then each other cut text, as read; else empty
+  std::string name;     // its texts in reading order, joined by ", ", then the machine it runs on
+  std::string title;    // its first text (and the machine it runs on): what the button acts on
+  // When a text is cut or the session runs on another machine: the first text, then each other cut
+  // text, as read, then the machine; else empty.
+  std::string tooltip;
 };
 
 // One per button, in the order of ui::buttonRegions; none for a button on no card.

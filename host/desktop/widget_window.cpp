@@ -219,12 +219,22 @@ void WidgetWindow::onClicked(GtkButton* button, gpointer self) {
 gboolean WidgetWindow::onButtonRelease(GtkWidget*, GdkEventButton* event, gpointer self) {
   auto* widget = static_cast<WidgetWindow*>(self);
   if (event->button != 1 || !widget->onBackgroundClick_) return FALSE;
+  // A release that a pin's button passed on comes in the button's own window's coordinates: taken to
+  // the toplevel's, where the hit frames are.
+  double x = event->x;
+  double y = event->y;
+  GdkWindow* toplevel = gtk_widget_get_window(GTK_WIDGET(widget->window_));
+  if (event->window != nullptr && toplevel != nullptr && event->window != toplevel) {
+    gint fromX = 0, fromY = 0, toX = 0, toY = 0;
+    gdk_window_get_origin(event->window, &fromX, &fromY);
+    gdk_window_get_origin(toplevel, &toX, &toY);
+    x += fromX - toX;
+    y += fromY - toY;
+  }
   // A pin's own area is the pin's, whatever reaches the window from there.
   for (const ButtonTarget& target : widget->rendered_.buttons) {
     const Frame& hit = target.hitFrame;
-    if (event->x >= hit.x && event->x < hit.x + hit.width && event->y >= hit.y && event->y < hit.y + hit.height) {
-      return FALSE;
-    }
+    if (x >= hit.x && x < hit.x + hit.width && y >= hit.y && y < hit.y + hit.height) return FALSE;
   }
   widget->onBackgroundClick_();
   return TRUE;

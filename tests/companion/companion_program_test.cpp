@@ -294,7 +294,8 @@ TEST_F(CompanionProgram, RunFollowsAppendsNewAndRemovedSessionsDeadProcessesAndP
   SnapshotWatch watch(container_);
   const reliability::RunningProgram run =
       reliability::startProgram({BRELLAN_COMPANION_PROGRAM, "run", "--copilot-home", home_.home().string(), "--container",
-                                 container_.string(), "--recent", "100000"});  // the fixture's sessions are old
+                                 container_.string(), "--recent", "100000",  // the fixture's sessions are old
+                                 "--no-notify"});  // its session's wait is not the desktop's business
   reliability::KillGroupOnExit stop(run.pid);
   const auto statusOf = [](const char* id, const char* status) {
     return [=](const WidgetSnapshot& snapshot) {

@@ -8,15 +8,20 @@ turns on unsafe mode, so that org.gnome.Shell.Eval can read the shell's actors.
 
 First shell (scale 1):
 1. The indicator's text, style and accessible name for each state, each reached by a new snapshot.
-2. The menu's rows: their texts, shown as plain text, and what a screen reader reads for each row and pin.
+2. The menu's rows: their texts, shown as plain text, and what a screen reader reads for each row and pin;
+   its "Open Brellan" entry starts the widget where the companion app's entry is not installed (and, in
+   the second shell, the companion app's entry where it is).
 3. A pin pressed from the menu shows at once, then is recorded in the actions file and the snapshot.
 4. The widget opens through Xwayland as a desktop window on every workspace, in its corner under the
    top bar, and a click on one of its pins (through the compositor's pointer) is recorded.
-5. Disabling the extension leaves no `bar` process behind.
-Second shell (scale 2): the widget on Xwayland renders at twice the points, at its size in points.
+5. A feed killed from outside is started again; disabling the extension leaves no `bar` process behind.
+Second shell (scale 2): the widget on Xwayland renders at twice the points, at its size in points; with
+the companion app's "Brellan" entry installed, a click on a pin presses the pin alone, and a click away
+from the pins opens the entry.
 
 Exits 77 (skipped), saying why, when gnome-shell, Xwayland or D-Bus cannot be had.
-With --bench it prints the benchmark's figures instead (see bench/gnome_shell_bench.py).
+With --bench it prints the benchmark's figures instead (see bench/gnome_shell_bench.py); with
+--screenshots DIR it takes the pictures of docs/gnome-shell.md into DIR.
 """
 
 import json
@@ -99,7 +104,9 @@ class Shell:
         gsettings = [["org.gnome.shell", "enabled-extensions", "['%s', '%s']" % (HELPER_UUID, UUID)],
                      ["org.gnome.shell", "disable-user-extensions", "false"],
                      ["org.gnome.shell", "welcome-dialog-last-shown-version", "'999'"],
-                     ["org.gnome.desktop.interface", "scaling-factor", "uint32 %d" % scale]]
+                     ["org.gnome.desktop.interface", "scaling-factor", "uint32 %d" % scale],
+                     # The shell's actors on the accessibility bus, as a screen reader finds them.
+                     ["org.gnome.desktop.interface", "toolkit-accessibility", "true"]]
         for key in gsettings:
             subprocess.run(["gsettings", "set"] + key, check=True)
         with open(self.log_path, "w") as log:
@@ -156,12 +163,12 @@ class Shell:
                     rows: i._rows._getMenuItems().map(r => ({
                         id: r.sessionId, name: r.accessible_name, pin: r._pin.accessible_name,
                         pinned: r._pin.has_style_class_name('brellan-pinned'),
-                        lines: r._lines.get_children().map(l => l.text),
+                        lines: r._lines.get_children().filter(l => l.visible).map(l => l.text),
                         markup: r._lines.get_children().some(l => l.clutter_text.use_markup)}))};
         })()""" % UUID)
 
-    def children(self, needle):
-        """The shell's child processes whose command line holds `needle`, zombies included."""
+    def children(self, needle=None):
+        """The shell's running child processes (whose command line holds `needle`)."""
         found = []
         for entry in os.listdir("/proc"):
             if not entry.isdigit():
@@ -173,8 +180,22 @@ class Shell:
                     command = stream.read().split(b"\0")
             except OSError:
                 continue
-            if int(fields[1]) == self.process.pid and needle in command:
+            if int(fields[1]) == self.process.pid and (needle is None or needle in command):
                 found.append(int(entry))
+        return found
+
+    def session_processes(self):
+        """Every process of this throwaway session (a launched application is not the shell's child),
+        known by the session's own runtime folder in its environment."""
+        mine = ("XDG_RUNTIME_DIR=" + os.environ["XDG_RUNTIME_DIR"]).encode()
+        found = []
+        for entry in os.listdir("/proc"):
+            try:
+                with open("/proc/%s/environ" % entry, "rb") as stream:
+                    if mine in stream.read().split(b"\0"):
+                        found.append(int(entry))
+            except (OSError, ValueError):
+                continue
         return found
 
     def stop(self):
@@ -213,6 +234,16 @@ class Widget:
         if self.process.poll() is None:
             self.process.terminate()
             self.process.wait(10)
+        if "Sanitizer" in self.stderr():  # a sanitizer build's report at exit
+            fail("the widget's sanitizer report: %s" % self.stderr()[-3000:])
+
+
+def command_of(pid):
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as stream:
+            return stream.read().split(b"\0")
+    except OSError:
+        return []
 
 
 def window_of(shell, pid):
@@ -225,7 +256,9 @@ def window_of(shell, pid):
                 x11: w.get_client_type() === Meta.WindowClientType.X11, allWorkspaces: w.is_on_all_workspaces(),
                 skipTaskbar: w.is_skip_taskbar(), layer: w.get_layer(), bottomLayer: Meta.StackLayer.BOTTOM,
                 desktopLayer: Meta.StackLayer.DESKTOP, x: rect.x, y: rect.y, width: rect.width, height: rect.height,
-                shown: actor.visible && !w.minimized, monitorWidth: global.display.get_monitor_geometry(0).width,
+                shown: actor.visible && !w.minimized,
+                inAltTab: imports.ui.altTab.getWindows(null).includes(w),
+                inDash: imports.gi.Shell.AppSystem.get_default().get_running().some(a => a.get_windows().includes(w)), monitorWidth: global.display.get_monitor_geometry(0).width,
                 scale: global.display.get_monitor_scale(0), panel: imports.ui.main.panel.height};
     })()""" % pid)
 
@@ -244,6 +277,19 @@ def click(shell, x, y):
         time.sleep(0.05)
         shell.eval("""global._brellanTestPointer.notify_button(imports.gi.GLib.get_monotonic_time(),
             imports.gi.Clutter.BUTTON_PRIMARY, imports.gi.Clutter.ButtonState.%s); true""" % state)
+
+
+def accessible_names(roles):
+    """The names of the shell's accessible objects of these roles, read through AT-SPI."""
+    import pyatspi
+    desktop = pyatspi.Registry.getDesktop(0)
+    names = []
+    for index in range(desktop.childCount):
+        application = desktop.getChildAtIndex(index)
+        if application is not None and application.name == "gnome-shell":
+            names += [found.name for found in pyatspi.findAllDescendants(
+                application, lambda a: a.getRoleName() in roles and (a.name or "").strip() != "")]
+    return names
 
 
 def check_indicator_states(shell, snapshot_path):
@@ -274,6 +320,9 @@ def check_indicator_states(shell, snapshot_path):
             fail("orange only when a session needs the user: %r" % look["style"])
         if look["markup"]:
             fail("the indicator's label must not read markup")
+        if name == "needs you":
+            wait_for("AT-SPI reading the indicator as 'Brellan: %s'" % shown,
+                     lambda: "Brellan: " + shown in accessible_names({"menu"}))
 
 
 def check_menu_and_pin(shell, snapshot_path, actions_path):
@@ -295,12 +344,23 @@ def check_menu_and_pin(shell, snapshot_path, actions_path):
         fail("a screen reader should read the row's texts in order, it reads %r" % first["name"])
     if (first["pin"], second["pin"]) != ("Pin Fix <i>dark</i> mode", "Pin Docs"):
         fail("each pin should be named with its session's title: %r" % [first["pin"], second["pin"]])
+    # What a screen reader finds in the open menu: each row by its texts, each pin by its title.
+    shell.eval("imports.ui.main.panel.statusArea['%s'].menu.open(); true" % UUID)
+    wanted = {first["name"], second["name"], first["pin"], second["pin"]}
+    found = wait_for("AT-SPI reading the menu's rows and pins",
+                     lambda: (lambda names: names if wanted <= set(names) else None)(
+                         accessible_names({"menu item", "push button"})))
+    if found.count(first["pin"]) != 1:
+        fail("AT-SPI should find each pin once: %r" % found)
+    shell.eval("imports.ui.main.panel.statusArea['%s'].menu.close(); true" % UUID)
 
     # The press shows in the same main-loop turn as the click, before `pin` has even started.
     shown = shell.eval("""(() => {
         const i = imports.ui.main.panel.statusArea['%s'];
         i.menu.open();
-        i._rows._getMenuItems()[0]._pin.emit('clicked', 1);
+        global._brellanTestRow = i._rows._getMenuItems()[0];
+        global._brellanTestRow._pin.grab_key_focus();
+        global._brellanTestRow._pin.emit('clicked', 1);
         const row = i._rows._getMenuItems()[0];
         return {pinned: row._pin.has_style_class_name('brellan-pinned'), name: row._pin.accessible_name};
     })()""" % UUID)
@@ -312,10 +372,55 @@ def check_menu_and_pin(shell, snapshot_path, actions_path):
              lambda: (read_json(snapshot_path) or {"sessions": [{}]})["sessions"][0].get("pinned") is True)
     wait_for("the menu showing the snapshot's pin",
              lambda: [r["pinned"] for r in shell.indicator()["rows"]] == [True, False])
+    # The feed's new line updated the open menu in place: the same row, its pin still focused.
+    kept = shell.eval("""(() => {
+        const row = imports.ui.main.panel.statusArea['%s']._rows._getMenuItems()[0];
+        return [row === global._brellanTestRow, global.stage.key_focus === row._pin];
+    })()""" % UUID)
+    if kept != [True, True]:
+        fail("a new feed line should update the open menu's rows in place, keeping the focus: %r" % kept)
     shell.eval("imports.ui.main.panel.statusArea['%s'].menu.close(); true" % UUID)
 
 
-def check_widget_on_the_desktop(shell, program, work, container, actions_path):
+def check_open_entry(shell, program, marker=None):
+    """The menu's "Open Brellan" starts the companion app's "Brellan" entry (brellan.desktop) where it is
+    installed, else the widget. `marker`: the command line of a stand-in entry this test installed."""
+    if marker:
+        if not shell.eval("imports.gi.Gio.DesktopAppInfo.new('brellan.desktop') !== null"):
+            fail("the stand-in brellan.desktop should be found by GIO")
+        started_by = "the stand-in entry"
+        wanted = lambda command: command[:len(marker)] == marker
+    else:
+        # The Debian package's entry may come and go on this machine while the test runs (its own test
+        # installs and purges it): either program is the right answer, as GIO found the entry or not.
+        started_by = "`brellan-widget run`, or the installed entry's brellan-companion open"
+        wanted = lambda command: (command[:1] == [program.encode()] and b"run" in command) or (
+            any(part.endswith(b"brellan-companion") for part in command) and b"open" in command)
+    shell.eval("""(() => {
+        const i = imports.ui.main.panel.statusArea['%s'];
+        i.menu.open();
+        const item = i.menu._getMenuItems().find(m => m.label && m.label.text === 'Open Brellan');
+        item.activate(imports.gi.Clutter.get_current_event());
+        return true;
+    })()""" % UUID)
+
+    def running():
+        return [pid for pid in shell.session_processes() if wanted(command_of(pid))]
+    deadline = time.monotonic() + WAIT_SECONDS
+    while not running() and time.monotonic() < deadline:
+        time.sleep(0.005)
+    started = running()
+    if not started:
+        with open(shell.log_path) as log:
+            said = [line for line in log if "brellan" in line.lower()]
+        fail("the menu's entry started no %s; the shell's log says %r" % (started_by, said))
+    for pid in started:
+        os.kill(pid, signal.SIGTERM)
+    wait_for("the program the menu started to end", lambda: not running())
+    shell.eval("imports.ui.main.panel.statusArea['%s'].menu.close(); true" % UUID)
+
+
+def check_widget_on_the_desktop(shell, program, work, container, actions_path, marker=None):
     """4. The widget through Xwayland: a desktop window on every workspace, in its corner, a pin clicked."""
     widget = Widget(program, shell, work, container)
     try:
@@ -333,8 +438,8 @@ def check_widget_on_the_desktop(shell, program, work, container, actions_path):
             fail("the widget's window should be an X11 one: %r" % window)
         if window["type"] not in (window["desktop"], window["utility"]) or not window["allWorkspaces"]:
             fail("the widget should be a desktop window on every workspace: %r" % window)
-        if window["layer"] > window["bottomLayer"] or not window["skipTaskbar"]:
-            fail("the widget should sit below the windows and out of the task switcher: %r" % window)
+        if window["layer"] > window["bottomLayer"] or window["inAltTab"] or window["inDash"]:
+            fail("the widget should sit below the windows, out of Alt+Tab and the dash: %r" % window)
         scale = window["scale"]
         want_x = window["monitorWidth"] - (364 + 24) * scale
         want_y = window["panel"] + 24 * scale
@@ -351,9 +456,37 @@ def check_widget_on_the_desktop(shell, program, work, container, actions_path):
               window["y"] + (pin["y"] + pin["height"] / 2) * scale)
         wait_for("the pin clicked on the desktop widget recorded in the actions file",
                  lambda: (read_json(actions_path) or {}).get("togglePin") == before + ["id-2"])
+        if marker:
+            # A click on a pin is the pin's alone: it does not also open the "Brellan" entry, as a click
+            # elsewhere on the widget does.
+            time.sleep(0.3)
+            opened = [pid for pid in shell.session_processes() if command_of(pid)[:len(marker)] == marker]
+            for pid in opened:
+                os.kill(pid, signal.SIGTERM)
+            if opened:
+                fail("the click on the widget's pin also opened the \"Brellan\" entry")
+            # A click on the widget's header, away from the pins, opens it.
+            click(shell, window["x"] + 60 * scale, window["y"] + 20 * scale)
+            opened = wait_for("the \"Brellan\" entry opened by a click away from the pins", lambda: [
+                pid for pid in shell.session_processes() if command_of(pid)[:len(marker)] == marker])
+            for pid in opened:
+                os.kill(pid, signal.SIGTERM)
         return window
     finally:
         widget.stop()
+
+
+def check_feed_restarts(shell, program):
+    """A feed killed from outside: the indicator says so at once, and follows a new feed soon after."""
+    shown = shell.indicator()["text"]
+    feeds = shell.children(program.encode())
+    if len(feeds) != 1:
+        fail("the extension should run one feed, the shell has %r" % feeds)
+    os.kill(feeds[0], signal.SIGKILL)
+    wait_for("'Not running' once the feed is gone", lambda: shell.indicator()["text"] == "Not running")
+    wait_for("a new feed, showing %r again" % shown, lambda: shell.indicator()["text"] == shown)
+    if len(shell.children(program.encode())) != 1:
+        fail("one feed again: %r" % shell.children(program.encode()))
 
 
 def check_disable_ends_the_feed(shell, program):
@@ -376,7 +509,7 @@ def bench(shell, snapshot_path, rounds):
     })()""" % UUID)
     delays = []
     for round_ in range(rounds):
-        count = round_ % 3 + 1
+        count = round_ % 3 + 2  # never the count shown before
         text = snapshot([session(str(n), "Task %d" % n, "working", 5) for n in range(count)])
         seen = shell.eval("global._brellanTestChanges.length")
         started = time.clock_gettime_ns(time.CLOCK_MONOTONIC) // 1000
@@ -417,19 +550,30 @@ def inner(arguments):
     actions_path = os.path.join(container, "widget-actions.json")
     if arguments["bench"]:
         return run_bench(arguments, snapshot_path)
+    if arguments["screenshots"]:
+        return take_screenshots(arguments, container, snapshot_path)
     shell = Shell(work, "1280x800", 1)
     try:
         started = shell.started
         check_indicator_states(shell, snapshot_path)
         check_menu_and_pin(shell, snapshot_path, actions_path)
+        check_open_entry(shell, program)
         check_widget_on_the_desktop(shell, program, work, container, actions_path)
+        check_feed_restarts(shell, program)
         check_disable_ends_the_feed(shell, program)
         print("scale 1: %.1f s of shell time" % (time.monotonic() - started))
     finally:
         shell.stop()
+    # The companion app's "Brellan" entry, stood in for by a harmless program, found from the start.
+    applications = os.path.join(os.environ["XDG_DATA_HOME"], "applications")
+    os.makedirs(applications, exist_ok=True)
+    marker = [shutil.which("sleep").encode(), b"61.25"]
+    with open(os.path.join(applications, "brellan.desktop"), "w") as stream:
+        stream.write("[Desktop Entry]\nType=Application\nName=Brellan\nExec=%s\n" % b" ".join(marker).decode())
     shell = Shell(work, "2560x1600", 2)
     try:
-        window = check_widget_on_the_desktop(shell, program, work, container, actions_path)
+        check_open_entry(shell, program, marker)
+        window = check_widget_on_the_desktop(shell, program, work, container, actions_path, marker)
         if window["scale"] != 2:
             fail("the second shell should run its monitor at scale 2: %r" % window)
         print("scale 2: the widget draws at 2x, %dx%d pixels" % (window["width"], window["height"]))
@@ -439,14 +583,33 @@ def inner(arguments):
     return 0
 
 
+def count_extension_timers(shell):
+    """Counts the main-loop timers and idles that the extension's own code adds from now on."""
+    shell.eval("""(() => {
+        const GLib = imports.gi.GLib;
+        global._brellanTestTimers = 0;
+        for (const name of ['timeout_add', 'timeout_add_seconds', 'idle_add']) {
+            const original = GLib[name];
+            GLib[name] = function (...args) {
+                if (new Error().stack.includes('%s'))
+                    global._brellanTestTimers++;
+                return original.apply(this, args);
+            };
+        }
+        return true;
+    })()""" % UUID)
+
+
 def run_bench(arguments, snapshot_path):
     shell = Shell(arguments["work"], "1280x800", 1)
     try:
+        count_extension_timers(shell)
         write_atomically(snapshot_path, snapshot([session("1", "Task", "working", 5)]))
         wait_for("the first snapshot shown", lambda: shell.indicator()["text"] == "1 working")
         delays = bench(shell, snapshot_path, arguments["rounds"])
         time.sleep(1)
         with_extension = quiet_period(shell, arguments["quiet"])
+        timers = shell.eval("global._brellanTestTimers")
         subprocess.run(["gsettings", "set", "org.gnome.shell", "enabled-extensions", "['%s']" % HELPER_UUID],
                        check=True)
         wait_for("the indicator gone", lambda: shell.eval("!imports.ui.main.panel.statusArea['%s']" % UUID))
@@ -455,15 +618,46 @@ def run_bench(arguments, snapshot_path):
         without = quiet_period(shell, arguments["quiet"])
         subprocess.run(["gsettings", "set", "org.gnome.shell", "enabled-extensions",
                         "['%s', '%s']" % (HELPER_UUID, UUID)], check=True)
-        wait_for("the indicator back", lambda: shell.indicator() and shell.indicator()["text"] == "1 working")
+        wait_for("the indicator back, following the feed again",
+                 lambda: shell.indicator() and shell.indicator()["text"].endswith(" working"))
         shell.eval("imports.system.gc(); true")
         time.sleep(1)
         again = quiet_period(shell, arguments["quiet"])
         print(json.dumps({"delays_ms": delays, "median_ms": statistics.median(delays),
-                          "quiet_seconds": arguments["quiet"],
+                          "quiet_seconds": arguments["quiet"], "extension_timers": timers,
                           "wakeups_with": with_extension[0], "wakeups_without": without[0],
                           "wakeups_again": again[0], "pss_kb_without": without[1], "pss_kb_with": again[1]}))
     finally:
+        shell.stop()
+    return 0
+
+
+def take_screenshots(arguments, container, snapshot_path):
+    """The pictures of docs/gnome-shell.md: the open menu, then the widget on the desktop under it."""
+    from gi.repository import GLib
+    shell = Shell(arguments["work"], "1280x800", 1)
+    widget = None
+    try:
+        write_atomically(snapshot_path, snapshot([
+            session("a", "Redesign onboarding flow", "needsInput", 60, question="Keep the skip button on step 2?",
+                    done=3, total=5, pinned=True),
+            session("b", "Fix dark mode colours", "working", 20), session("c", "Write release notes", "idle", 3600)]))
+        wait_for("three rows", lambda: len(shell.indicator()["rows"]) == 3)
+        widget = Widget(arguments["program"], shell, arguments["work"], container)
+        wait_for("the widget's window", lambda: window_of(shell, widget.process.pid))
+        # The test helper's "unsafe mode" notification is no part of the picture.
+        shell.eval("imports.ui.main.messageTray.getSources().forEach(s => s.destroy()); true")
+        for name, menu in (("gnome-shell-menu.png", "open"), ("gnome-shell-desktop.png", "close")):
+            shell.eval("imports.ui.main.panel.statusArea['%s'].menu.%s(); true" % (UUID, menu))
+            time.sleep(0.6)  # the menu's animation
+            path = os.path.join(arguments["screenshots"], name)
+            shell.bus.call_sync("org.gnome.Shell", "/org/gnome/Shell/Screenshot", "org.gnome.Shell.Screenshot",
+                                "ScreenshotArea", GLib.Variant("(iiiibs)", (860, 0, 420, 300, False, path)),
+                                None, 0, 5000, None)
+            print(path)
+    finally:
+        if widget:
+            widget.stop()
         shell.stop()
     return 0
 
@@ -474,15 +668,17 @@ def outer(arguments):
             skip("%s is not installed (scripts/install-deps.sh installs gnome-shell and xwayland)" % tool)
     try:
         import gi  # noqa: F401  (Debian's python3-gi, for the shell's D-Bus interface)
+        import pyatspi  # noqa: F401  (what a screen reader reads)
     except ImportError:
-        skip("this Python cannot import gi (apt-get install python3-gi)")
+        skip("this Python cannot import gi and pyatspi (apt-get install python3-gi python3-pyatspi)")
     work = tempfile.mkdtemp(prefix="brellan-gnome-")
     system_bus = None
     try:
         environment = dict(os.environ)
         for name in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "GDK_BACKEND", "XDG_CURRENT_DESKTOP",
-                     "XDG_SESSION_TYPE", "GSETTINGS_BACKEND"):
+                     "XDG_SESSION_TYPE", "GSETTINGS_BACKEND", "LC_ALL", "LC_MESSAGES", "LANGUAGE"):
             environment.pop(name, None)
+        environment["LANG"] = "C.UTF-8"  # the rows' relative times, in the words the checks expect
         for name, folder in (("HOME", "home"), ("XDG_CONFIG_HOME", "config"), ("XDG_DATA_HOME", "data"),
                              ("XDG_CACHE_HOME", "cache"), ("XDG_STATE_HOME", "state"), ("XDG_RUNTIME_DIR", "run")):
             path = os.path.join(work, folder)
@@ -511,6 +707,8 @@ def outer(arguments):
                    "--program", arguments["program"], "--extension", arguments["extension"]]
         if arguments["bench"]:
             command += ["--bench", "--rounds", str(arguments["rounds"]), "--quiet", str(arguments["quiet"])]
+        if arguments["screenshots"]:
+            command += ["--screenshots", os.path.abspath(arguments["screenshots"])]
         status = subprocess.run(command, env=environment, timeout=240).returncode
         if status != 0:
             for name in sorted(os.listdir(work)):
@@ -526,7 +724,8 @@ def outer(arguments):
 
 
 def parse(argv):
-    arguments = {"program": None, "extension": None, "work": None, "bench": False, "rounds": 30, "quiet": 10}
+    arguments = {"program": None, "extension": None, "work": None, "bench": False, "rounds": 30, "quiet": 10,
+                 "screenshots": None}
     index = 0
     while index < len(argv):
         name = argv[index]
@@ -536,7 +735,7 @@ def parse(argv):
             continue
         value = argv[index + 1]
         key = {"--program": "program", "--extension": "extension", "--inner": "work", "--rounds": "rounds",
-               "--quiet": "quiet"}[name]
+               "--quiet": "quiet", "--screenshots": "screenshots"}[name]
         arguments[key] = int(value) if key in ("rounds", "quiet") else value
         index += 2
     return arguments

@@ -322,6 +322,7 @@ def main():
             fail("the pin's hit area is %dx%d, at least 24x24 expected" % (extents.width, extents.height))
         if abs(extents.x - (24 + hit["x"])) > 1 or abs(extents.y - (24 + hit["y"])) > 1:
             fail("AT-SPI puts the button at %d,%d, the host at %.1f,%.1f" % (extents.x, extents.y, 24 + hit["x"], 24 + hit["y"]))
+        frames_before_press = dump()["frames"]
         click_at(round(24 + symbol["x"] + symbol["width"] / 2), round(24 + symbol["y"] + symbol["height"] / 2 + 8), display)
 
         # 4. The intent ran and the row redrew with the new state.
@@ -334,7 +335,12 @@ def main():
         wait_for("AT-SPI naming the first button 'Unpin'", lambda: button_names() == ["Unpin", "Pin"])
         # The kept picture was drawn again around the pin alone (the reload that the file watch adds
         # after the intent's own changes nothing and leaves the record as it was).
+        # The press is drawn once: its own redraw request and the file watch's event for its rename find
+        # the same file, and the second is not drawn again (past the 100 ms window that gathers them).
+        time.sleep(0.5)
         pressed = dump()
+        if pressed["frames"] != frames_before_press + 1:
+            fail("a pin press should draw one frame, it drew %d" % (pressed["frames"] - frames_before_press))
         redrawn = pressed["windows"][0]["redrawn"]
         near = lambda area: (area["x"] >= symbol["x"] - 6 and area["y"] >= symbol["y"] - 6
                              and area["x"] + area["width"] <= symbol["x"] + symbol["width"] + 6

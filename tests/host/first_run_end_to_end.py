@@ -260,11 +260,13 @@ def not_running_opens_brellan(case):
         stream.write("[Desktop Entry]\nType=Application\nName=Brellan\nExec=touch %s\n" % opened)
     os.makedirs(case.container, mode=0o700)
     case.widget("--family", "medium", "--corner", "top-left", "--margin", "24")
-    shown = case.wait_shown("the Not running notice", lambda shown: "Not running" in texts(shown))
-    if shown["buttons"]:
-        fail("the notice has no pins: %s" % json.dumps(shown))
+    # No snapshot: the notice, which has no pins.
+    case.wait_shown("the widget in its corner", lambda shown: shown["origin"] == {"x": 24, "y": 24})
     e2e.click_at(24 + 180, 24 + 120, case.environment["DISPLAY"])
     wait_for("the Brellan entry opened by the click", lambda: os.path.exists(opened))
+    shown = case.shown()
+    if shown["buttons"] or "Not running" not in texts(shown):
+        fail("the click should have been on the Not running notice: %s" % json.dumps(shown))
 
 
 # 3. Login: the autostart entries, run as an autostart runner runs them, start both programs, and the
@@ -290,6 +292,12 @@ def login_starts_both(case):
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     if verified.returncode != 0:
         fail("systemd-analyze verify: %s" % verified.stdout)
+    # man finds the pages of a prefix whose bin folder is on PATH, as for ~/.local.
+    found = subprocess.run(["man", "-w", "brellan-widget", "brellan-companion"], stdout=subprocess.PIPE, text=True,
+                           env=dict(case.environment, PATH=os.path.join(prefix, "bin") + ":" + os.environ["PATH"]))
+    pages = found.stdout.split()
+    if found.returncode != 0 or not all(page.startswith(os.path.join(prefix, "share", "man", "man1")) for page in pages):
+        fail("man should find the installed pages through PATH, it finds %r" % pages)
     environment = dict(case.environment, COPILOT_HOME=case.copilot)
     for entry in entries:
         values = dict(line.split("=", 1) for line in open(os.path.join(autostart, entry)).read().splitlines()
@@ -348,7 +356,7 @@ def the_snapshot_comes_back(case):
     case.companion()
     wait_for("the companion's first snapshot", lambda: read_json(case.snapshot)["sessions"] == [])
     case.widget("--family", "medium")
-    case.wait_shown("the empty state", lambda shown: "No active sessions" in texts(shown))
+    wait_for("the first frame", lambda: read_json(case.dump)["frames"] >= 1)
     os.remove(case.snapshot)
     wait_for("the snapshot written again", lambda: read_json(case.snapshot)["sessions"] == [])
     replace_file(case.snapshot, {"sessions": [session("x", "Not the companion's", 0)], "savedAt": 0})

@@ -7,6 +7,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -461,6 +462,147 @@ TEST(HostileDatabaseUnderRun, StopsAtSigtermWhileReadingSlowDatabases) {
   // 20 reads of a second or more each that ignoring the signal would take.
   EXPECT_LT(seconds, sanitizedBuild ? 10.0 : 3.0) << "SIGTERM waited for the reads";
   std::printf("[figure] hostile_companion.SigtermDuringSlowReads seconds_to_exit=%.2f\n", seconds);
+}
+
+// ---- Lock files ----
+
+// Processes of the test's own that wait until killed.
+class WaitingProcesses {
+ public:
+  explicit WaitingProcesses(int count) {
+    for (int i = 0; i < count; ++i) {
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        ::pause();
+        ::_exit(0);
+      }
+      if (pid > 0) pids_.push_back(pid);
+    }
+  }
+  ~WaitingProcesses() {
+    for (const pid_t pid : pids_) end(pid);
+  }
+  const std::vector<pid_t>& pids() const { return pids_; }
+  void end(pid_t pid) {
+    if (::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+  }
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
+TEST(HostileLockFiles, MoreLiveProcessesThanDescriptorsLeaveTheWritesAndThePressesWorking) {
+  Folders folders;
+  WaitingProcesses processes(120);
+  ASSERT_EQ(processes.pids().size(), 120u);
+  for (std::size_t i = 0; i < processes.pids().size(); ++i) {
+    const SessionFolder session = folders.home.session("held-" + std::to_string(1000 + i), false);
+    session.writeLog({sessionStart(), userMessage("go"), turnStart(), turnEnd()});
+    session.addLock(processes.pids()[i]);
+  }
+  SnapshotWatch watch(folders.container);
+  CompanionLaunch launch = folders.launch("run");
+  // Past the two sessions' own locks, each session has a live process of its own: with one
+  // descriptor each, 64 would be gone before the first write.
+  launch.openFileLimit = 64;
+  const StartedCompanion run = startCompanion(launch, folders.scratch.path());
+  EXPECT_TRUE(watch.waitFor([](const WidgetSnapshot& s) { return s.sessions.size() == 50; }, std::chrono::seconds(60)))
+      << "no snapshot was written";
+  folders.press({"held-1000"});
+  const auto pinned = watch.waitFor(
+      [](const WidgetSnapshot& s) {
+        const auto* row = rowIn(s, "held-1000");
+        return row != nullptr && row->pinned.value_or(false);
+      },
+      std::chrono::seconds(60));
+  EXPECT_TRUE(pinned.has_value()) << "the press was not drained";
+  // A process past the cap that ends is seen by the fallback's look.
+  processes.end(processes.pids()[0]);
+  const auto closed = watch.waitFor(
+      [](const WidgetSnapshot& s) {
+        const auto* row = rowIn(s, "held-1000");
+        return row != nullptr && row->status == "closed";
+      },
+      std::chrono::seconds(60));
+  EXPECT_TRUE(closed.has_value()) << "the ended process was never seen: "
+                                  << (watch.current() && rowIn(*watch.current(), "held-1000")
+                                          ? rowIn(*watch.current(), "held-1000")->status
+                                          : std::string("not listed"));
+  const CompanionOutcome ended = signalAndFinish(run, SIGTERM, 30);
+  EXPECT_TRUE(ended.exited && ended.exitCode == 0) << describe(ended);
+  EXPECT_LE(linesOf(ended.err).size(), 1u) << ended.err;
+}
+
+// ---- The limit of inotify watches ----
+
+TEST(HostileFolder, SessionsPastTheLimitOfWatchesAreFollowedWithinSeconds) {
+  Folders folders;
+  for (int i = 0; i < 30; ++i) idleSession(folders.home, "many-" + std::to_string(100 + i));
+  SnapshotWatch watch(folders.container);
+  CompanionLaunch launch = folders.launch("run");
+  launch.inotifyWatchLimit = 12;
+  const StartedCompanion run = startCompanion(launch, folders.scratch.path());
+  const auto first = watch.waitFor([](const WidgetSnapshot& s) { return s.sessions.size() == 32; }, std::chrono::seconds(60));
+  if (!first && !stillRunning(run)) {
+    const CompanionOutcome ended = finishCompanion(run, 1);
+    if (ended.exitCode == conditionUnavailableExitCode) GTEST_SKIP() << ended.err;
+  }
+  ASSERT_TRUE(first.has_value()) << "no first snapshot";
+  // Every session asks a question: those without a watch too must show it.
+  for (int i = 0; i < 30; ++i) {
+    SessionFolder(folders.home.sessionState() / ("many-" + std::to_string(100 + i)))
+        .appendLog({userMessage("next"), toolStart("q1", "ask_user", {{"question", "Which branch?"}})});
+  }
+  const auto asked = watch.waitFor(
+      [](const WidgetSnapshot& s) {
+        int waiting = 0;
+        for (const auto& session : s.sessions) waiting += session.status == "needsInput";
+        return waiting == 30;
+      },
+      std::chrono::seconds(60));
+  EXPECT_TRUE(asked.has_value()) << "a question of a session without a watch was not shown: " << [&] {
+    std::string ids;
+    if (const auto now = watch.current()) {
+      for (const auto& session : now->sessions) {
+        if (session.status != "needsInput") ids += session.id + "=" + session.status + " ";
+      }
+    }
+    return ids;
+  }();
+  const CompanionOutcome ended = signalAndFinish(run, SIGTERM, 30);
+  EXPECT_TRUE(ended.exited && ended.exitCode == 0) << describe(ended);
+  const auto lines = linesOf(ended.err);
+  ASSERT_EQ(lines.size(), 1u) << ended.err;
+  EXPECT_NE(lines[0].find("fs.inotify.max_user_watches"), std::string::npos) << lines[0];
+}
+
+// ---- Logs ----
+
+TEST(HostileLogs, ASparseGrowthOfFortyGigabytesStallsNoOtherSession) {
+  Folders folders;
+  SnapshotWatch watch(folders.container);
+  const StartedCompanion run = startCompanion(folders.launch("run"), folders.scratch.path());
+  ASSERT_TRUE(watch.waitFor([](const WidgetSnapshot& s) { return s.sessions.size() == 2; }, std::chrono::seconds(60)));
+  // Session "a" grows by 40 GB of holes and one line; then "b" asks a question.
+  const fs::path grown = folders.home.sessionState() / "a" / "events.jsonl";
+  fs::resize_file(grown, fs::file_size(grown) + (40ull << 30));
+  SessionFolder(folders.home.sessionState() / "a").appendLog({"\n", userMessage("after the gap")});
+  const auto asked = std::chrono::steady_clock::now();
+  SessionFolder(folders.home.sessionState() / "b")
+      .appendLog({userMessage("next"), toolStart("q1", "ask_user", {{"question", "Which branch?"}})});
+  const auto shown = watch.waitFor(
+      [](const WidgetSnapshot& s) {
+        const auto* row = rowIn(s, "b");
+        return row != nullptr && row->status == "needsInput";
+      },
+      std::chrono::seconds(120));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+  EXPECT_TRUE(shown.has_value()) << "the question was never shown";
+  // Well under a second as a rule; reading the 40 GB would take tens of seconds.
+  EXPECT_LT(seconds, sanitizedBuild ? 10.0 : 3.0) << "the other session waited for the growth to be read";
+  const CompanionOutcome ended = signalAndFinish(run, SIGTERM, 30);
+  EXPECT_TRUE(ended.exited && ended.exitCode == 0) << describe(ended);
+  std::printf("[figure] hostile_companion.SparseGrowth question_shown_after_s=%.2f\n", seconds);
 }
 
 // ---- Signals a desktop sends ----

@@ -7,11 +7,13 @@
 #include "platform/ui/output/render_view.h"
 #include "tests/ui/test_support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include <png.h>
@@ -201,6 +203,69 @@ TEST(StrokeBorder, LiesInsideTheEdge) {
   EXPECT_EQ(pixelAt(image.get(), 0, 5)[3], 255u);  // the outermost pixel column is covered
   EXPECT_EQ(pixelAt(image.get(), 5, 5)[3], 0u);
 }
+
+struct RingCase {
+  const char* name;
+  std::function<View(double lineWidth)> bordered;  // the shape with its border
+  std::function<Path(Rect)> outline;     // its outline in a rect
+  double lineWidth;
+  Size size;
+  double scale;
+};
+
+class BorderAsRing : public ::testing::TestWithParam<RingCase> {};
+
+// A thin border filled as a ring covers what a stroke of the outline inset by half the line width
+// covers: every pixel within a tenth of a pixel's coverage (the tolerance both flatten curves to, 26 of
+// 255 units of alpha in opaque black), and all but a few within 2.
+TEST_P(BorderAsRing, CoversWhatTheStrokeCovers) {
+  const RingCase& c = GetParam();
+  const double inset = c.lineWidth / 2;
+  const Path insetOutline = c.outline(Rect{inset, inset, c.size.width - 2 * inset, c.size.height - 2 * inset});
+  const View stroked = Canvas([&](GraphicsContext& context, Size) {
+                         context.stroke(insetOutline, Shading::color(Color::sRGB(0, 0, 0)), c.lineWidth);
+                       }).frame(c.size.width, c.size.height);
+  const DisplayList list = paint(testing::layoutIn(c.bordered(c.lineWidth), c.size));
+  ASSERT_EQ(list.size(), 1u);
+  const auto* fill = std::get_if<FillCommand>(&list[0].operation);
+  ASSERT_NE(fill, nullptr) << "a thin border is filled as a ring";
+  EXPECT_TRUE(fill->style.evenOdd);
+  EXPECT_EQ(fill->path.boundingRect(), (Rect{0, 0, c.size.width, c.size.height}));
+  SurfacePtr ring = renderViewToImage(c.bordered(c.lineWidth), {}, c.size, c.scale);
+  SurfacePtr stroke = renderViewToImage(stroked, {}, c.size, c.scale);
+  const int width = cairo_image_surface_get_width(ring.get());
+  const int height = cairo_image_surface_get_height(ring.get());
+  ASSERT_EQ(width, cairo_image_surface_get_width(stroke.get()));
+  int worst = 0;
+  int beyondTwo = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int difference = std::abs(static_cast<int>(pixelAt(ring.get(), x, y)[3]) - static_cast<int>(pixelAt(stroke.get(), x, y)[3]));
+      worst = std::max(worst, difference);
+      beyondTwo += difference > 2;
+    }
+  }
+  EXPECT_LE(worst, 26);
+  EXPECT_LE(beyondTwo, width * height / 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, BorderAsRing,
+    ::testing::Values(
+        RingCase{"CardAt2x", [](double w) { return RoundedRectangle(Size{9, 9}, RoundedCornerStyle::continuous).strokeBorder(Color::sRGB(0, 0, 0), w); },
+                 [](Rect r) { return ShapeGeometry{ShapeGeometry::Kind::roundedRectangle, {8.75, 8.75}, RoundedCornerStyle::continuous}.path(r); },
+                 0.5, {120, 48}, 2},
+        RingCase{"CardAt1x", [](double w) { return RoundedRectangle(Size{9, 9}, RoundedCornerStyle::continuous).strokeBorder(Color::sRGB(0, 0, 0), w); },
+                 [](Rect r) { return ShapeGeometry{ShapeGeometry::Kind::roundedRectangle, {8.75, 8.75}, RoundedCornerStyle::continuous}.path(r); },
+                 0.5, {120, 48}, 1},
+        RingCase{"CircularCornersAt3x", [](double w) { return RoundedRectangle(Size{6, 6}, RoundedCornerStyle::circular).strokeBorder(Color::sRGB(0, 0, 0), w); },
+                 [](Rect r) { return ShapeGeometry{ShapeGeometry::Kind::roundedRectangle, {5.5, 5.5}, RoundedCornerStyle::circular}.path(r); },
+                 1, {40, 30}, 3},
+        RingCase{"Capsule", [](double w) { return Capsule().strokeBorder(Color::sRGB(0, 0, 0), w); },
+                 [](Rect r) { return ShapeGeometry{ShapeGeometry::Kind::capsule, {}, RoundedCornerStyle::continuous}.path(r); },
+                 1, {60, 20}, 2},
+        RingCase{"Rectangle", [](double w) { return Rectangle().strokeBorder(Color::sRGB(0, 0, 0), w); }, [](Rect r) { return Path::rect(r); }, 1, {20, 10}, 2}),
+    [](const ::testing::TestParamInfo<RingCase>& info) { return std::string(info.param.name); });
 
 TEST(Canvas, ForegroundShadingCarriesTheEnclosingStyle) {
   const View canvas = Canvas([](GraphicsContext& context, Size size) {

@@ -190,5 +190,29 @@ TEST(RelativeTime, NoNextChangeBeyondTheCalendar) {
   EXPECT_FALSE(nextRelativeTimeChange(foundation::Date{kNoon}, foundation::Date{std::nan("")}).has_value());
 }
 
+
+// A thread keeps the span of dates that read as the last one did: dates read in order, in reverse and
+// each after a far one must all read alike, across days, weeks, months and years and a clock change.
+TEST(RelativeTime, ReadsTheSameInAnyOrder) {
+  ICUDefaults defaults("en_US", "Europe/Berlin");
+  const double now = kBerlinSpringForward + 5 * kHour + 17;
+  std::vector<double> dates;
+  for (double offset = -420 * kDay; offset <= 420 * kDay; offset += 1.37 * kHour) dates.push_back(now + offset);
+  std::vector<std::string> inOrder;
+  for (double date : dates) inOrder.push_back(textFor(date, now));
+  std::vector<std::string> reversed(dates.size());
+  for (std::size_t i = dates.size(); i-- > 0;) reversed[i] = textFor(dates[i], now);
+  std::vector<std::string> alone;
+  for (double date : dates) {
+    (void)textFor(now - 3 * 365 * kDay, now);  // another span in between
+    alone.push_back(textFor(date, now));
+  }
+  for (std::size_t i = 0; i < dates.size(); ++i) {
+    ASSERT_EQ(inOrder[i], alone[i]) << "at " << (dates[i] - now) / kDay << " days";
+    ASSERT_EQ(reversed[i], alone[i]) << "at " << (dates[i] - now) / kDay << " days";
+  }
+  EXPECT_EQ(textFor(now - 3 * kDay - 6 * kHour, now), "3 days ago");
+}
+
 }  // namespace
 }  // namespace brellan

@@ -134,6 +134,33 @@ TEST(WidgetView, OneValueRendersPerFamilyAndScheme) {
   EXPECT_EQ(medium["background"], rgba(0.075, 0.075, 0.085));
 }
 
+TEST(WidgetView, KeepsOnlyTheSessionsItShowsAndCountsThemAll) {
+  // 5,000 working sessions, two that need the user far down the list: no family lists them, but the
+  // header and the small widget count them, and the view holds the eight it can show at most.
+  std::vector<Session> list = sessions(5000);
+  list[2500].status = "needsInput";
+  list[4999].status = "needsInput";
+  const WidgetView view(entryWith(list));
+  EXPECT_EQ(view.entry.snapshot->sessions.size(), WidgetView::shownSessions);
+  EXPECT_EQ(view.entry.snapshot->sessions.front().id, "1");
+  EXPECT_EQ(view.needsInputCount, 2);
+  EXPECT_EQ(view.workingCount, 4998);
+  EXPECT_EQ(view.sessionCount, 5000u);
+  const auto clock = std::make_shared<foundation::FixedClock>(foundation::Date{testNow});
+  const json medium = widgetkit::widgetTree(layOut(ui::View(view).clock(clock), WidgetFamily::systemMedium));
+  EXPECT_TRUE(shows(medium, "2 need you"));
+  // The extra large widget has room for five of its eight: the line counts the other 4,995, those the
+  // view left out among them.
+  const json extraLarge = widgetkit::widgetTree(layOut(ui::View(view).clock(clock), WidgetFamily::systemExtraLarge));
+  ASSERT_EQ(rows(extraLarge).size(), 5u);
+  EXPECT_TRUE(shows(extraLarge, "+4995 more"));
+  const json small = widgetkit::widgetTree(layOut(ui::View(view).clock(clock), WidgetFamily::systemSmall));
+  EXPECT_TRUE(shows(small, "2"));
+  EXPECT_TRUE(shows(small, "need you"));
+  EXPECT_EQ(rows(widgetTree(entryWith(list), WidgetFamily::systemExtraLarge)).size(),
+            rows(widgetTree(entryWith(std::vector<Session>(list.begin(), list.begin() + 8)), WidgetFamily::systemExtraLarge)).size());
+}
+
 TEST(WidgetView, RowsMeasureTimeAgainstTheClockNotTheEntryDate) {
   // The entry is dated 17 minutes after the clock; the session changed a minute before the clock.
   Entry entry = entryWith({session("1", "working")});

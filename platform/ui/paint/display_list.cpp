@@ -36,6 +36,34 @@ DrawCommand shapeCommand(const LaidOutNode& node, const ShapePayload& shape, dou
     return {FillCommand{shape.geometry.path(node.frame), faded(shape.color, alpha), {}}, node.accentable};
   }
   // strokeBorder: the shape inset by half the line width, so the stroke lies wholly inside the edge.
+  // A thin plain border of a rounded rectangle or a capsule (or of a rectangle with mitred corners) is
+  // the ring between the edge and the edge inset by the line's width, whose corners are arcs about the
+  // same centres: filled as two outlines, even-odd, it covers what the stroke covers to within the
+  // tolerance both flatten curves to, without the stroker's work, which was a third of a large frame.
+  // An ellipse's inset edge is no ellipse, and a thick line shows the flattening more: those stay
+  // strokes.
+  const StrokeStyle& stroke = shape.stroke;
+  const double width = stroke.lineWidth;
+  const ShapeGeometry& geometry = shape.geometry;
+  constexpr double thinnestCornerToLine = 1;
+  constexpr double thickestRingLine = 1;
+  const bool rounded = geometry.kind == ShapeGeometry::Kind::capsule ||
+                       (geometry.kind == ShapeGeometry::Kind::roundedRectangle &&
+                        geometry.cornerSize.width > thinnestCornerToLine * width &&
+                        geometry.cornerSize.height > thinnestCornerToLine * width);
+  const bool mitred = geometry.kind == ShapeGeometry::Kind::rectangle && stroke.lineJoin == LineJoin::miter &&
+                      stroke.miterLimit >= 1.5;
+  if ((rounded || mitred) && stroke.dash.empty() && width > 0 && width <= thickestRingLine &&
+      node.frame.width > 2 * width && node.frame.height > 2 * width) {
+    const Rect hole{node.frame.x + width, node.frame.y + width, node.frame.width - 2 * width,
+                    node.frame.height - 2 * width};
+    ShapeGeometry holeGeometry = geometry;
+    holeGeometry.cornerSize = {std::max(0.0, geometry.cornerSize.width - width),
+                               std::max(0.0, geometry.cornerSize.height - width)};
+    Path ring = geometry.path(node.frame);
+    ring.addPath(holeGeometry.path(hole));
+    return {FillCommand{std::move(ring), faded(shape.color, alpha), FillStyle{true, true}}, node.accentable};
+  }
   const double inset = shape.stroke.lineWidth / 2;
   const Rect inner{node.frame.x + inset, node.frame.y + inset, std::max(0.0, node.frame.width - 2 * inset),
                    std::max(0.0, node.frame.height - 2 * inset)};

@@ -294,6 +294,12 @@ class AgentRun:
                 return pid
         raise CheckFailed("no live CLI process has session %s" % session)
 
+    def live_cli_pids(self):
+        logs = os.path.join(self.copilot_home, "logs")
+        names = os.listdir(logs) if os.path.isdir(logs) else []
+        pids = [int(m.group(1)) for m in (re.fullmatch(r"process-\d+-(\d+)\.log", n) for n in names) if m]
+        return [pid for pid in pids if process_alive(pid)]
+
     def kill_cli(self, session):
         pid = self.cli_pid(session)
         os.kill(pid, signal.SIGKILL)
@@ -410,6 +416,10 @@ class AgentRun:
             except subprocess.TimeoutExpired:
                 os.killpg(process.pid, signal.SIGKILL)
                 process.wait()
+        # The CLIs tmux ran end after it, and may write to their folders until they do.
+        deadline = time.monotonic() + 10
+        while self.live_cli_pids() and time.monotonic() < deadline:
+            time.sleep(0.05)
         if not self.options.keep:
             shutil.rmtree(self.root, ignore_errors=True)
         else:

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -276,6 +277,16 @@ TodoFilesStamp::File stampOf(const char* name) {
   return file;
 }
 
+bool changedJustNow(const TodoFilesStamp& stamp) {
+  timespec clock{};
+  ::clock_gettime(CLOCK_REALTIME, &clock);
+  const std::int64_t now = static_cast<std::int64_t>(clock.tv_sec) * 1000000000 + clock.tv_nsec;
+  for (const TodoFilesStamp::File* file : {&stamp.database, &stamp.writeAheadLog}) {
+    if (file->present && now - file->modifiedNanoseconds < 1000000000) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 TodoFilesStamp todoFilesStamp(const std::filesystem::path& database) {
@@ -342,7 +353,11 @@ std::optional<TodoCounts> TodoCounter::readIfChanged(const std::filesystem::path
     stamp.reset();
     return std::nullopt;
   }
-  stamp = now;
+  // A file changed within the last second may change again without its stamp changing: the
+  // kernel's file times move in ticks of a few milliseconds, and a write in the same tick keeps
+  // the size too (the CLI makes its database and fills it in one go). Such a stamp is not kept,
+  // so the next change notified reads the file again.
+  stamp = changedJustNow(now) ? std::nullopt : std::optional<TodoFilesStamp>(now);
   return counts;
 }
 

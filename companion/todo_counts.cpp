@@ -24,7 +24,7 @@ constexpr int maxValueBytes = 1000000;
 // Steps of SQLite's machine between two looks at the clock, and the time a read may take: a real
 // list of tens of rows takes well under a millisecond, and one step can cost a millisecond (a
 // column computed on every row). Pending signals are looked at only once a read is slow.
-constexpr int stepsPerCheck = 100;
+constexpr int stepsPerCheck = 10;
 constexpr auto readBudget = std::chrono::milliseconds(250);
 constexpr auto slowRead = std::chrono::milliseconds(10);
 

@@ -285,14 +285,16 @@ void makeLogOnlyCommits(const fs::path& folder) {
 
 // A plain table of 100,000 rows whose status is computed on every read, at a millisecond a row: the
 // rows are written first and the column declared afterwards, as a hostile file can hold them.
+// Under the sanitizers each large allocation costs a thousand times more, so the text is shorter.
 void makeSlowDatabase(const fs::path& database) {
+  const std::string length = sanitizedBuild ? "20000" : "900000";
   makeDatabase(database,
                "CREATE TABLE todos(id INTEGER);"
                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT 100000) "
                "INSERT INTO todos(id) SELECT i FROM n;"
                "PRAGMA writable_schema=ON;"
                "UPDATE sqlite_schema SET sql = 'CREATE TABLE todos(id INTEGER, status TEXT AS "
-               "(length(printf(''%.*c'', 900000 + id % 7, ''x''))))' WHERE name = 'todos';");
+               "(length(printf(''%.*c'', " + length + " + id % 7, ''x''))))' WHERE name = 'todos';");
 }
 
 struct DatabaseRow {

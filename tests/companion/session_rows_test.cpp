@@ -382,11 +382,15 @@ TEST(Progress, TodosCountDoneAndAllRows) {
   const SessionFolder after = home.session("d-counted");
   after.writeLog({sessionStart()});
   after.writeTodos({"done"});
+  // Characters a database's URI gives a meaning must name the file, not end its name.
+  const SessionFolder marked = home.session("e-hash#and?query%25");
+  marked.writeLog({sessionStart()});
+  marked.writeTodos({"done", "pending"});
 
   const auto before = testing::folderEntries(counted.path());
   const auto rows = rowsOf(home);
-  ASSERT_EQ(rows.size(), 4u);
-  const std::pair<std::int64_t, std::int64_t> expected[] = {{2, 5}, {0, 0}, {0, 0}, {1, 1}};
+  ASSERT_EQ(rows.size(), 5u);
+  const std::pair<std::int64_t, std::int64_t> expected[] = {{2, 5}, {0, 0}, {0, 0}, {1, 1}, {1, 2}};
   for (std::size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(std::make_pair(rows[i].done, rows[i].total), expected[i]) << rows[i].id;
   }

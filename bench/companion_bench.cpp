@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <set>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,77 @@ void BM_FloorOfTheFirstRead(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorOfTheFirstRead)->Unit(benchmark::kMillisecond);
 
+// The to-do databases of the 200 sessions, three ways: the way this reader once went (one in-memory
+// connection that attaches each database read-only, queries it and detaches it, two transactions
+// a database, SQLite's own file system and locks), the reader now (a connection of its own per
+// database, one read transaction, no lock, no -shm), and a rescan of databases that did not change
+// (two lstats each).
+std::vector<fs::path> benchDatabases() {
+  std::vector<fs::path> databases;
+  for (int i = 0; i < sessionCount; ++i) {
+    databases.push_back(benchHome / "session-state" / ("session-" + std::to_string(i)) / "session.db");
+  }
+  return databases;
+}
+
+void BM_TodosByAttachingEach(benchmark::State& state) {
+  makeBenchFolder();
+  const auto databases = benchDatabases();
+  sqlite3* connection = nullptr;
+  sqlite3_open_v2(":memory:", &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr);
+  sqlite3_stmt* attach = nullptr;
+  sqlite3_stmt* detach = nullptr;
+  sqlite3_prepare_v2(connection, "ATTACH ?1 AS session", -1, &attach, nullptr);
+  sqlite3_prepare_v2(connection, "DETACH session", -1, &detach, nullptr);
+  for (auto _ : state) {
+    std::int64_t total = 0;
+    for (const fs::path& database : databases) {
+      const std::string uri = "file:" + database.string() + "?mode=ro";
+      sqlite3_bind_text(attach, 1, uri.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_step(attach);
+      sqlite3_reset(attach);
+      sqlite3_stmt* query = nullptr;
+      sqlite3_prepare_v2(connection, "SELECT count(*) FILTER (WHERE status = 'done'), count(*) FROM session.todos", -1,
+                         &query, nullptr);
+      if (sqlite3_step(query) == SQLITE_ROW) total += sqlite3_column_int64(query, 1);
+      sqlite3_finalize(query);
+      sqlite3_step(detach);
+      sqlite3_reset(detach);
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  sqlite3_finalize(attach);
+  sqlite3_finalize(detach);
+  sqlite3_close(connection);
+}
+BENCHMARK(BM_TodosByAttachingEach)->Unit(benchmark::kMillisecond);
+
+void BM_TodosOneConnectionEach(benchmark::State& state) {
+  makeBenchFolder();
+  const auto databases = benchDatabases();
+  brellan::companion::TodoCounter counter;
+  for (auto _ : state) {
+    std::int64_t total = 0;
+    for (const fs::path& database : databases) total += counter.count(database).total;
+    benchmark::DoNotOptimize(total);
+  }
+}
+BENCHMARK(BM_TodosOneConnectionEach)->Unit(benchmark::kMillisecond);
+
+void BM_TodosRescanUnchanged(benchmark::State& state) {
+  makeBenchFolder();
+  const auto databases = benchDatabases();
+  brellan::companion::TodoCounter counter;
+  std::vector<std::optional<brellan::companion::TodoFilesStamp>> stamps(databases.size());
+  for (std::size_t i = 0; i < databases.size(); ++i) counter.readIfChanged(databases[i], stamps[i]);
+  for (auto _ : state) {
+    std::size_t read = 0;
+    for (std::size_t i = 0; i < databases.size(); ++i) read += counter.readIfChanged(databases[i], stamps[i]).has_value();
+    benchmark::DoNotOptimize(read);
+  }
+}
+BENCHMARK(BM_TodosRescanUnchanged)->Unit(benchmark::kMillisecond);
+
 // The 500 MB log alone: its first read against reading it whole.
 const fs::path longLog = benchHome / "session-state" / "session-0" / "events.jsonl";
 
@@ -424,6 +496,10 @@ int main(int argc, char** argv) {
     reporter.printRatio("companion: first read / the floor program", "BM_FirstReadOfTheFolder",
                         "BM_FloorOfTheFirstRead");
     reporter.printRatio("the floor program / cat", "BM_FloorOfTheFirstRead", "BM_CatTheFolder", 3);
+    reporter.printRatio("to-dos of 200 databases: a connection each / attaching each to one", "BM_TodosOneConnectionEach",
+                        "BM_TodosByAttachingEach");
+    reporter.printRatio("to-dos of 200 databases: a rescan of unchanged ones / a connection each",
+                        "BM_TodosRescanUnchanged", "BM_TodosOneConnectionEach", 3);
     firstReadAgainstTheFloorPairByPair();
     reporter.printRatio("companion: first read of the 500 MB log alone / cat of it", "BM_FirstReadOfTheLongLog",
                         "BM_CatTheLongLog", 4);

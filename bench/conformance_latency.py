@@ -28,7 +28,7 @@ def main():
         samples_file = os.path.join(folder, "samples")
         for _ in range(3):
             for scenario in ("prompt", "approvals", "refusals", "resume"):
-                result = subprocess.run([sys.executable, os.path.join(SUITE, "conformance.py"), "--companion", companion,
+                result = subprocess.run([sys.executable, "-B", os.path.join(SUITE, "conformance.py"), "--companion", companion,
                                          "--version", newest, "--scenario", scenario, "--samples", samples_file],
                                         capture_output=True, text=True, timeout=300)
                 if result.returncode == 77:

@@ -9,7 +9,9 @@
 #include <iostream>
 #include <string>
 
+#include "companion/agent_options.h"
 #include "companion/copilot_folder.h"
+#include "companion/core/source_follower.h"
 #include "companion/folder_snapshot.h"
 #include "companion/format_drift.h"
 #include "companion/row_explanation.h"
@@ -51,6 +53,7 @@ struct Options {
   CLI::Option* containerOption = nullptr;
   CLI::Option* nowOption = nullptr;
   CLI::Option* recentOption = nullptr;
+  AgentOptions agents;
 };
 
 std::string checkNumber(const std::string& text, bool nonNegative) {
@@ -104,9 +107,12 @@ void addOptions(CLI::App& command, Options& options) {
       command.add_option("--recent", options.recentHours, "List closed sessions updated within HOURS (default 24)")
           ->type_name("HOURS")
           ->check(CLI::Validator([](const std::string& text) { return checkNumber(text, true); }, ""));
+  addAgentOptions(command, options.agents);
 }
 
 std::filesystem::path copilotHomeOf(const Options& options) {
+  // Not followed: a folder that is never there.
+  if (options.agents.agentsOption != nullptr && !followsCopilot(options.agents)) return {};
   if (options.copilotHomeOption->count() > 0) return options.copilotHome;
   if (const char* fromEnvironment = std::getenv("COPILOT_HOME"); fromEnvironment != nullptr && *fromEnvironment != '\0') {
     return fromEnvironment;
@@ -128,24 +134,38 @@ std::shared_ptr<const foundation::Clock> clockOf(const Options& options) {
 // What each command needs, made from the options once the whole line has parsed.
 struct Setup {
   CopilotFolder folder;
+  AgentSources agents;
   SnapshotPublisher publisher;
   std::shared_ptr<const foundation::Clock> clock;
   double recentSeconds;
 
   explicit Setup(const Options& options)
       : folder(copilotHomeOf(options)),
+        agents(agentSourcesOf(options.agents)),
         publisher(containerOf(options), defaultPinStateFile().value_or(std::filesystem::path())),
         clock(clockOf(options)),
         recentSeconds(options.recentHours * 3600) {
     publisher.retainPinsBy([this] {
-      return PinRetention{[this](const std::string& id) { return folder.hasFolder(id); },
+      return PinRetention{[this](const std::string& key) {
+                            return agents.ownsKey(key) ? agents.isSession(key) : folder.hasFolder(key);
+                          },
                           clock->now().secondsSinceReferenceDate};
     });
+    publisher.keyPressesBy([this](const std::string& id) { return agents.pinKeyOfPress(id); });
+  }
+
+  // Reads every agent's folder once.
+  void scan() {
+    folder.rescan();
+    agents.update(false, std::cerr);
   }
 
   SnapshotMaker maker() {
     return [this](const std::set<std::string>& pinned) {
-      return snapshotOf(folder, pinned, ListingRules{clock->now(), recentSeconds});
+      const ListingRules rules{clock->now(), recentSeconds};
+      WidgetSnapshot snapshot = snapshotOf(folder, pinned, rules);
+      mergeSourceRows(snapshot, agents, pinned, rules);
+      return snapshot;
     };
   }
 };
@@ -162,7 +182,7 @@ void warnOfFormatDrift(const CopilotFolder& folder) {
 
 void runOnce(const Options& options) {
   Setup setup(options);
-  setup.folder.rescan();
+  setup.scan();
   warnOfFormatDrift(setup.folder);
   const bool written = setup.publisher.publish(setup.maker());
   if (!setup.publisher.pinNotice().empty()) std::cerr << setup.publisher.pinNotice() << '\n';
@@ -173,7 +193,7 @@ void runOnce(const Options& options) {
 
 void runList(const Options& options) {
   Setup setup(options);
-  setup.folder.rescan();
+  setup.scan();
   warnOfFormatDrift(setup.folder);
   const WidgetSnapshot snapshot = setup.maker()(setup.publisher.pendingPins());
   if (options.explain) {
@@ -208,6 +228,15 @@ void runFollow(const Options& options) {
     if (notify) notify(sessions);
     warnOfFormatDrift(setup.folder);
   };
+  SourceFollower agents(setup.agents, setup.clock, std::cerr);
+  if (!setup.agents.empty() && agents.descriptor() >= 0) {
+    agents.start();
+    settings.inputs.push_back(LoopInput{agents.descriptor(), [&agents] {
+                                          return agents.ready() ? InputResult::rowsChanged : InputResult::nothing;
+                                        }});
+    settings.addAgentRows = [&setup](WidgetSnapshot& snapshot, const std::set<std::string>& pinned,
+                                     const ListingRules& rules) { mergeSourceRows(snapshot, setup.agents, pinned, rules); };
+  }
   const auto remotes = followRemotes(defaultCompanionSettingsFile(), settings, setup.publisher, std::cerr);
   SessionFollower follower(setup.folder, setup.publisher, settings);
   if (const int code = follower.run(); code != 0) {
@@ -267,6 +296,7 @@ void runOpen(const Options& options) {
   if (options.copilotHomeOption->count() > 0) request.runArguments.insert(request.runArguments.end(), {"--copilot-home", options.copilotHome});
   if (options.containerOption->count() > 0) request.runArguments.insert(request.runArguments.end(), {"--container", options.container});
   if (options.recentOption->count() > 0) request.runArguments.insert(request.runArguments.end(), {"--recent", std::to_string(options.recentHours)});
+  for (const std::string& argument : agentArguments(options.agents)) request.runArguments.push_back(argument);
   request.viaUnit = !options.noUnit && request.runArguments.empty();
   const auto stateFile = defaultPinStateFile();
   request.lockFolder = stateFile ? stateFile->parent_path() : std::filesystem::path();

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "companion/core/agent_names.h"
+
 namespace brellan::companion {
 
 WidgetSnapshot snapshotOf(CopilotFolder& folder, const std::set<std::string>& pinned, const ListingRules& rules) {
@@ -10,7 +12,9 @@ WidgetSnapshot snapshotOf(CopilotFolder& folder, const std::set<std::string>& pi
   std::vector<std::string> ids;
   for (const auto& session : listSessions(folder.describe(liveness), pinned, rules)) ids.push_back(session.id);
   folder.loadDetails(ids);
-  return assembleSnapshot(folder.describe(ids, liveness), pinned, rules, folder.needsAccess());
+  std::vector<WidgetSnapshot::Session> rows = folder.describe(ids, liveness);
+  for (auto& row : rows) row = withAgent(std::move(row), copilotAgent);
+  return assembleSnapshot(std::move(rows), pinned, rules, folder.needsAccess());
 }
 
 }  // namespace brellan::companion

@@ -23,11 +23,12 @@ bool holdsLastDrain(const PinState& state, const WidgetActions& actions) {
 PinState applyPresses(PinState state, const WidgetActions& actions, const PressRouting& routing) {
   const std::size_t skip = holdsLastDrain(state, actions) ? state.lastDrained.count : 0;
   for (std::size_t i = skip; i < actions.togglePin.size(); ++i) {
-    const std::string& id = actions.togglePin[i];
-    if (routing.isElsewhere && routing.isElsewhere(id)) {
-      if (routing.forwarded != nullptr) routing.forwarded->push_back(id);
+    const std::string& pressed = actions.togglePin[i];
+    if (routing.isElsewhere && routing.isElsewhere(pressed)) {
+      if (routing.forwarded != nullptr) routing.forwarded->push_back(pressed);
       continue;
     }
+    const std::string id = routing.keyOf ? routing.keyOf(pressed) : pressed;
     if (state.pinned.erase(id)) {
       state.seenAt.erase(id);
     } else {

@@ -18,6 +18,8 @@ inline constexpr const char* drainGenerationKey = "companionDrainGeneration";
 struct PressRouting {
   std::function<bool(const std::string& id)> isElsewhere;
   std::vector<std::string>* forwarded = nullptr;
+  // The pin key of the session a press names (its agent and id); unset: the id itself.
+  std::function<std::string(const std::string& id)> keyOf;
 };
 
 // Toggles the pin of each id in the list once, leaving out the leading run that the last drain

@@ -5,12 +5,14 @@
 #include <sys/resource.h>
 #include <sys/inotify.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -111,8 +113,16 @@ int SessionFollower::run() {
 
   std::array<epoll_event, 64> ready{};
   for (;;) {
-    // Processes past the cap of pidfds are looked at every few seconds instead of waking us.
-    const int timeout = unfollowedPids_ ? static_cast<int>(unfollowedPollSeconds * 1000) : -1;
+    // Processes past the cap of pidfds, and sessions past the limit of watches, are looked at every
+    // few seconds instead of waking us.
+    int timeout = unfollowedPids_ ? static_cast<int>(unfollowedPollSeconds * 1000) : -1;
+    if (!polledSessions_.empty()) {
+      const auto since = std::chrono::steady_clock::now() - lastSessionPoll_;
+      const int left = static_cast<int>(std::max<std::int64_t>(
+          0, static_cast<std::int64_t>(polledSessionSeconds * 1000) -
+                 std::chrono::duration_cast<std::chrono::milliseconds>(since).count()));
+      timeout = timeout < 0 ? left : std::min(timeout, left);
+    }
     const int count = ::epoll_wait(epoll_, ready.data(), static_cast<int>(ready.size()), timeout);
     if (count < 0) {
       if (errno == EINTR) continue;
@@ -120,6 +130,10 @@ int SessionFollower::run() {
     }
     Pending pending;
     if (count == 0) pending.liveness = true;
+    if (!polledSessions_.empty() &&
+        std::chrono::steady_clock::now() - lastSessionPoll_ >= std::chrono::duration<double>(polledSessionSeconds)) {
+      pollSessions(pending);
+    }
     bool rewriteDue = false;
     for (int i = 0; i < count; ++i) {
       const int fd = ready[static_cast<std::size_t>(i)].data.fd;
@@ -153,6 +167,30 @@ int SessionFollower::run() {
   }
 }
 
+std::string SessionFollower::pollStamp(const std::string& id) const {
+  const std::filesystem::path folder = folder_.sessionState() / id;
+  std::string stamp;
+  for (const std::filesystem::path& file : {folder, folder / "events.jsonl"}) {
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) == 0) {
+      stamp += std::to_string(info.st_ino) + ':' + std::to_string(info.st_size) + ':' +
+               std::to_string(info.st_mtim.tv_sec) + '.' + std::to_string(info.st_mtim.tv_nsec) + ';';
+    }
+  }
+  return stamp;
+}
+
+void SessionFollower::pollSessions(Pending& pending) {
+  lastSessionPoll_ = std::chrono::steady_clock::now();
+  for (auto& [id, stamp] : polledSessions_) {
+    std::string now = pollStamp(id);
+    if (now != stamp) {
+      pending.parts[id] |= allParts;
+      stamp = std::move(now);
+    }
+  }
+}
+
 bool SessionFollower::readSignals(Pending& pending) {
   signalfd_siginfo signal{};
   while (::read(signals_, &signal, sizeof signal) == static_cast<ssize_t>(sizeof signal)) {
@@ -164,11 +202,24 @@ bool SessionFollower::readSignals(Pending& pending) {
   return true;
 }
 
-void SessionFollower::addWatch(const std::filesystem::path& folder, std::uint32_t mask, Watch watch) {
+bool SessionFollower::addWatch(const std::filesystem::path& folder, std::uint32_t mask, Watch watch) {
   const int descriptor = ::inotify_add_watch(notify_, folder.c_str(), mask | IN_DONT_FOLLOW);
-  if (descriptor < 0) return;
+  if (descriptor < 0) {
+    if (errno == ENOSPC && watch.kind == WatchKind::session) {
+      // Past the limit of watches: looked at by a stat of its folder and log every few seconds.
+      if (!polledSessions_.count(watch.id)) polledSessions_[watch.id] = pollStamp(watch.id);
+      if (!watchLimitSaid_) {
+        std::cerr << "brellan-companion: the limit of inotify watches is reached; sessions past it are looked at every "
+                  << polledSessionSeconds << " s. Raise it with: sysctl fs.inotify.max_user_watches=524288\n";
+        watchLimitSaid_ = true;
+      }
+    }
+    return false;
+  }
+  if (watch.kind == WatchKind::session) polledSessions_.erase(watch.id);
   if (watch.kind == WatchKind::session) sessionWatches_[watch.id] = descriptor;
   watches_[descriptor] = std::move(watch);
+  return true;
 }
 
 void SessionFollower::removeWatches(WatchKind kind) {
@@ -200,7 +251,20 @@ void SessionFollower::watchFolders() {
 }
 
 void SessionFollower::watchContainer() {
-  if (const auto container = publisher_.containerFolder()) addWatch(*container, containerMask, Watch{WatchKind::container, {}});
+  const auto container = publisher_.containerFolder();
+  if (!container) return;
+  if (addWatch(*container, containerMask, Watch{WatchKind::container, {}}) || errno != ENOSPC ||
+      sessionWatches_.empty()) {
+    return;
+  }
+  // Presses come first: past the limit of watches, a session gives its watch up and is looked at
+  // by the periodic stat instead.
+  const auto given = std::prev(sessionWatches_.end());
+  polledSessions_[given->first] = pollStamp(given->first);
+  ::inotify_rm_watch(notify_, given->second);
+  watches_.erase(given->second);
+  sessionWatches_.erase(given);
+  addWatch(*container, containerMask, Watch{WatchKind::container, {}});
 }
 
 void SessionFollower::rescan() {
@@ -215,6 +279,7 @@ void SessionFollower::watchSession(const std::string& id) {
 void SessionFollower::reconcileSessionWatches() {
   const std::vector<std::string> ids = folder_.folderIDs();
   const std::set<std::string> wanted(ids.begin(), ids.end());
+  std::erase_if(polledSessions_, [&](const auto& item) { return !wanted.count(item.first); });
   for (auto item = sessionWatches_.begin(); item != sessionWatches_.end();) {
     if (!wanted.count(item->first)) {
       ::inotify_rm_watch(notify_, item->second);
@@ -294,7 +359,7 @@ void SessionFollower::apply(const Pending& pending) {
     for (const std::string& id : folder_.folderIDs()) folder_.refresh(id, allParts);
   } else {
     for (const auto& [id, parts] : pending.parts) {
-      if (sessionWatches_.count(id)) folder_.refresh(id, parts);
+      if (sessionWatches_.count(id) || polledSessions_.count(id)) folder_.refresh(id, parts);
     }
   }
   if (pending.rescan || pending.everything || !pending.parts.empty() || (pending.liveness && unfollowedPids_)) {
@@ -362,6 +427,7 @@ void SessionFollower::processEnded(int handle) {
 
 WidgetSnapshot SessionFollower::snapshotWith(const std::set<std::string>& pinned, const ListingRules& rules) {
   WidgetSnapshot snapshot = snapshotOf(folder_, pinned, rules);
+  if (settings_.addAgentRows) settings_.addAgentRows(snapshot, pinned, rules);
   if (settings_.addRows) settings_.addRows(snapshot);
   return snapshot;
 }

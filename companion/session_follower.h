@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <memory>
@@ -41,6 +42,8 @@ struct FollowSettings {
   // After each snapshot written, with its sessions (the notifications follow them).
   std::function<void(const std::vector<WidgetSnapshot::Session>&)> written;
   std::vector<LoopInput> inputs;
+  // The other agents' rows, merged in with the pins in force before the remote machines' are added.
+  std::function<void(WidgetSnapshot&, const std::set<std::string>& pinned, const ListingRules&)> addAgentRows;
   // Rows from elsewhere (the remote machines), added to each snapshot before it is compared and written.
   std::function<void(WidgetSnapshot&)> addRows;
   // When set, each changed snapshot is handed here instead of being written to the container, with
@@ -90,12 +93,14 @@ class SessionFollower {
   bool setUp();
   // Reads the waiting signals: false for a stop, a SIGHUP asks for everything again.
   bool readSignals(Pending& pending);
+  void pollSessions(Pending& pending);
+  std::string pollStamp(const std::string& id) const;
   void watchFolders();
   void watchContainer();
   void rescan();
   void watchSession(const std::string& id);
   void reconcileSessionWatches();
-  void addWatch(const std::filesystem::path& folder, std::uint32_t mask, Watch watch);
+  bool addWatch(const std::filesystem::path& folder, std::uint32_t mask, Watch watch);
   void removeWatches(WatchKind kind);
   void readNotifications(Pending& pending);
   void noteSessionEvent(const std::string& id, std::uint32_t mask, std::string_view name, Pending& pending);
@@ -127,6 +132,12 @@ class SessionFollower {
   std::size_t maxProcessHandles_ = 256;
   bool unfollowedPids_ = false;
   bool descriptorsSaid_ = false;
+  // Sessions that got no watch (the limit of watches was reached), with the stat of their folder and
+  // log as last looked at; looked at again every polledSessionSeconds.
+  static constexpr double polledSessionSeconds = 2;
+  std::map<std::string, std::string> polledSessions_;
+  std::chrono::steady_clock::time_point lastSessionPoll_{};
+  bool watchLimitSaid_ = false;
   std::string lastPinProblem_;
   bool snapshotProblemSaid_ = false;
   std::unique_ptr<SnapshotKeeper> keeper_;  // puts back a snapshot removed or replaced by another program

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "companion/core/agent_names.h"
 #include "companion/session_mapping.h"
 
 namespace brellan::companion {
@@ -23,7 +24,8 @@ std::vector<WidgetSnapshot::Session> listSessions(std::vector<WidgetSnapshot::Se
     return session.status == statusClosed && rules.now - session.updatedAt > rules.recentSeconds;
   });
   for (auto& session : sessions) {
-    if (pinned.count(session.id)) {
+    // A pin follows the session's agent and id (a Copilot session's key is its id alone).
+    if (pinned.count(pinKeyOf(session))) {
       session.pinned = true;
     } else {
       session.pinned.reset();

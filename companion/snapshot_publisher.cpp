@@ -96,7 +96,7 @@ bool SnapshotPublisher::publish(const SnapshotMaker& make) {
   const auto actions = readActions(*container_);
   const bool drained = actions && !actions->togglePin.empty();
   std::vector<std::string> forwarded;
-  if (drained) pins = applyPresses(std::move(pins), *actions, PressRouting{isElsewhere_, &forwarded});
+  if (drained) pins = applyPresses(std::move(pins), *actions, PressRouting{isElsewhere_, &forwarded, keyOf_});
   const bool trimmed = forgetLongGonePins(pins, retentionNow());
   if (pinFileUnreadable_) {
     // Never saved over: the pins in memory (with this list applied, which the next drain knows)
@@ -139,7 +139,7 @@ bool SnapshotPublisher::publish(const SnapshotMaker& make) {
 std::set<std::string> SnapshotPublisher::pendingPins() {
   PinState pins = currentPins(false);
   if (const auto actions = readActions(*container_); actions && !actions->togglePin.empty()) {
-    pins = applyPresses(std::move(pins), *actions, PressRouting{isElsewhere_, nullptr});
+    pins = applyPresses(std::move(pins), *actions, PressRouting{isElsewhere_, nullptr, keyOf_});
   }
   forgetLongGonePins(pins, retentionNow());
   return pins.pinned;

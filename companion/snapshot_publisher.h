@@ -35,6 +35,9 @@ class SnapshotPublisher {
     forward_ = std::move(forward);
   }
 
+  // Which pin a pressed id toggles: the key of that session's agent and id.
+  void keyPressesBy(std::function<std::string(const std::string& id)> keyOf) { keyOf_ = std::move(keyOf); }
+
   // Drains, saves the pins and writes the snapshot; creates the container folder (0700) when missing.
   // False when the snapshot could not be written. When the pins cannot be saved, the snapshot still
   // shows every press (a press is never taken back), the presses stay in the actions file, and the
@@ -69,6 +72,7 @@ class SnapshotPublisher {
   std::function<PinRetention()> retention_;
   std::function<bool(const std::string&)> isElsewhere_;
   std::function<void(const std::vector<std::string>&)> forward_;
+  std::function<std::string(const std::string&)> keyOf_;
   PinState pins_;
   bool pinsKnown_ = false;
   bool pinsAheadOfFile_ = false;  // pins_ holds presses the file does not

@@ -1,5 +1,7 @@
 #include "companion/remote/remote_machines.h"
 
+#include "companion/core/agent_names.h"
+
 #include <signal.h>
 #include <sys/epoll.h>
 #include <sys/timerfd.h>
@@ -136,7 +138,7 @@ void RemoteMachines::addRows(WidgetSnapshot& snapshot) const {
   // Each row keeps its own pin: the local ones from the pin state, a remote's from that machine.
   std::set<std::string> pinned;
   for (const auto& session : all) {
-    if (session.pinned.value_or(false)) pinned.insert(session.id);
+    if (session.pinned.value_or(false)) pinned.insert(pinKeyOf(session));
   }
   snapshot.sessions = listSessions(std::move(all), pinned, ListingRules{snapshot.savedAt, recentSeconds_});
 }

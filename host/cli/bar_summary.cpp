@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "host/desktop/agent_label.h"
 #include "host/desktop/one_line_reading.h"
 #include "model/session_machine.h"
 #include "platform/ui/view/color.h"
@@ -20,8 +21,9 @@ namespace {
 
 std::string sessionLine(const WidgetSnapshot::Session& session, foundation::Date now) {
   // A status bar draws its tooltip whole: each of the session's texts is one bounded line.
+  // The agent goes with the repository: "Claude Code · api".
   std::string line = readAsOneLine(session.title) + " — " + readAsOneLine(statusLabel(session)) + " · " +
-                     readAsOneLine(session.repo);
+                     agentAndRepository(session);
   if (const auto machine = machineOf(session)) line += " · on " + readAsOneLine(*machine);
   if (session.total >= 1) line += " · " + std::to_string(session.done) + "/" + std::to_string(session.total);
   const std::string time = relativeTimeText(session.updatedAt, now);

@@ -204,13 +204,13 @@ TEST(RemotePresses, AreHandedOnInOrderNeverPinnedHereAndNotTwiceAfterAnUncleared
   actions.togglePin = {"local", "build1/a", "build1/b", "build1/a"};
   std::vector<std::string> forwarded;
   const auto isRemote = [](const std::string& id) { return id.rfind("build1/", 0) == 0; };
-  const PinState first = applyPresses(PinState{}, actions, PressRouting{isRemote, &forwarded});
+  const PinState first = applyPresses(PinState{}, actions, PressRouting{isRemote, &forwarded, {}});
   EXPECT_EQ(first.pinned, (std::set<std::string>{"local"}));
   EXPECT_EQ(forwarded, (std::vector<std::string>{"build1/a", "build1/b", "build1/a"}));
   // The drain stopped before clearing the file; the next one finds the same list and one new press.
   actions.togglePin.push_back("build1/c");
   forwarded.clear();
-  const PinState second = applyPresses(first, actions, PressRouting{isRemote, &forwarded});
+  const PinState second = applyPresses(first, actions, PressRouting{isRemote, &forwarded, {}});
   EXPECT_EQ(second.pinned, first.pinned);
   EXPECT_EQ(forwarded, (std::vector<std::string>{"build1/c"}));
 }

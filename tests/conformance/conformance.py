@@ -16,6 +16,8 @@ import sys
 import time
 import traceback
 
+sys.dont_write_bytecode = True  # the suite writes nothing into the source tree
+
 from agent_run import SKIPPED, AgentRun, CheckFailed, Skip, report_latency, version_tuple
 
 LONG = {"command": "sleep 6", "description": "Run the slow tests"}

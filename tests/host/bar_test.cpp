@@ -77,6 +77,16 @@ WidgetSnapshot withQuestion() {
   return snapshot;
 }
 
+// Sessions of several agents, each naming its agent in the "agent" member the widget keeps.
+WidgetSnapshot ofAgents() {
+  WidgetSnapshot snapshot = snapshotOf({session("1", "Fix", "working", 5), session("2", "Docs", "idle", 9),
+                                        session("3", "Old", "idle", 20)});
+  snapshot.sessions[0].extra = UnknownMembers::fromObject({{"agent", "claude-code"}});
+  snapshot.sessions[0].repo = "api";
+  snapshot.sessions[1].extra = UnknownMembers::fromObject({{"agent", "gemini"}, {"note", 1}});
+  return snapshot;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, Bar,
     ::testing::Values(
@@ -88,6 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "Fix colours — Editing files · web-app · 20 sec. ago", "Docs"}},
         BarCase{"onlyWorking", snapshotOf({session("1", "Fix", "working", 5), session("2", "Docs", "idle", 9)}),
                 "1 working", "working", {"Fix", "Docs — Done"}},
+        BarCase{"namesEachSessionsAgent", ofAgents(), "1 working", "working",
+                {"Fix — Editing files · Claude Code · api", "Docs — Done · Gemini · web-app", "Old — Done · web-app"}},
         BarCase{"allDone", snapshotOf({session("1", "Docs", "idle", 3600)}), "all done", "idle", {"1 hr. ago"}},
         BarCase{"outOfDateKeepsItsSessions", snapshotOf({session("1", "Fix", "working", 2000)}, 1501), "1 working",
                 "stale", {"Out of date · open the app\nFix"}}),

@@ -53,6 +53,21 @@ bool mountReadOnly(const std::filesystem::path& folder) {
   return true;
 }
 
+// In the child: a user namespace of its own (this user mapped to itself), whose limit of inotify
+// watches is its own.
+bool limitWatches(int watches) {
+  const uid_t uid = ::getuid();
+  const gid_t gid = ::getgid();
+  if (::unshare(CLONE_NEWUSER) != 0 || !writeText("/proc/self/setgroups", "deny") ||
+      !writeText("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+      !writeText("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1") ||
+      !writeText("/proc/sys/user/max_inotify_watches", std::to_string(watches))) {
+    std::fprintf(stderr, "cannot limit inotify watches in a user namespace here\n");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 StartedCompanion startCompanion(const CompanionLaunch& launch, const std::filesystem::path& outputFolder) {
@@ -78,6 +93,7 @@ StartedCompanion startCompanion(const CompanionLaunch& launch, const std::filesy
     ::dup2(err, 2);
     // The test's own descriptors stay out of the program (and out of its descriptor count).
     for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    if (launch.inotifyWatchLimit && !limitWatches(*launch.inotifyWatchLimit)) ::_exit(conditionUnavailableExitCode);
     if (launch.readOnlyFolder && !mountReadOnly(*launch.readOnlyFolder)) ::_exit(conditionUnavailableExitCode);
     if (launch.openFileLimit) {
       const rlimit limit{static_cast<rlim_t>(*launch.openFileLimit), static_cast<rlim_t>(*launch.openFileLimit)};

@@ -19,6 +19,8 @@ struct CompanionLaunch {
   // Mounted read-only onto itself in a mount namespace of the child's own (a user namespace too when
   // not root); a child that cannot do so exits with skipExitCode, its stderr saying why.
   std::optional<std::filesystem::path> readOnlyFolder;
+  // The child's own limit of inotify watches, in a user namespace of its own.
+  std::optional<int> inotifyWatchLimit;
   int watchdogSeconds = 120;
 };
 

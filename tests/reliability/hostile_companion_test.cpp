@@ -533,6 +533,49 @@ TEST(HostileLockFiles, MoreLiveProcessesThanDescriptorsLeaveTheWritesAndThePress
   EXPECT_LE(linesOf(ended.err).size(), 1u) << ended.err;
 }
 
+// ---- The limit of inotify watches ----
+
+TEST(HostileFolder, SessionsPastTheLimitOfWatchesAreFollowedWithinSeconds) {
+  Folders folders;
+  for (int i = 0; i < 30; ++i) idleSession(folders.home, "many-" + std::to_string(100 + i));
+  SnapshotWatch watch(folders.container);
+  CompanionLaunch launch = folders.launch("run");
+  launch.inotifyWatchLimit = 12;
+  const StartedCompanion run = startCompanion(launch, folders.scratch.path());
+  const auto first = watch.waitFor([](const WidgetSnapshot& s) { return s.sessions.size() == 32; }, std::chrono::seconds(60));
+  if (!first && !stillRunning(run)) {
+    const CompanionOutcome ended = finishCompanion(run, 1);
+    if (ended.exitCode == conditionUnavailableExitCode) GTEST_SKIP() << ended.err;
+  }
+  ASSERT_TRUE(first.has_value()) << "no first snapshot";
+  // Every session asks a question: those without a watch too must show it.
+  for (int i = 0; i < 30; ++i) {
+    SessionFolder(folders.home.sessionState() / ("many-" + std::to_string(100 + i)))
+        .appendLog({userMessage("next"), toolStart("q1", "ask_user", {{"question", "Which branch?"}})});
+  }
+  const auto asked = watch.waitFor(
+      [](const WidgetSnapshot& s) {
+        int waiting = 0;
+        for (const auto& session : s.sessions) waiting += session.status == "needsInput";
+        return waiting == 30;
+      },
+      std::chrono::seconds(60));
+  EXPECT_TRUE(asked.has_value()) << "a question of a session without a watch was not shown: " << [&] {
+    std::string ids;
+    if (const auto now = watch.current()) {
+      for (const auto& session : now->sessions) {
+        if (session.status != "needsInput") ids += session.id + "=" + session.status + " ";
+      }
+    }
+    return ids;
+  }();
+  const CompanionOutcome ended = signalAndFinish(run, SIGTERM, 30);
+  EXPECT_TRUE(ended.exited && ended.exitCode == 0) << describe(ended);
+  const auto lines = linesOf(ended.err);
+  ASSERT_EQ(lines.size(), 1u) << ended.err;
+  EXPECT_NE(lines[0].find("fs.inotify.max_user_watches"), std::string::npos) << lines[0];
+}
+
 // ---- Logs ----
 
 TEST(HostileLogs, ASparseGrowthOfFortyGigabytesStallsNoOtherSession) {

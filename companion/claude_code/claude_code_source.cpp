@@ -1,0 +1,286 @@
+#include "companion/claude_code/claude_code_source.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "companion/core/agent_names.h"
+#include "companion/core/process_facts.h"
+#include "companion/session_mapping.h"
+#include "platform/foundation/home_folder.h"
+
+namespace brellan::companion {
+namespace {
+
+using claude_code::OpenToolCall;
+using claude_code::RegistryEntry;
+using claude_code::TranscriptFacts;
+
+constexpr std::size_t maxRegistryBytes = 64 * 1024;
+constexpr std::string_view transcriptSuffix = ".jsonl";
+constexpr std::string_view registrySuffix = ".json";
+
+// A session id as a file name gives it: a plain name the snapshot can carry.
+bool isSessionName(std::string_view name) {
+  if (name.empty() || name.size() > 200 || name.front() == '.') return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
+  });
+}
+
+std::optional<std::string> transcriptId(std::string_view fileName) {
+  if (!fileName.ends_with(transcriptSuffix)) return std::nullopt;
+  fileName.remove_suffix(transcriptSuffix.size());
+  if (!isSessionName(fileName)) return std::nullopt;
+  return std::string(fileName);
+}
+
+bool isRegistryName(std::string_view fileName) {
+  if (!fileName.ends_with(registrySuffix)) return false;
+  fileName.remove_suffix(registrySuffix.size());
+  return !fileName.empty() && std::all_of(fileName.begin(), fileName.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool isFolder(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::directory;
+}
+
+const OpenToolCall* latestOpen(const TranscriptFacts& facts, bool (*wanted)(const OpenToolCall&)) {
+  const OpenToolCall* latest = nullptr;
+  for (const auto& [id, call] : facts.openCalls) {
+    if (wanted(call) && (latest == nullptr || call.order > latest->order)) latest = &call;
+  }
+  return latest;
+}
+
+bool asksUser(const OpenToolCall& call) { return call.name == "AskUserQuestion" || call.name == "ExitPlanMode"; }
+bool anyCall(const OpenToolCall&) { return true; }
+
+std::optional<std::string> questionOfCall(const OpenToolCall& call) {
+  if (call.name == "ExitPlanMode") return "Approve the plan?";
+  if (call.name == "AskUserQuestion") return call.question.empty() ? std::nullopt : std::optional(call.question);
+  const std::string& what = !call.description.empty() ? call.description : call.command;
+  return permissionQuestion(what.empty() ? call.name : call.name + ": " + what);
+}
+
+}  // namespace
+
+ClaudeCodeSource::ClaudeCodeSource(std::filesystem::path root, std::filesystem::path procRoot)
+    : root_(std::move(root)), procRoot_(std::move(procRoot)) {}
+
+std::filesystem::path ClaudeCodeSource::defaultRoot() {
+  if (const char* configured = std::getenv("CLAUDE_CONFIG_DIR"); configured != nullptr && *configured != '\0') {
+    return configured;
+  }
+  const auto home = foundation::homeFolder();
+  return home ? *home / ".claude" : std::filesystem::path();
+}
+
+std::string_view ClaudeCodeSource::agent() const { return claudeCodeAgent; }
+
+SourceCapabilities ClaudeCodeSource::capabilities() const {
+  // The registry tells of permission prompts and questions; no to-do tool was offered offline, but
+  // TodoWrite's list is read where a session has one.
+  return SourceCapabilities{true, true, true, true};
+}
+
+std::vector<std::filesystem::path> ClaudeCodeSource::watchedFolders() const {
+  std::vector<std::filesystem::path> folders{root_, root_ / "projects", root_ / "sessions"};
+  folders.insert(folders.end(), projectFolders_.begin(), projectFolders_.end());
+  return folders;
+}
+
+void ClaudeCodeSource::noteChange(const std::filesystem::path& folder, std::string_view name) {
+  if (folder == root_ / "sessions") {
+    if (isRegistryName(name)) {
+      changedRegistry_.insert(std::string(name));
+    } else if (name.empty()) {
+      listAgain_ = true;
+    }
+    return;
+  }
+  if (projectFolders_.count(folder) && !name.empty()) {
+    if (const auto id = transcriptId(name)) {
+      if (transcripts_.count(*id)) {
+        changedTranscripts_.insert(*id);
+        return;
+      }
+    }
+    // A sub-agent's folder or memory/ tells nothing; a new transcript is found by listing.
+    if (!name.ends_with(transcriptSuffix)) return;
+  }
+  listAgain_ = true;
+}
+
+void ClaudeCodeSource::read(Transcript& transcript) {
+  transcript.lines.read(
+      transcript.file, [&] { transcript.facts = TranscriptFacts{}; },
+      [&](std::string_view line) { folder_.fold(transcript.facts, line); });
+}
+
+void ClaudeCodeSource::list() {
+  problem_.clear();
+  const std::filesystem::path projects = root_ / "projects";
+  std::set<std::filesystem::path> folders;
+  std::set<std::string> seen;
+  std::error_code error;
+  std::filesystem::directory_iterator keys(projects, error);
+  if (error && isFolder(projects) && error != std::errc::no_such_file_or_directory) {
+    problem_ = "brellan-companion: Claude Code's folder " + projects.string() + " cannot be read; its sessions are skipped";
+  }
+  for (std::filesystem::directory_iterator end; !error && keys != end; keys.increment(error)) {
+    if (!isFolder(keys->path())) continue;
+    folders.insert(keys->path());
+    std::error_code inner;
+    for (std::filesystem::directory_iterator files(keys->path(), inner), last; !inner && files != last; files.increment(inner)) {
+      const auto id = transcriptId(files->path().filename().native());
+      if (!id || seen.count(*id)) continue;
+      std::error_code kind;
+      if (std::filesystem::symlink_status(files->path(), kind).type() != std::filesystem::file_type::regular) continue;
+      seen.insert(*id);
+      auto [found, added] = transcripts_.try_emplace(*id);
+      if (added || found->second.file != files->path()) {
+        found->second.file = files->path();
+        read(found->second);
+      }
+    }
+  }
+  std::erase_if(transcripts_, [&](const auto& item) { return !seen.count(item.first); });
+  projectFolders_ = std::move(folders);
+
+  std::set<std::string> entries;
+  std::error_code registryError;
+  for (std::filesystem::directory_iterator files(root_ / "sessions", registryError), end; !registryError && files != end;
+       files.increment(registryError)) {
+    const std::string name = files->path().filename().native();
+    if (isRegistryName(name)) entries.insert(name);
+  }
+  std::erase_if(registry_, [&](const auto& item) { return !entries.count(item.first); });
+  for (const std::string& name : entries) readRegistry(name);
+}
+
+void ClaudeCodeSource::readRegistry(const std::string& fileName) {
+  const auto text = readSmallFile(root_ / "sessions" / fileName, maxRegistryBytes);
+  const auto entry = text ? claude_code::parseRegistryEntry(*text) : std::nullopt;
+  if (entry) {
+    registry_[fileName] = *entry;
+  } else {
+    registry_.erase(fileName);
+  }
+}
+
+void ClaudeCodeSource::update(bool everything) {
+  if (!listed_ || listAgain_ || everything) {
+    listed_ = true;
+    listAgain_ = false;
+    list();
+    if (everything) {
+      repositories_.forget();
+      for (auto& [id, transcript] : transcripts_) read(transcript);
+    }
+  }
+  for (const std::string& id : changedTranscripts_) {
+    if (const auto found = transcripts_.find(id); found != transcripts_.end()) read(found->second);
+  }
+  for (const std::string& name : changedRegistry_) readRegistry(name);
+  changedTranscripts_.clear();
+  changedRegistry_.clear();
+}
+
+const RegistryEntry* ClaudeCodeSource::liveEntry(const std::string& id) const {
+  for (const auto& [name, entry] : registry_) {
+    if (entry.sessionId != id) continue;
+    // A pid counts only while it is the very process that wrote the entry (pids are reused).
+    const auto start = processStartTicks(entry.pid, procRoot_);
+    if (start && (!entry.procStart || *start == *entry.procStart)) return &entry;
+  }
+  return nullptr;
+}
+
+Liveness ClaudeCodeSource::liveness(const std::string& id, ProcessLiveness&) const {
+  const auto found = transcripts_.find(id);
+  if (liveEntry(id) != nullptr) return Liveness::alive;
+  if (found != transcripts_.end() && found->second.facts.headless) return Liveness::unknown;
+  return Liveness::dead;
+}
+
+std::vector<WidgetSnapshot::Session> ClaudeCodeSource::rows(ProcessLiveness& processes, foundation::Date now) const {
+  std::vector<WidgetSnapshot::Session> rows;
+  rows.reserve(transcripts_.size());
+  for (const auto& [id, transcript] : transcripts_) {
+    const TranscriptFacts& facts = transcript.facts;
+    if (facts.order == 0) continue;  // nothing of a conversation yet
+    const RegistryEntry* entry = liveEntry(id);
+    AgentRowFacts row;
+    row.id = id;
+    row.titles = {facts.customTitle, facts.aiTitle};
+    if (entry != nullptr && (entry->nameSource == "auto" || entry->nameSource == "user")) row.titles.push_back(entry->name);
+    row.titles.push_back(facts.firstPrompt);
+    row.cwd = facts.cwd;
+    row.updatedAt = std::max(facts.lastTimestamp.value_or(foundation::distantPast),
+                             transcript.lines.modified().value_or(foundation::distantPast));
+    if (entry != nullptr && entry->updatedAt) row.updatedAt = std::max(row.updatedAt, *entry->updatedAt);
+
+    const OpenToolCall* open = latestOpen(facts, anyCall);
+    const OpenToolCall* asking = latestOpen(facts, asksUser);
+    Liveness alive = liveness(id, processes);
+    if (alive == Liveness::unknown) {
+      alive = now - row.updatedAt <= claudeHeadlessWindowSeconds ? Liveness::alive : Liveness::dead;
+    }
+    if (alive == Liveness::dead) {
+      row.status = statusClosed;
+    } else if (entry != nullptr && entry->status == "waiting") {
+      row.status = statusNeedsInput;
+      if (entry->waitingFor == "input needed" && asking != nullptr) {
+        row.question = questionOfCall(*asking);
+      } else if (open != nullptr) {
+        row.question = questionOfCall(*open);
+      }
+    } else if (entry != nullptr && entry->status == "busy") {
+      row.status = statusWorking;
+    } else if (entry != nullptr && entry->status == "idle") {
+      row.status = statusIdle;
+    } else if (asking != nullptr) {
+      row.status = statusNeedsInput;
+      row.question = questionOfCall(*asking);
+    } else if (open != nullptr || facts.lastTurnBegin > facts.lastTurnEnd) {
+      row.status = statusWorking;
+    } else {
+      row.status = statusIdle;
+    }
+    if (open != nullptr) row.activities.push_back(open->description);
+    row.activities.push_back(facts.todoInProgress);
+    if (open != nullptr) row.activities.push_back(open->name);
+    row.activities.push_back(facts.latestDescription);
+    row.done = facts.todosDone;
+    row.total = facts.todosTotal;
+    rows.push_back(agentRow(row, agent(), repositories_));
+  }
+  return rows;
+}
+
+std::vector<pid_t> ClaudeCodeSource::processes() const {
+  std::vector<pid_t> pids;
+  for (const auto& [name, entry] : registry_) pids.push_back(entry.pid);
+  return pids;
+}
+
+std::optional<foundation::Date> ClaudeCodeSource::changesAt(foundation::Date now) const {
+  std::optional<foundation::Date> earliest;
+  for (const auto& [id, transcript] : transcripts_) {
+    if (!transcript.facts.headless) continue;
+    const foundation::Date updated = std::max(transcript.facts.lastTimestamp.value_or(foundation::distantPast),
+                                              transcript.lines.modified().value_or(foundation::distantPast));
+    const foundation::Date closes{updated.secondsSinceReferenceDate + claudeHeadlessWindowSeconds};
+    if (closes > now && (!earliest || closes < *earliest)) earliest = closes;
+  }
+  return earliest;
+}
+
+std::uint64_t ClaudeCodeSource::bytesRead() const {
+  std::uint64_t bytes = 0;
+  for (const auto& [id, transcript] : transcripts_) bytes += transcript.lines.bytesRead();
+  return bytes;
+}
+
+}  // namespace brellan::companion

@@ -1,0 +1,335 @@
+#include "companion/codex/codex_source.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "companion/core/agent_names.h"
+#include "companion/core/process_facts.h"
+#include "companion/iso_timestamp.h"
+#include "companion/session_mapping.h"
+#include "companion/untrusted_text.h"
+#include "platform/foundation/home_folder.h"
+
+namespace brellan::companion {
+namespace codex {
+namespace {
+
+constexpr std::size_t maxKeptBytes = 4096;
+
+void endTurn(RolloutFacts& facts) {
+  facts.lastTurnEnd = facts.order;
+  facts.openCalls.clear();
+}
+
+void foldPlan(RolloutFacts& facts, const JsonValue& arguments) {
+  simdjson::dom::array steps;
+  const auto plan = member(arguments, "plan");
+  if (!plan || plan->get_array().get(steps) != simdjson::SUCCESS) return;
+  facts.planDone = facts.planTotal = 0;
+  facts.planInProgress.clear();
+  for (const JsonValue item : steps) {
+    const std::optional<JsonValue> step = item;
+    const std::string_view status = stringViewAt(step, "status");
+    ++facts.planTotal;
+    if (status == "completed") ++facts.planDone;
+    if (status == "in_progress" && facts.planInProgress.empty()) facts.planInProgress = stringAt(step, "step", maxKeptBytes);
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> rolloutId(std::string_view fileName) {
+  constexpr std::string_view prefix = "rollout-", suffix = ".jsonl";
+  constexpr std::size_t timeLength = 19;  // 2027-01-02T07-56-40
+  if (!fileName.starts_with(prefix) || !fileName.ends_with(suffix)) return std::nullopt;
+  fileName.remove_suffix(suffix.size());
+  if (fileName.size() < prefix.size() + timeLength + 2 || fileName[prefix.size() + timeLength] != '-') return std::nullopt;
+  std::string_view id = fileName.substr(prefix.size() + timeLength + 1);
+  id = id.substr(0, id.find('_'));  // a rolled-back thread's file adds "_<rollout id>"
+  if (id.empty() || id.size() > 100 || !std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == '-';
+      })) {
+    return std::nullopt;
+  }
+  return std::string(id);
+}
+
+void RolloutFolder::fold(RolloutFacts& facts, std::string_view text) {
+  parser_.parse(text, [&](const JsonValue& root) {
+    const std::optional<JsonValue> line = root;
+    const std::string_view type = stringViewAt(line, "type");
+    const auto payload = member(line, "payload");
+    if (type.empty() || !payload) return;
+    ++facts.order;
+    if (const auto date = parseTimestamp(stringViewAt(line, "timestamp")); date && (!facts.lastTimestamp || *date > *facts.lastTimestamp)) {
+      facts.lastTimestamp = *date;
+    }
+    const std::string_view kind = stringViewAt(payload, "type");
+    if (type == "session_meta") {
+      facts.id = stringAt(payload, "id", 256);
+      facts.cwd = stringAt(payload, "cwd", maxKeptBytes);
+      facts.repositoryURL = stringAt(member(payload, "git"), "repository_url", maxKeptBytes);
+    } else if (type == "turn_context") {
+      if (std::string cwd = stringAt(payload, "cwd", maxKeptBytes); !cwd.empty()) facts.cwd = std::move(cwd);
+    } else if (type == "event_msg") {
+      if (kind == "task_started") {
+        facts.lastTurnBegin = facts.order;
+      } else if (kind == "task_complete" || kind == "turn_aborted") {
+        endTurn(facts);
+      }
+    } else if (type == "response_item") {
+      if (kind == "message") {
+        if (stringViewAt(payload, "role") != "user" || !facts.firstPrompt.empty()) return;
+        simdjson::dom::array content;
+        const auto list = member(payload, "content");
+        if (!list || list->get_array().get(content) != simdjson::SUCCESS) return;
+        for (const JsonValue part : content) {
+          const std::string_view said = stringViewAt(std::optional<JsonValue>(part), "text");
+          const auto start = said.find_first_not_of(" \t\r\n");
+          // Context the CLI injects (environment, instructions) comes in tags.
+          if (start == std::string_view::npos || said[start] == '<') continue;
+          facts.firstPrompt = std::string(leadingBytes(said, maxKeptBytes));
+          break;
+        }
+      } else if (kind == "function_call" || kind == "custom_tool_call") {
+        const std::string callId = stringAt(payload, "call_id", 256);
+        if (callId.empty()) return;
+        OpenCall call;
+        call.name = stringAt(payload, "name", 256);
+        call.order = facts.order;
+        const std::string_view arguments = stringViewAt(payload, kind == "function_call" ? "arguments" : "input");
+        argumentsParser_.parse(arguments, [&](const JsonValue& value) {
+          const std::optional<JsonValue> given = value;
+          if (call.name == "update_plan") foldPlan(facts, value);
+          if (call.name == "request_user_input") {
+            simdjson::dom::array questions;
+            if (const auto list = member(given, "questions"); list && list->get_array().get(questions) == simdjson::SUCCESS) {
+              for (const JsonValue question : questions) {
+                call.question = stringAt(question, "question", maxKeptBytes);
+                break;
+              }
+            }
+          }
+          call.activity = stringAt(given, "justification", maxKeptBytes);
+          if (call.activity.empty()) call.activity = stringAt(given, "cmd", maxKeptBytes);
+        });
+        facts.latestToolName = call.name;
+        // The plan is stored, not run: its call waits for nothing.
+        if (call.name != "update_plan") facts.openCalls[callId] = std::move(call);
+      } else if (kind == "function_call_output" || kind == "custom_tool_call_output") {
+        facts.openCalls.erase(std::string(stringViewAt(payload, "call_id")));
+      }
+    }
+  });
+}
+
+}  // namespace codex
+
+namespace {
+
+bool isFolder(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::directory;
+}
+
+template <class Each>
+void eachEntry(const std::filesystem::path& folder, Each&& each) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) each(entry->path());
+}
+
+const codex::OpenCall* latestOpen(const codex::RolloutFacts& facts, bool questionsOnly) {
+  const codex::OpenCall* latest = nullptr;
+  for (const auto& [id, call] : facts.openCalls) {
+    if (questionsOnly && call.name != "request_user_input") continue;
+    if (latest == nullptr || call.order > latest->order) latest = &call;
+  }
+  return latest;
+}
+
+}  // namespace
+
+CodexSource::CodexSource(std::filesystem::path root, std::filesystem::path procRoot)
+    : root_(std::move(root)), procRoot_(std::move(procRoot)) {}
+
+std::filesystem::path CodexSource::defaultRoot() {
+  if (const char* configured = std::getenv("CODEX_HOME"); configured != nullptr && *configured != '\0') return configured;
+  const auto home = foundation::homeFolder();
+  return home ? *home / ".codex" : std::filesystem::path();
+}
+
+std::string_view CodexSource::agent() const { return codexAgent; }
+
+SourceCapabilities CodexSource::capabilities() const {
+  // Approval prompts are never written: a call waiting for one looks like a call running.
+  return SourceCapabilities{false, true, true, true};
+}
+
+std::vector<std::filesystem::path> CodexSource::watchedFolders() const {
+  std::vector<std::filesystem::path> folders{root_, root_ / "sessions", root_ / "thread-writer-locks"};
+  folders.insert(folders.end(), dayFolders_.begin(), dayFolders_.end());
+  return folders;
+}
+
+void CodexSource::noteChange(const std::filesystem::path& folder, std::string_view name) {
+  if (folder == root_ && name == "session_index.jsonl") {
+    indexChanged_ = true;
+    return;
+  }
+  if (folder == root_ / "thread-writer-locks") return;  // read when the rows are made
+  if (!name.empty()) {
+    if (const auto id = codex::rolloutId(name); id && rollouts_.count(*id)) {
+      changed_.insert(*id);
+      return;
+    }
+    if (folder == root_ && name != "sessions") return;  // other files of the folder tell nothing
+  }
+  listAgain_ = true;
+}
+
+void CodexSource::read(Rollout& rollout) {
+  rollout.lines.read(
+      rollout.file, [&] { rollout.facts = codex::RolloutFacts{}; },
+      [&](std::string_view line) { folder_.fold(rollout.facts, line); });
+}
+
+void CodexSource::list() {
+  problem_.clear();
+  const std::filesystem::path sessions = root_ / "sessions";
+  std::error_code error;
+  std::filesystem::directory_iterator probe(sessions, error);
+  if (error && isFolder(sessions)) {
+    problem_ = "brellan-companion: Codex's folder " + sessions.string() + " cannot be read; its sessions are skipped";
+  }
+  std::set<std::filesystem::path> folders;
+  std::set<std::string> seen;
+  eachEntry(sessions, [&](const std::filesystem::path& year) {
+    if (!isFolder(year)) return;
+    folders.insert(year);
+    eachEntry(year, [&](const std::filesystem::path& month) {
+      if (!isFolder(month)) return;
+      folders.insert(month);
+      eachEntry(month, [&](const std::filesystem::path& day) {
+        if (!isFolder(day)) return;
+        folders.insert(day);
+        eachEntry(day, [&](const std::filesystem::path& file) {
+          const auto id = codex::rolloutId(file.filename().native());
+          if (!id) return;
+          std::error_code kind;
+          if (std::filesystem::symlink_status(file, kind).type() != std::filesystem::file_type::regular) return;
+          seen.insert(*id);
+          auto [found, added] = rollouts_.try_emplace(*id);
+          // Of two files of one thread, the one written last tells its present.
+          if (added || found->second.file != file) {
+            if (!added) {
+              std::error_code a, b;
+              if (std::filesystem::last_write_time(file, a) < std::filesystem::last_write_time(found->second.file, b) && !b) return;
+            }
+            found->second = Rollout{};
+            found->second.file = file;
+            read(found->second);
+          }
+        });
+      });
+    });
+  });
+  std::erase_if(rollouts_, [&](const auto& item) { return !seen.count(item.first); });
+  dayFolders_ = std::move(folders);
+}
+
+void CodexSource::readIndex() {
+  JsonLineParser parser;
+  index_.read(root_ / "session_index.jsonl", [&] { names_.clear(); }, [&](std::string_view line) {
+    parser.parse(line, [&](const JsonValue& root) {
+      const std::optional<JsonValue> entry = root;
+      std::string id = stringAt(entry, "id", 256);
+      std::string name = stringAt(entry, "thread_name", 4096);
+      if (!id.empty() && !name.empty() && names_.size() < 100000) names_[std::move(id)] = std::move(name);
+    });
+  });
+}
+
+void CodexSource::update(bool everything) {
+  if (!listed_ || listAgain_ || everything) {
+    listed_ = true;
+    listAgain_ = false;
+    list();
+    if (everything) {
+      repositories_.forget();
+      for (auto& [id, rollout] : rollouts_) read(rollout);
+    }
+  }
+  for (const std::string& id : changed_) {
+    if (const auto found = rollouts_.find(id); found != rollouts_.end()) read(found->second);
+  }
+  changed_.clear();
+  if (indexChanged_ || everything) readIndex();
+  indexChanged_ = false;
+}
+
+std::vector<pid_t> CodexSource::holders(const std::string& id, const std::string& procLocks) const {
+  struct stat status {};
+  const std::filesystem::path lock = root_ / "thread-writer-locks" / (id + ".lock");
+  if (::lstat(lock.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
+  auto held = lockHolders(procLocks, status.st_dev);
+  if (const auto found = held.find(status.st_ino); found != held.end()) return found->second;
+  return {};
+}
+
+Liveness CodexSource::liveness(const std::string& id, ProcessLiveness&) const {
+  return holders(id, readProcLocks(procRoot_)).empty() ? Liveness::dead : Liveness::alive;
+}
+
+std::vector<WidgetSnapshot::Session> CodexSource::rows(ProcessLiveness&, foundation::Date) const {
+  std::vector<WidgetSnapshot::Session> rows;
+  const std::string procLocks = rollouts_.empty() ? std::string() : readProcLocks(procRoot_);
+  for (const auto& [id, rollout] : rollouts_) {
+    const codex::RolloutFacts& facts = rollout.facts;
+    if (facts.order == 0) continue;
+    AgentRowFacts row;
+    row.id = id;
+    if (const auto named = names_.find(id); named != names_.end()) row.titles.push_back(named->second);
+    row.titles.push_back(facts.firstPrompt);
+    row.repositoryURL = facts.repositoryURL;
+    row.cwd = facts.cwd;
+    row.updatedAt = facts.lastTimestamp.value_or(rollout.lines.modified().value_or(foundation::distantPast));
+    const codex::OpenCall* asking = latestOpen(facts, true);
+    const codex::OpenCall* open = latestOpen(facts, false);
+    if (holders(id, procLocks).empty()) {
+      row.status = statusClosed;
+    } else if (asking != nullptr) {
+      row.status = statusNeedsInput;
+      row.question = asking->question;
+    } else if (facts.lastTurnBegin > facts.lastTurnEnd) {
+      row.status = statusWorking;
+    } else {
+      row.status = statusIdle;
+    }
+    row.activities.push_back(facts.planInProgress);
+    if (open != nullptr) row.activities.insert(row.activities.end(), {open->activity, open->name});
+    row.activities.push_back(facts.latestToolName);
+    row.done = facts.planDone;
+    row.total = facts.planTotal;
+    rows.push_back(agentRow(row, agent(), repositories_));
+  }
+  return rows;
+}
+
+std::vector<pid_t> CodexSource::processes() const {
+  std::vector<pid_t> pids;
+  const std::string procLocks = rollouts_.empty() ? std::string() : readProcLocks(procRoot_);
+  for (const auto& [id, rollout] : rollouts_) {
+    for (const pid_t pid : holders(id, procLocks)) pids.push_back(pid);
+  }
+  return pids;
+}
+
+std::uint64_t CodexSource::bytesRead() const {
+  std::uint64_t bytes = index_.bytesRead();
+  for (const auto& [id, rollout] : rollouts_) bytes += rollout.lines.bytesRead();
+  return bytes;
+}
+
+}  // namespace brellan::companion

@@ -1,0 +1,104 @@
+#pragma once
+// Codex CLI's sessions: the rollouts in sessions/YYYY/MM/DD/rollout-<time>-<thread id>.jsonl under
+// $CODEX_HOME, else ~/.codex, with their names in session_index.jsonl. A session runs while some
+// process holds the lock of thread-writer-locks/<id>.lock, as /proc/locks tells: the lock is never
+// taken here (a Codex process opening the thread at that moment would fail).
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+#include "companion/core/agent_row.h"
+#include "companion/core/appended_lines.h"
+#include "companion/core/json_line.h"
+#include "companion/core/session_source.h"
+
+namespace brellan::companion {
+
+namespace codex {
+
+struct OpenCall {
+  std::string name;
+  std::string question;  // request_user_input: its first question
+  std::string activity;  // exec_command: its justification, else its command
+  std::uint64_t order = 0;
+};
+
+struct RolloutFacts {
+  std::uint64_t order = 0;
+  std::string id;  // session_meta's
+  std::string cwd;
+  std::string repositoryURL;
+  std::string firstPrompt;
+  std::uint64_t lastTurnBegin = 0;  // task_started
+  std::uint64_t lastTurnEnd = 0;    // task_complete, turn_aborted
+  std::map<std::string, OpenCall> openCalls;  // by call_id
+  std::string latestToolName;
+  std::int64_t planDone = 0;
+  std::int64_t planTotal = 0;
+  std::string planInProgress;
+  std::optional<foundation::Date> lastTimestamp;
+};
+
+class RolloutFolder {
+ public:
+  void fold(RolloutFacts& facts, std::string_view line);
+
+ private:
+  JsonLineParser parser_;
+  JsonLineParser argumentsParser_;
+};
+
+// The thread id in a rollout's file name; absent for other names (.zst ones among them).
+std::optional<std::string> rolloutId(std::string_view fileName);
+
+}  // namespace codex
+
+class CodexSource final : public SessionSource {
+ public:
+  explicit CodexSource(std::filesystem::path root, std::filesystem::path procRoot = "/proc");
+
+  std::string_view agent() const override;
+  const std::filesystem::path& root() const override { return root_; }
+  SourceCapabilities capabilities() const override;
+  std::vector<std::filesystem::path> watchedFolders() const override;
+  void noteChange(const std::filesystem::path& folder, std::string_view name) override;
+  void update(bool everything) override;
+  bool hasSession(const std::string& id) const override { return rollouts_.count(id) > 0; }
+  Liveness liveness(const std::string& id, ProcessLiveness& processes) const override;
+  std::vector<WidgetSnapshot::Session> rows(ProcessLiveness& processes, foundation::Date now) const override;
+  std::vector<pid_t> processes() const override;
+  std::string problem() const override { return problem_; }
+  std::uint64_t bytesRead() const override;
+
+  // $CODEX_HOME, else ~/.codex.
+  static std::filesystem::path defaultRoot();
+
+ private:
+  struct Rollout {
+    std::filesystem::path file;
+    AppendedLines lines;
+    codex::RolloutFacts facts;
+  };
+  void list();
+  void read(Rollout& rollout);
+  void readIndex();
+  std::vector<pid_t> holders(const std::string& id, const std::string& procLocks) const;
+
+  std::filesystem::path root_;
+  std::filesystem::path procRoot_;
+  bool listed_ = false;
+  bool listAgain_ = true;
+  bool indexChanged_ = true;
+  std::set<std::string> changed_;
+  std::map<std::string, Rollout> rollouts_;  // by thread id
+  std::set<std::filesystem::path> dayFolders_;  // and the year and month folders above them
+  AppendedLines index_;
+  std::map<std::string, std::string> names_;  // thread_name by id
+  codex::RolloutFolder folder_;
+  mutable RepositoryCache repositories_;
+  std::string problem_;
+};
+
+}  // namespace brellan::companion

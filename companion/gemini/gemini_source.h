@@ -1,0 +1,124 @@
+#pragma once
+// Gemini CLI's sessions: tmp/<project>/chats/session-<time>-<id8>.jsonl under ~/.gemini (or
+// $GEMINI_CLI_HOME/.gemini), the projects' folders named in projects.json. A record whose id was seen
+// before replaces the earlier one; "$set" updates the metadata, "$rewindTo" drops a message and all
+// after it, "$patch" changes messages in place.
+//
+// Nothing on disk tells that a session still runs. Where Gemini processes can be seen in /proc, a
+// project's sessions are alive while a Gemini process works in the project's folder: with one such
+// process, only the project's most recently written session; with several, the as many most recent
+// ones. Where no Gemini process can be seen at all (none runs, or /proc hides them), a session counts
+// as running for geminiQuietWindowSeconds after its last write.
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "companion/core/agent_row.h"
+#include "companion/core/appended_lines.h"
+#include "companion/core/json_line.h"
+#include "companion/core/session_source.h"
+
+namespace brellan::companion {
+
+inline constexpr double geminiQuietWindowSeconds = 600;
+
+namespace gemini {
+
+struct ToolCall {
+  std::string name;
+  std::string status;  // "scheduled" until it has run
+  std::string question;   // ask_user
+  std::string intent;     // update_topic's strategic_intent
+  std::string topicTitle; // update_topic's title
+  std::string description;
+  bool todos = false;  // write_todos: the counts below are its list's
+  std::int64_t todosDone = 0;
+  std::int64_t todosTotal = 0;
+  std::string todoInProgress;
+};
+
+struct Message {
+  std::string id;
+  std::string type;  // user, gemini, info, error, warning
+  bool prompt = false;
+  bool toolResult = false;
+  bool text = false;  // a gemini record with text
+  std::string promptText;
+  std::vector<ToolCall> calls;
+};
+
+struct ChatFacts {
+  std::string sessionId;
+  bool subagent = false;
+  std::string summary;
+  std::vector<Message> messages;  // in order, the last record of each id in its place
+  std::optional<foundation::Date> lastUpdated;
+};
+
+class ChatFolder {
+ public:
+  void fold(ChatFacts& facts, std::string_view line);
+
+ private:
+  JsonLineParser parser_;
+};
+
+}  // namespace gemini
+
+class GeminiSource final : public SessionSource {
+ public:
+  explicit GeminiSource(std::filesystem::path root, std::filesystem::path procRoot = "/proc");
+
+  std::string_view agent() const override;
+  const std::filesystem::path& root() const override { return root_; }
+  SourceCapabilities capabilities() const override;
+  std::vector<std::filesystem::path> watchedFolders() const override;
+  void noteChange(const std::filesystem::path& folder, std::string_view name) override;
+  void update(bool everything) override;
+  bool hasSession(const std::string& id) const override;
+  Liveness liveness(const std::string& id, ProcessLiveness& processes) const override;
+  std::vector<WidgetSnapshot::Session> rows(ProcessLiveness& processes, foundation::Date now) const override;
+  std::vector<pid_t> processes() const override;
+  std::optional<foundation::Date> changesAt(foundation::Date now) const override;
+  std::string problem() const override { return problem_; }
+  std::uint64_t bytesRead() const override;
+
+  // $GEMINI_CLI_HOME/.gemini, else ~/.gemini.
+  static std::filesystem::path defaultRoot();
+
+ private:
+  struct Chat {
+    std::filesystem::path file;
+    std::string project;  // its short id
+    AppendedLines lines;
+    gemini::ChatFacts facts;
+    foundation::Date updatedAt() const;
+  };
+  struct ProcessScan {
+    bool anySeen = false;                          // a Gemini process was seen at all
+    std::map<std::filesystem::path, std::vector<pid_t>> byFolder;  // by working folder
+  };
+  void list();
+  void read(Chat& chat);
+  void readProjects();
+  ProcessScan scan() const;
+  // The sessions judged alive now, by file.
+  std::set<std::filesystem::path> aliveNow(const ProcessScan& processes, foundation::Date now) const;
+
+  std::filesystem::path root_;
+  std::filesystem::path procRoot_;
+  bool listed_ = false;
+  bool listAgain_ = true;
+  std::set<std::filesystem::path> changed_;
+  std::map<std::filesystem::path, Chat> chats_;  // by file
+  std::set<std::filesystem::path> folders_;
+  std::map<std::string, std::filesystem::path> projectRoots_;  // by short id
+  gemini::ChatFolder folder_;
+  mutable RepositoryCache repositories_;
+  std::string problem_;
+};
+
+}  // namespace brellan::companion

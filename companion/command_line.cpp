@@ -286,6 +286,7 @@ void addServeCommand(CLI::App& app, ServeCommand& serve) {
       ->type_name("NAME")
       ->check(CLI::Validator([](const std::string& text) { return isRemoteName(text) ? "" : "expects a plain name"; }, ""));
   command.add_flag("--stdio", serve.stdio, "Speak on stdin and stdout (the only way it serves)")->required();
+  addAgentOptions(command, options.agents);
 }
 
 void runOpen(const Options& options) {
@@ -376,6 +377,7 @@ int runCommandLine(int argc, char** argv) {
     serve.settings.clock = clockOf(options);
     serve.settings.recentSeconds = options.recentHours * 3600;
     serve.settings.pinStateFile = defaultPinStateFile();
+    serve.settings.agents = agentSourcesOf(options.agents);
     if (const int code = serveStdio(serve.settings); code != 0) throw CLI::RuntimeError(code);
   });
   remotes->callback([] {

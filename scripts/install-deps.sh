@@ -42,4 +42,16 @@ if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 echo "Installing: ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
+# openssh-server is here for the remote tests, which start an sshd of their own on 127.0.0.1: installed
+# by this script, it is not started or enabled as the machine's own service (no listener on port 22).
+new_sshd=no
+if printf '%s\n' "${missing[@]}" | grep -qx openssh-server && [ ! -e /usr/sbin/policy-rc.d ]; then
+  new_sshd=yes
+  printf '#!/bin/sh\nexit 101\n' | $sudo tee /usr/sbin/policy-rc.d >/dev/null
+  $sudo chmod 755 /usr/sbin/policy-rc.d
+fi
 $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [ "$new_sshd" = yes ]; then
+  $sudo rm -f /usr/sbin/policy-rc.d
+  if command -v systemctl >/dev/null; then $sudo systemctl disable ssh.service >/dev/null 2>&1 || true; fi
+fi

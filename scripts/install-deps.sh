@@ -45,8 +45,10 @@ $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
 # openssh-server is here for the remote tests, which start an sshd of their own on 127.0.0.1: installed
 # by this script, it is not started or enabled as the machine's own service (no listener on port 22).
 new_sshd=no
-if printf '%s\n' "${missing[@]}" | grep -qx openssh-server && [ ! -e /usr/sbin/policy-rc.d ]; then
-  new_sshd=yes
+for p in "${missing[@]}"; do
+  if [ "$p" = openssh-server ] && [ ! -e /usr/sbin/policy-rc.d ]; then new_sshd=yes; fi
+done
+if [ "$new_sshd" = yes ]; then
   printf '#!/bin/sh\nexit 101\n' | $sudo tee /usr/sbin/policy-rc.d >/dev/null
   $sudo chmod 755 /usr/sbin/policy-rc.d
 fi

@@ -60,5 +60,5 @@ if [ "$new_sshd" = yes ]; then
   $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends openssh-server >/dev/null || status=$?
   $sudo rm -f /usr/sbin/policy-rc.d
   if command -v systemctl >/dev/null; then $sudo systemctl disable ssh.service >/dev/null 2>&1 || true; fi
-  exit "$status"
+  [ "$status" -eq 0 ] || exit "$status"
 fi

@@ -42,3 +42,25 @@ grep -E '^[0-9]' tests/conformance/copilot-versions.txt | while read -r version;
       "$program" --version >/dev/null 2>&1 || echo "warning: Copilot CLI $version does not start" >&2
   fi
 done
+
+# The other agents' CLIs, each pinned in its tests/conformance/<agent>-versions.txt, from npm.
+install_pinned() {  # <folder prefix> <npm package> <versions file> <program below the folder>
+  grep -E '^[0-9]' "tests/conformance/$3" | while read -r version; do
+    folder="$agents/$1-$version"
+    if [ ! -x "$folder/$4" ]; then
+      if ! command -v npm >/dev/null; then
+        echo "warning: npm is missing; $2 $version is not installed" >&2
+        continue
+      fi
+      echo "Installing $2 $version into $folder" >&2
+      mkdir -p "$folder"
+      npm install --prefix "$folder" --no-audit --no-fund --loglevel=error "$2@$version" >/dev/null ||
+        echo "warning: npm could not install $2@$version" >&2
+    fi
+  done
+}
+install_pinned claude-code @anthropic-ai/claude-code claude-code-versions.txt \
+  node_modules/@anthropic-ai/claude-code-linux-x64/claude
+install_pinned codex @openai/codex codex-versions.txt \
+  node_modules/@openai/codex-linux-x64/vendor/x86_64-unknown-linux-musl/bin/codex
+install_pinned gemini @google/gemini-cli gemini-versions.txt node_modules/@google/gemini-cli/bundle/gemini.js

@@ -1,5 +1,6 @@
 #include "views/row.h"
 
+#include "model/session_agent.h"
 #include "model/session_machine.h"
 #include "platform/ui/ui.h"
 #include "views/pin_button.h"
@@ -70,10 +71,17 @@ View Row::body(const Environment& environment) const {
                                   .lineLimit(2)
                             : View();
 
-  // A session of another machine says which one to assistive technology and the tooltip; the card
-  // itself shows the same texts as any other.
+  // Which agent the session is ("Claude Code · api"), and the machine of another machine's session,
+  // are said to assistive technology and the tooltip; the card itself shows the same texts as any other.
   View texts = VStack(HorizontalAlignment::leading, 2, {titleLine, statusLine, question});
-  if (const auto machine = machineOf(session)) texts = texts.accessibilityLabel(localizedString("On %@", {*machine}));
+  std::string notes;
+  if (const auto agent = agentNameOf(session)) {
+    notes = *agent + (session.repo.empty() ? std::string() : " \xC2\xB7 " + session.repo);
+  }
+  if (const auto machine = machineOf(session)) {
+    notes += (notes.empty() ? "" : ", ") + localizedString("On %@", {*machine});
+  }
+  if (!notes.empty()) texts = texts.accessibilityLabel(notes);
 
   return HStack(VerticalAlignment::top, 8, {
              statusBar,

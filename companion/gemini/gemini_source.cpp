@@ -253,7 +253,8 @@ void GeminiSource::noteChange(const std::filesystem::path& folder, std::string_v
     }
   }
   if (folder == root_ && !name.empty() && name != "projects.json" && name != "tmp") return;
-  if (!name.empty() && folder.filename() != "chats" && folder != root_ / "tmp" && folder != root_) return;
+  // In a project's folder only its chats/ matters (logs.json and the rest are written all the time).
+  if (!name.empty() && folder.parent_path() == root_ / "tmp" && name != "chats") return;
   listAgain_ = true;
 }
 
@@ -338,10 +339,12 @@ bool GeminiSource::hasSession(const std::string& id) const {
 GeminiSource::ProcessScan GeminiSource::scan() const {
   ProcessScan scan;
   if (chats_.empty()) return scan;
-  for (const pid_t pid : runningPids(procRoot_)) {
+  const std::vector<pid_t> pids = runningPids(procRoot_);
+  // Processes can be told apart where /proc lists any (it lists this one when it is usable at all).
+  scan.anySeen = !pids.empty();
+  for (const pid_t pid : pids) {
     const auto look = lookAtProcess(pid, procRoot_);
     if (!look || !isGeminiProcess(look->arguments)) continue;
-    scan.anySeen = true;
     scan.byFolder[look->cwd].push_back(pid);
   }
   return scan;

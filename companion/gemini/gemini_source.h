@@ -4,11 +4,11 @@
 // before replaces the earlier one; "$set" updates the metadata, "$rewindTo" drops a message and all
 // after it, "$patch" changes messages in place.
 //
-// Nothing on disk tells that a session still runs. Where Gemini processes can be seen in /proc, a
-// project's sessions are alive while a Gemini process works in the project's folder: with one such
-// process, only the project's most recently written session; with several, the as many most recent
-// ones. Where no Gemini process can be seen at all (none runs, or /proc hides them), a session counts
-// as running for geminiQuietWindowSeconds after its last write.
+// Nothing on disk tells that a session still runs. Where /proc lists processes, a project's sessions
+// are alive while a Gemini CLI process works in the project's folder: with one such process, only the
+// project's most recently written session; with several, the as many most recent ones. Where /proc
+// lists none (not mounted, or hidden), a session counts as running for geminiQuietWindowSeconds after
+// its last write.
 
 #include <filesystem>
 #include <map>
@@ -98,7 +98,7 @@ class GeminiSource final : public SessionSource {
     foundation::Date updatedAt() const;
   };
   struct ProcessScan {
-    bool anySeen = false;                          // a Gemini process was seen at all
+    bool anySeen = false;  // /proc lists processes: the check can be trusted
     std::map<std::filesystem::path, std::vector<pid_t>> byFolder;  // by working folder
   };
   void list();

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "host/desktop/agent_label.h"
 #include "host/desktop/one_line_reading.h"
+#include "model/session_agent.h"
 #include "model/session_machine.h"
 #include "platform/ui/view/color.h"
 #include "views/relative_time.h"
@@ -18,6 +18,14 @@
 
 namespace brellan::host {
 namespace {
+
+// "Claude Code · api": the agent with the repository, each left out when it is not known.
+std::string agentAndRepository(const WidgetSnapshot::Session& session) {
+  const std::string repo = readAsOneLine(session.repo);
+  const auto agent = agentNameOf(session);
+  if (!agent) return repo;
+  return repo.empty() ? readAsOneLine(*agent) : readAsOneLine(*agent) + " · " + repo;
+}
 
 std::string sessionLine(const WidgetSnapshot::Session& session, foundation::Date now) {
   // A status bar draws its tooltip whole: each of the session's texts is one bounded line.
@@ -76,9 +84,16 @@ BarSummary summarize(const Entry& entry) {
   BarSummary summary;
   summary.text = counts(snapshot);
   if (stale) summary.tooltip = "Out of date · open the app";
+  // A status bar lays its tooltip out whole: past the cap, one line tells how many more there are.
+  std::size_t listed = 0;
   for (const auto& session : snapshot.sessions) {
+    if (listed == maxTooltipSessions) {
+      summary.tooltip += "\n+" + std::to_string(snapshot.sessions.size() - listed) + " more";
+      break;
+    }
     if (!summary.tooltip.empty()) summary.tooltip += '\n';
     summary.tooltip += sessionLine(session, entry.date);
+    ++listed;
   }
   if (stale) {
     summary.cssClass = "stale";

@@ -285,14 +285,16 @@ void makeLogOnlyCommits(const fs::path& folder) {
 
 // A plain table of 100,000 rows whose status is computed on every read, at a millisecond a row: the
 // rows are written first and the column declared afterwards, as a hostile file can hold them.
+// Under the sanitizers each large allocation costs a thousand times more, so the text is shorter.
 void makeSlowDatabase(const fs::path& database) {
+  const std::string length = sanitizedBuild ? "20000" : "900000";
   makeDatabase(database,
                "CREATE TABLE todos(id INTEGER);"
                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT 100000) "
                "INSERT INTO todos(id) SELECT i FROM n;"
                "PRAGMA writable_schema=ON;"
                "UPDATE sqlite_schema SET sql = 'CREATE TABLE todos(id INTEGER, status TEXT AS "
-               "(length(printf(''%.*c'', 900000 + id % 7, ''x''))))' WHERE name = 'todos';");
+               "(length(printf(''%.*c'', " + length + " + id % 7, ''x''))))' WHERE name = 'todos';");
 }
 
 struct DatabaseRow {
@@ -532,6 +534,50 @@ TEST(HostileLockFiles, MoreLiveProcessesThanDescriptorsLeaveTheWritesAndThePress
   EXPECT_TRUE(ended.exited && ended.exitCode == 0) << describe(ended);
   EXPECT_LE(linesOf(ended.err).size(), 1u) << ended.err;
 }
+
+// ---- Workspace files ----
+
+struct WorkspaceRow {
+  const char* name;
+  std::string (*text)();
+};
+
+const WorkspaceRow workspaceRows[] = {
+    {"AMebibyteOfOpenBrackets", [] { return std::string((1u << 20) - 1, '['); }},
+    {"AMebibyteOfOpenBraces", [] { return "name: x\nsummary: " + std::string((1u << 20) - 32, '{'); }},
+    {"DeepBlockNesting", [] {
+       std::string text;
+       for (int depth = 0; text.size() < (1u << 20) - 4096; ++depth) text += std::string(static_cast<std::size_t>(depth % 400), ' ') + "- \n";
+       return text;
+     }},
+    {"ThousandsOfAliases", [] {
+       std::string text = "a: &a " + std::string(1000, 'x') + "\nname: *a\n";
+       while (text.size() < (1u << 20) - 16) text += "k" + std::to_string(text.size()) + ": *a\n";
+       return text;
+     }},
+};
+
+void PrintTo(const WorkspaceRow& row, std::ostream* out) { *out << row.name; }
+
+class HostileWorkspace : public ::testing::TestWithParam<WorkspaceRow> {};
+
+TEST_P(HostileWorkspace, CostsASmallMultipleOfItsSize) {
+  Folders folders;
+  writeBytes(folders.home.sessionState() / "a" / "workspace.yaml", GetParam().text());
+  const CompanionOutcome once = folders.run("once");
+  ASSERT_FALSE(once.timedOut) << describe(once);
+  EXPECT_EQ(once.exitCode, 0) << describe(once);
+  EXPECT_EQ(SnapshotWatch(folders.container).current().value_or(WidgetSnapshot{}).sessions.size(), 2u);
+  if (!sanitizedBuild) {
+    EXPECT_LT(once.peakKilobytes / 1024, 60) << describe(once);
+    EXPECT_LT(once.cpuSeconds, 5) << describe(once);
+  }
+  std::printf("[figure] hostile_companion.Workspace%s once_peak_mb=%ld once_cpu_s=%.2f\n", GetParam().name,
+              once.peakKilobytes / 1024, once.cpuSeconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileWorkspace, ::testing::ValuesIn(workspaceRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The limit of inotify watches ----
 

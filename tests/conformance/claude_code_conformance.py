@@ -1,0 +1,327 @@
+#!/usr/bin/env python3
+"""The real Claude Code CLI, interactive under tmux, offline against the scripted Messages API server
+(ANTHROPIC_BASE_URL), with brellan-companion following it: each scenario drives the CLI into its
+states and checks the row that `list` and `run` show at each.
+
+Everything lives in one temporary folder (HOME, CLAUDE_CONFIG_DIR, the repository, the container);
+every process started here is ended by its own id.
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+from agent_run import SKIPPED, CheckFailed, Skip, agents_folder, matches, process_alive, row_of, shell_quote, summary
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+API_KEY = "sk-ant-api03-brellan-conformance-offline-key-0123456789"
+
+
+def cli_path(version):
+    return os.path.join(agents_folder(), "claude-code-" + version, "node_modules", "@anthropic-ai",
+                        "claude-code-linux-x64", "claude")
+
+
+class ClaudeRun:
+    agent = "claude-code"
+    server_program = "messages_server.py"
+
+    def __init__(self, options, cli=None):
+        self.options = options
+        self.cli = cli or cli_path(options.version)
+        if not os.access(self.cli, os.X_OK):
+            raise Skip("Claude Code %s is not installed in %s (scripts/install-agents.sh installs it with npm)"
+                       % (options.version, agents_folder()))
+        if shutil.which("tmux") is None:
+            raise Skip("tmux is not installed (scripts/install-deps.sh installs it)")
+        self.root = tempfile.mkdtemp(prefix="brellan-%s-conformance-" % self.agent)
+        self.home = os.path.join(self.root, "home")
+        self.config = os.path.join(self.root, "claude")
+        self.work = os.path.join(self.root, "api")
+        self.container = os.path.join(self.root, "container")
+        for folder in (self.home, self.config, self.work, self.container):
+            os.makedirs(folder)
+        # The repository is named by its .git/config alone: the companion never runs git.
+        os.makedirs(os.path.join(self.work, ".git"))
+        with open(os.path.join(self.work, ".git", "config"), "w", encoding="utf-8") as file:
+            file.write('[remote "origin"]\n\turl = https://github.com/octo/api.git\n')
+        with open(os.path.join(self.config, ".claude.json"), "w", encoding="utf-8") as file:
+            json.dump({"hasCompletedOnboarding": True, "theme": "dark",
+                       "customApiKeyResponses": {"approved": [API_KEY[-20:]], "rejected": []},
+                       "projects": {self.work: {"hasTrustDialogAccepted": True, "allowedTools": []}}}, file)
+        self.processes = []
+        self.tmux_socket = "brellan-%s-%d-%s" % (self.agent, os.getpid(), options.scenario)
+        self.tmux_started = False
+        self.server = None
+        self.checks = 0
+
+    def spawn(self, command, **keywords):
+        process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, start_new_session=True, **keywords)
+        self.processes.append(process)
+        return process
+
+    def start_server(self, script):
+        path = os.path.join(self.root, "script.json")
+        with open(path, "w", encoding="utf-8") as file:
+            json.dump(script, file)
+        port_file = os.path.join(self.root, "port")
+        self.stop_file = os.path.join(self.root, "stop-server")
+        self.server = self.spawn([sys.executable, os.path.join(HERE, self.server_program), "--script", path,
+                                  "--port-file", port_file, "--log", os.path.join(self.root, "requests.log"),
+                                  "--lifetime", str(self.options.timeout + 30), "--stop-file", self.stop_file])
+        deadline = time.monotonic() + 10
+        while not os.path.exists(port_file):
+            if time.monotonic() > deadline or self.server.poll() is not None:
+                raise CheckFailed("the scripted Messages API server did not start")
+            time.sleep(0.02)
+        with open(port_file, encoding="utf-8") as file:
+            self.port = int(file.read())
+
+    def companion_options(self):
+        return ["--agents", "claude-code", "--claude-home", self.config, "--container", self.container]
+
+    def companion_env(self):
+        env = dict(os.environ)
+        env["XDG_STATE_HOME"] = os.path.join(self.root, "state")
+        return env
+
+    def start_companion(self):
+        self.spawn([self.options.companion, "run", "--no-notify", *self.companion_options()], env=self.companion_env())
+
+    def cli_env(self):
+        return {
+            "HOME": self.home,
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "CLAUDE_CONFIG_DIR": self.config,
+            "ANTHROPIC_BASE_URL": "http://127.0.0.1:%d" % self.port,
+            "ANTHROPIC_API_KEY": API_KEY,
+            "DISABLE_TELEMETRY": "1",
+            "DISABLE_AUTOUPDATER": "1",
+            "CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC": "1",
+            # Anything but the scripted server goes to a proxy that refuses it.
+            "HTTPS_PROXY": "http://127.0.0.1:9", "HTTP_PROXY": "http://127.0.0.1:9", "NO_PROXY": "127.0.0.1,localhost",
+            "TERM": "xterm-256color",
+        }
+
+    def tmux(self, *arguments, check=True):
+        return subprocess.run(["tmux", "-L", self.tmux_socket, "-f", "/dev/null", *arguments], check=check,
+                              capture_output=True, text=True)
+
+    def interactive(self):
+        exports = " ".join("%s=%s" % (key, shell_quote(value)) for key, value in sorted(self.cli_env().items()))
+        command = "env -i %s %s --permission-mode default" % (exports, shell_quote(self.cli))
+        self.tmux("new-session", "-d", "-s", "cli", "-x", "160", "-y", "50", "-c", self.work, command)
+        self.tmux("set-option", "-t", "cli", "remain-on-exit", "on")
+        self.tmux_started = True
+        self.wait_screen(r"❯|>\s", 60, "the prompt")
+        time.sleep(1)
+
+    def screen(self):
+        return self.tmux("capture-pane", "-p", "-t", "cli", check=False).stdout
+
+    def wait_screen(self, pattern, timeout=30, what=None):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if re.search(pattern, self.screen()):
+                return
+            time.sleep(0.2)
+        raise CheckFailed("the CLI's screen never showed %s; it reads:\n%s" % (what or repr(pattern), self.screen()))
+
+    def keys(self, *keys):
+        for key in keys:
+            self.tmux("send-keys", "-t", "cli", key)
+            time.sleep(0.3)
+
+    def choose_first(self, pattern, what):
+        """Picks the first choice of a dialog once it shows (a dialog takes keys a moment after it draws)."""
+        self.wait_screen(pattern, 20, what)
+        time.sleep(1.5)
+        self.keys("Enter")
+
+    def type_line(self, text):
+        self.tmux("send-keys", "-t", "cli", "-l", text)
+        time.sleep(0.5)
+        self.keys("Enter")
+
+    def session_id(self, timeout=30):
+        deadline = time.monotonic() + timeout
+        projects = os.path.join(self.config, "projects")
+        while time.monotonic() < deadline:
+            for folder, _, files in os.walk(projects):
+                if "subagents" in folder:
+                    continue
+                for name in files:
+                    if name.endswith(".jsonl"):
+                        return name[:-len(".jsonl")]
+            time.sleep(0.2)
+        raise CheckFailed("no transcript appeared in %s; the screen reads:\n%s" % (projects, self.screen()))
+
+    def cli_pid(self):
+        for name in os.listdir(os.path.join(self.config, "sessions")):
+            if name.endswith(".json"):
+                return int(name[:-len(".json")])
+        raise CheckFailed("no registry entry in sessions/")
+
+    def listed_row(self, session):
+        result = subprocess.run([self.options.companion, "list", *self.companion_options()], capture_output=True,
+                                text=True, env=self.companion_env(), timeout=30)
+        if result.returncode != 0:
+            raise CheckFailed("brellan-companion list failed: %s" % result.stderr.strip())
+        return row_of(json.loads(result.stdout), session)
+
+    def snapshot_row(self, session):
+        try:
+            with open(os.path.join(self.container, "widget-snapshot.json"), encoding="utf-8") as file:
+                return row_of(json.load(file), session)
+        except (OSError, ValueError):
+            return None
+
+    def expect(self, state, session, timeout=20, **fields):
+        self.checks += 1
+        fields.setdefault("agent", self.agent)
+        deadline = time.monotonic() + timeout
+        while True:
+            listed, snapshot = self.listed_row(session), self.snapshot_row(session)
+            if matches(listed, fields) and matches(snapshot, fields):
+                print("ok  %-40s %s" % (state, summary(listed)), flush=True)
+                return listed
+            if time.monotonic() > deadline:
+                break
+            time.sleep(0.2)
+        raise CheckFailed("%s: list shows %s, run's snapshot %s, expected %s\nfiles:\n%s\nscreen:\n%s" % (
+            state, json.dumps(listed), json.dumps(snapshot), json.dumps(fields), self.diagnostics(),
+            self.screen() if self.tmux_started else ""))
+
+    def diagnostics(self):
+        registry = ""
+        folder = os.path.join(self.config, "sessions")
+        for name in os.listdir(folder) if os.path.isdir(folder) else []:
+            with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as file:
+                registry += file.read()[:600] + "\n"
+        return registry
+
+    def close(self):
+        if self.tmux_started:
+            self.tmux("kill-server", check=False)
+        if self.server is not None:
+            open(self.stop_file, "w").close()
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                try:
+                    os.killpg(process.pid, signal.SIGTERM)
+                except OSError:
+                    pass
+        for process in self.processes:
+            try:
+                process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+        if self.options.keep:
+            print("kept in " + self.root)
+        else:
+            shutil.rmtree(self.root, ignore_errors=True)
+
+
+def permission_scenario(run):
+    """A prompt, a shell call that asks for permission, the answer, the turn's end, /exit."""
+    run.start_server({"prompts": {"build": [
+        {"tool": "Bash", "input": {"command": "touch build-output.txt", "description": "Build the project"}},
+        {"text": "Built.", "delay": 4}]}})
+    run.start_companion()
+    run.interactive()
+    run.type_line("Please build the project")
+    session = run.session_id()
+    run.expect("permission asked", session, status="needsInput", question="Allow Bash: Build the project?",
+               repo="api")
+    run.choose_first(r"Do you want to proceed", "the permission prompt")
+    run.expect("permission answered, model working", session, status="working")
+    run.expect("turn over", session, status="idle", title="Scripted title")
+    run.type_line("/exit")
+    run.expect("exited", session, status="closed")
+    return session
+
+
+def question_scenario(run):
+    """A question to the user, its answer, then the CLI killed."""
+    run.start_server({"prompts": {"colour": [
+        {"tool": "AskUserQuestion", "input": {"questions": [{
+            "question": "Which colour should the button be?", "header": "Colour", "multiSelect": False,
+            "options": [{"label": "Blue", "description": "Calm"}, {"label": "Red", "description": "Loud"}]}]}},
+        {"text": "Blue it is."}]}})
+    run.start_companion()
+    run.interactive()
+    run.type_line("Pick a colour for the button")
+    session = run.session_id()
+    run.expect("question asked", session, status="needsInput", question="Which colour should the button be?")
+    run.choose_first(r"1\. Blue", "the question's options")
+    run.expect("question answered", session, status="idle")
+    os.kill(run.cli_pid(), signal.SIGKILL)
+    run.expect("killed", session, status="closed")
+    return session
+
+
+def interrupt_scenario(run):
+    """A shell call running, then Esc: the turn ends."""
+    run.start_server({"prompts": {"sleep": [
+        {"tool": "Bash", "input": {"command": "sleep 30 && touch slept.txt", "description": "Wait half a minute"}},
+        {"text": "Slept."}]}})
+    run.start_companion()
+    run.interactive()
+    run.type_line("Please sleep for a while")
+    session = run.session_id()
+    run.expect("permission asked", session, status="needsInput")
+    run.choose_first(r"Do you want to proceed", "the permission prompt")
+    run.expect("tool running", session, status="working", activity="Wait half a minute")
+    run.keys("Escape")
+    run.expect("interrupted", session, status="idle")
+    return session
+
+
+SCENARIOS = {"permission": permission_scenario, "question": question_scenario, "interrupt": interrupt_scenario}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--companion", required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--scenario", required=True, choices=sorted(SCENARIOS))
+    parser.add_argument("--timeout", type=float, default=150)
+    parser.add_argument("--keep", action="store_true")
+    options = parser.parse_args()
+    try:
+        run = ClaudeRun(options)
+    except Skip as reason:
+        print("SKIPPED: %s" % reason, flush=True)
+        return SKIPPED
+    started = time.monotonic()
+    code = 0
+    try:
+        SCENARIOS[options.scenario](run)
+    except Skip as reason:
+        print("SKIPPED: %s" % reason, flush=True)
+        code = SKIPPED
+    except CheckFailed as failure:
+        print("FAILED: %s" % failure, flush=True)
+        code = 1
+    except Exception:  # pylint: disable=broad-except
+        traceback.print_exc()
+        code = 1
+    finally:
+        run.close()
+    print("claude-code %s %s: %d states checked in %.1f s" % (options.version, options.scenario, run.checks,
+                                                             time.monotonic() - started))
+    return code
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""The real Codex CLI offline against the scripted Responses API server (a model_providers entry in a
+temporary config.toml), with brellan-companion following it: each scenario drives the CLI into its
+states and checks the row that `list` and `run` show at each.
+"""
+
+import argparse
+import glob
+import json
+import os
+import signal
+import subprocess
+import sys
+import time
+import traceback
+
+from agent_run import SKIPPED, CheckFailed, Skip, agents_folder
+from claude_code_conformance import ClaudeRun
+
+
+def cli_path(version):
+    return os.path.join(agents_folder(), "codex-" + version, "node_modules", "@openai", "codex-linux-x64", "vendor",
+                        "x86_64-unknown-linux-musl", "bin", "codex")
+
+
+class CodexRun(ClaudeRun):
+    agent = "codex"
+    server_program = "responses_server.py"
+
+    def __init__(self, options):
+        self.options = options
+        if not os.access(cli_path(options.version), os.X_OK):
+            raise Skip("Codex CLI %s is not installed in %s (scripts/install-agents.sh installs it with npm)"
+                       % (options.version, agents_folder()))
+        ClaudeRun.__init__(self, options, cli=cli_path(options.version))
+
+    def write_config(self):
+        with open(os.path.join(self.config, "config.toml"), "w", encoding="utf-8") as file:
+            file.write('model = "gpt-5"\nmodel_provider = "fake"\n'
+                       '[model_providers.fake]\nname = "fake"\nbase_url = "http://127.0.0.1:%d/v1"\n'
+                       'wire_api = "responses"\nenv_key = "FAKE_API_KEY"\nrequest_max_retries = 0\n'
+                       'stream_max_retries = 0\n[tools.update_plan]\nenabled = true\n'
+                       '[projects."%s"]\ntrust_level = "trusted"\n' % (self.port, self.work))
+
+    def companion_options(self):
+        return ["--agents", "codex", "--codex-home", self.config, "--container", self.container]
+
+    def cli_env(self):
+        return {"HOME": self.home, "PATH": os.environ.get("PATH", "/usr/bin:/bin"), "CODEX_HOME": self.config,
+                "FAKE_API_KEY": "offline", "HTTPS_PROXY": "http://127.0.0.1:9", "HTTP_PROXY": "http://127.0.0.1:9",
+                "NO_PROXY": "127.0.0.1,localhost", "TERM": "xterm-256color"}
+
+    def exec(self, prompt):
+        process = subprocess.Popen([self.cli, "exec", "--skip-git-repo-check", prompt], cwd=self.work, env=self.cli_env(),
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                   start_new_session=True)
+        self.processes.append(process)
+        return process
+
+    def session_id(self, timeout=30):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            files = glob.glob(os.path.join(self.config, "sessions", "*", "*", "*", "rollout-*.jsonl"))
+            if files:
+                with open(files[0], encoding="utf-8") as file:
+                    first = file.readline()
+                if first.endswith("\n"):
+                    return json.loads(first)["payload"]["id"]
+            time.sleep(0.2)
+        raise CheckFailed("no rollout appeared")
+
+    def diagnostics(self):
+        text = ""
+        for path in glob.glob(os.path.join(self.config, "sessions", "*", "*", "*", "rollout-*.jsonl")):
+            with open(path, encoding="utf-8", errors="replace") as file:
+                text += "".join(line[:300] + "\n" for line in file.readlines()[-6:])
+        with open("/proc/locks", encoding="utf-8") as file:
+            text += "locks: %d lines\n" % len(file.readlines())
+        return text
+
+
+def plan_scenario(run):
+    """codex exec: a plan made, a command run while the model works, the run's end."""
+    run.start_server({"prompts": {"invoices": [
+        {"tool": "update_plan", "arguments": {"plan": [{"step": "Read the invoices", "status": "completed"},
+                                                       {"step": "Fix the totals", "status": "in_progress"}]}},
+        {"tool": "exec_command", "arguments": {"cmd": "sleep 6", "justification": "Wait for the build"}},
+        {"text": "Fixed.", "delay": 1}]}})
+    run.write_config()
+    run.start_companion()
+    process = run.exec("Fix the invoices")
+    session = run.session_id()
+    run.expect("plan made, command running", session, status="working", done=1, total=2,
+               activity="Fix the totals", title="Fix the invoices")
+    try:
+        output = process.communicate(timeout=60)[0]
+    except subprocess.TimeoutExpired:
+        raise CheckFailed("codex exec did not end")
+    if process.returncode != 0:
+        raise CheckFailed("codex exec failed: %s" % output.decode(errors="replace")[-2000:])
+    run.expect("exec ended: the writer lock released", session, status="closed")
+    return session
+
+
+def kill_scenario(run):
+    """codex exec killed mid-turn: no process holds the lock any more."""
+    run.start_server({"prompts": {"slow": [{"text": "Slow answer.", "delay": 60}]}})
+    run.write_config()
+    run.start_companion()
+    process = run.exec("A slow question")
+    session = run.session_id()
+    run.expect("turn started", session, status="working", title="A slow question")
+    os.killpg(process.pid, signal.SIGKILL)
+    run.expect("killed", session, status="closed")
+    return session
+
+
+SCENARIOS = {"plan": plan_scenario, "kill": kill_scenario}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--companion", required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--scenario", required=True, choices=sorted(SCENARIOS))
+    parser.add_argument("--timeout", type=float, default=150)
+    parser.add_argument("--keep", action="store_true")
+    options = parser.parse_args()
+    try:
+        run = CodexRun(options)
+    except Skip as reason:
+        print("SKIPPED: %s" % reason, flush=True)
+        return SKIPPED
+    started = time.monotonic()
+    code = 0
+    try:
+        SCENARIOS[options.scenario](run)
+    except CheckFailed as failure:
+        print("FAILED: %s" % failure, flush=True)
+        code = 1
+    except Exception:  # pylint: disable=broad-except
+        traceback.print_exc()
+        code = 1
+    finally:
+        run.close()
+    print("codex %s %s: %d states checked in %.1f s" % (options.version, options.scenario, run.checks,
+                                                       time.monotonic() - started))
+    return code
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""The real Gemini CLI offline against the scripted Gemini API server (its base-URL setting), with
+brellan-companion following it: each scenario drives the CLI into its states and checks the row
+that `list` and `run` show at each.
+"""
+
+import argparse
+import glob
+import json
+import os
+import signal
+import subprocess
+import sys
+import time
+import traceback
+
+from agent_run import SKIPPED, CheckFailed, Skip, agents_folder
+from claude_code_conformance import ClaudeRun
+
+
+def bundle_path(version):
+    return os.path.join(agents_folder(), "gemini-" + version, "node_modules", "@google", "gemini-cli", "bundle", "gemini.js")
+
+
+class GeminiRun(ClaudeRun):
+    agent = "gemini"
+    server_program = "gemini_server.py"
+
+    def __init__(self, options):
+        self.options = options
+        if not os.path.exists(bundle_path(options.version)):
+            raise Skip("Gemini CLI %s is not installed in %s (scripts/install-agents.sh installs it with npm)"
+                       % (options.version, agents_folder()))
+        node = subprocess.run(["node", "--version"], capture_output=True, text=True) if shutil_which("node") else None
+        if node is None or node.returncode != 0:
+            raise Skip("node is not installed (scripts/install-deps.sh installs it)")
+        ClaudeRun.__init__(self, options, cli="/bin/true")
+        self.gemini_home = os.path.join(self.home, ".gemini")
+        os.makedirs(self.gemini_home)
+        with open(os.path.join(self.gemini_home, "settings.json"), "w", encoding="utf-8") as file:
+            json.dump({"security": {"auth": {"selectedType": "gemini-api-key"}, "folderTrust": {"enabled": False}},
+                       "privacy": {"usageStatisticsEnabled": False}, "general": {"disableAutoUpdate": True}}, file)
+
+    def companion_options(self):
+        return ["--agents", "gemini", "--gemini-home", self.gemini_home, "--container", self.container]
+
+    def cli_env(self):
+        return {"HOME": self.home, "PATH": os.environ.get("PATH", "/usr/bin:/bin"), "GEMINI_CLI_HOME": self.home,
+                "GOOGLE_GEMINI_BASE_URL": "http://127.0.0.1:%d" % self.port, "GEMINI_API_KEY": "offline",
+                "HTTPS_PROXY": "http://127.0.0.1:9", "HTTP_PROXY": "http://127.0.0.1:9",
+                "NO_PROXY": "127.0.0.1,localhost", "TERM": "xterm-256color"}
+
+    def headless(self, prompt):
+        process = subprocess.Popen(["node", bundle_path(self.options.version), "-m", "gemini-2.5-pro", "-p", prompt],
+                                   cwd=self.work, env=self.cli_env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT, start_new_session=True)
+        self.processes.append(process)
+        return process
+
+    def session_id(self, timeout=40):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            for path in glob.glob(os.path.join(self.gemini_home, "tmp", "*", "chats", "session-*.jsonl")):
+                with open(path, encoding="utf-8") as file:
+                    first = file.readline()
+                if first.endswith("\n"):
+                    return json.loads(first)["sessionId"]
+            time.sleep(0.2)
+        raise CheckFailed("no session file appeared under %s" % self.gemini_home)
+
+    def diagnostics(self):
+        text = ""
+        for path in glob.glob(os.path.join(self.gemini_home, "tmp", "*", "chats", "session-*.jsonl")):
+            with open(path, encoding="utf-8", errors="replace") as file:
+                text += "".join(line[:300] + "\n" for line in file.readlines()[-6:])
+        return text
+
+
+def shutil_which(name):
+    import shutil
+    return shutil.which(name)
+
+
+def prompt_scenario(run):
+    """A headless prompt: working while its answer comes, closed once the process has ended."""
+    run.start_server({"prompts": {"docs": [{"text": "The docs are tidy.", "delay": 8}]}})
+    run.start_companion()
+    process = run.headless("Tidy the docs")
+    session = run.session_id()
+    run.expect("prompt sent, model working", session, status="working", title="Tidy the docs", repo="api", timeout=30)
+    try:
+        output = process.communicate(timeout=60)[0]
+    except subprocess.TimeoutExpired:
+        raise CheckFailed("gemini -p did not end")
+    if process.returncode != 0:
+        raise CheckFailed("gemini -p failed: %s" % output.decode(errors="replace")[-2000:])
+    run.expect("ended", session, status="closed")
+    return session
+
+
+def kill_scenario(run):
+    """A headless prompt killed while the model works."""
+    run.start_server({"prompts": {"slow": [{"text": "Slow.", "delay": 60}]}})
+    run.start_companion()
+    process = run.headless("A slow question")
+    session = run.session_id()
+    run.expect("working", session, status="working", timeout=30)
+    os.killpg(process.pid, signal.SIGKILL)
+    run.expect("killed", session, status="closed")
+    return session
+
+
+SCENARIOS = {"prompt": prompt_scenario, "kill": kill_scenario}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--companion", required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--scenario", required=True, choices=sorted(SCENARIOS))
+    parser.add_argument("--timeout", type=float, default=150)
+    parser.add_argument("--keep", action="store_true")
+    options = parser.parse_args()
+    try:
+        run = GeminiRun(options)
+    except Skip as reason:
+        print("SKIPPED: %s" % reason, flush=True)
+        return SKIPPED
+    started = time.monotonic()
+    code = 0
+    try:
+        SCENARIOS[options.scenario](run)
+    except CheckFailed as failure:
+        print("FAILED: %s" % failure, flush=True)
+        code = 1
+    except Exception:  # pylint: disable=broad-except
+        traceback.print_exc()
+        code = 1
+    finally:
+        run.close()
+    print("gemini %s %s: %d states checked in %.1f s" % (options.version, options.scenario, run.checks,
+                                                        time.monotonic() - started))
+    return code
+
+
+if __name__ == "__main__":
+    sys.exit(main())

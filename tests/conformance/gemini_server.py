@@ -1,0 +1,137 @@
+#!/usr/bin/env python3
+"""A scripted server of the Gemini API (streamGenerateContent as server-sent events, and
+generateContent) on 127.0.0.1, on a port the system picks, for driving the real Gemini CLI in tests.
+
+A script is {"prompts": {"KEY": [STEP, ...]}}. The last user content whose text holds a KEY chooses
+that prompt's steps; the number of model contents after it is the index of the step. A STEP is
+{"tool": NAME, "arguments": {...}} or {"text": "..."}, and may add "delay": SECONDS. Past the last
+step, and for a request that matches nothing, the answer is "Done.".
+
+The server writes its port to --port-file, logs each request to --log, and stops by itself after
+--lifetime seconds or once --stop-file exists. Standard library only.
+"""
+
+import argparse
+import http.server
+import json
+import os
+import socketserver
+import sys
+import threading
+import time
+
+
+def text_of(parts):
+    return " ".join(part.get("text", "") for part in parts or [] if isinstance(part, dict))
+
+
+def step_for(script, contents):
+    chosen = None
+    for index, content in enumerate(contents):
+        if content.get("role") == "user":
+            text = text_of(content.get("parts"))
+            for key, steps in script.get("prompts", {}).items():
+                if key in text:
+                    chosen = (index, steps)
+    if chosen is None:
+        return {"text": "Done."}
+    index, steps = chosen
+    answered = sum(1 for content in contents[index + 1:] if content.get("role") == "model")
+    return steps[answered] if answered < len(steps) else {"text": "Done."}
+
+
+def answer(step):
+    if "tool" in step:
+        part = {"functionCall": {"name": step["tool"], "args": step.get("arguments", {})}}
+    else:
+        part = {"text": step.get("text", "Done.")}
+    return {"candidates": [{"content": {"role": "model", "parts": [part]}, "finishReason": "STOP", "index": 0}],
+            "usageMetadata": {"promptTokenCount": 10, "candidatesTokenCount": 5, "totalTokenCount": 15}}
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *arguments):
+        pass
+
+    def reply_json(self, value):
+        body = json.dumps(value).encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        self.reply_json({"models": []})
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        try:
+            request = json.loads(self.rfile.read(length) or b"{}") if length else {}
+        except ValueError:
+            request = {}
+        path = self.path.split("?")[0]
+        contents = request.get("contents", [])
+        if path.endswith(":countTokens"):
+            self.reply_json({"totalTokens": 10})
+            return
+        tools = request.get("tools") or []
+        if path.endswith(":generateContent") or not tools:
+            # The CLI's helper requests (routing, summaries, titles) want a short JSON or text answer.
+            step = {"text": json.dumps({"reasoning": "scripted", "model_choice": "flash"})
+                    if "responseSchema" in json.dumps(request.get("generationConfig", {})) else "Scripted summary"}
+        else:
+            step = step_for(self.server.script, contents)
+        if self.server.log:
+            with open(self.server.log, "a", encoding="utf-8") as file:
+                file.write(json.dumps({"path": self.path, "contents": len(contents), "tools": len(tools), "step": step}) + "\n")
+        if step.get("delay"):
+            time.sleep(step["delay"])
+        if path.endswith(":generateContent"):
+            self.reply_json(answer(step))
+            return
+        self.send_response(200)
+        self.send_header("Content-Type", "text/event-stream")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        try:
+            self.wfile.write(("data: %s\r\n\r\n" % json.dumps(answer(step))).encode())
+            self.wfile.flush()
+        except OSError:
+            pass
+        self.close_connection = True
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--script", required=True)
+    parser.add_argument("--port-file", required=True)
+    parser.add_argument("--log")
+    parser.add_argument("--lifetime", type=float, default=600)
+    parser.add_argument("--stop-file")
+    options = parser.parse_args()
+    with open(options.script, encoding="utf-8") as file:
+        script = json.load(file)
+    server = Server(("127.0.0.1", 0), Handler)
+    server.script = script
+    server.log = options.log
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    temporary = options.port_file + ".new"
+    with open(temporary, "w", encoding="utf-8") as file:
+        file.write(str(server.server_address[1]))
+    os.rename(temporary, options.port_file)
+    deadline = time.monotonic() + options.lifetime
+    while time.monotonic() < deadline and not (options.stop_file and os.path.exists(options.stop_file)):
+        time.sleep(0.2)
+    server.shutdown()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -87,6 +87,9 @@ TEST(Isolation, PangoShapesTheMarksAndACutTextClosesItsIsolateBeforeTheEllipsis)
       {"whole, cut", hebrew, {{0, hebrew.size()}}, 40, std::string(pdi) + ellipsis},
       {"argument, cut", "\xC2\xB7 " + latin, {{3, 3 + latin.size()}}, 60, std::string(pdi) + ellipsis},
       {"not isolated, cut", latin, {}, 60, ellipsis},
+      // Only the start of a title of megabytes reaches the engine, marked as the whole would be.
+      {"whole, megabytes, cut", std::string(1 << 20, 'a'), {{0, 1 << 20}}, 200, std::string(pdi) + ellipsis},
+      {"argument past the start", std::string(1 << 20, 'a') + "b", {{1 << 20, (1 << 20) + 1}}, 200, ellipsis},
   };
   for (const Case& c : cases) {
     TextRequest request;

@@ -192,13 +192,13 @@ std::size_t charactersPerLine(const TextRequest& request) {
   return std::max<std::size_t>(1, static_cast<std::size_t>(fitting));
 }
 
-ShownPart shownPart(const TextRequest& request) {
+// `text` is the request's, with its isolate marks in place.
+ShownPart shownPart(const TextRequest& request, const std::string& text) {
   const int lines = std::max(1, request.lineLimit.value_or(maxLinesWithoutLimit));
   const bool oneLine = lines == 1;
   // Unwrapped (no width), a paragraph is one line; wrapped, the lines may all come from one paragraph.
   const std::size_t perLine = charactersPerLine(request);
   const std::size_t maxCharacters = request.width ? static_cast<std::size_t>(lines) * perLine : perLine;
-  const std::string& text = request.text;
   ShownPart part;
   std::size_t characters = 0;  // in the text (wrapped) or in the paragraph (unwrapped)
   int paragraphs = 1;
@@ -233,6 +233,24 @@ ShownPart shownPart(const TextRequest& request) {
   return part;
 }
 
+// The request's text with its isolate marks, as far as shownPart can read it: a wrapped or one-line text
+// is read no further than its first characters (each mark counts as one, as it did in the text), so a
+// title of megabytes is not copied whole to be marked.
+std::string markedText(const TextRequest& request) {
+  const int lines = std::max(1, request.lineLimit.value_or(maxLinesWithoutLimit));
+  if (!request.width && lines != 1) return withIsolateMarks(request.text, request.isolates);
+  const std::size_t perLine = charactersPerLine(request);
+  const std::size_t readable = (request.width ? static_cast<std::size_t>(lines) * perLine : perLine) + 1;
+  std::size_t characters = 0;
+  std::size_t end = 0;
+  for (; end < request.text.size(); ++end) {
+    const bool startsCharacter = (static_cast<unsigned char>(request.text[end]) & 0xC0) != 0x80;
+    if (startsCharacter && characters++ == readable) break;
+  }
+  if (end == request.text.size()) return withIsolateMarks(request.text, request.isolates);
+  return withIsolateMarks(request.text.substr(0, end), request.isolates);
+}
+
 }  // namespace
 
 struct PangoTextLayout::Impl {
@@ -249,10 +267,9 @@ struct PangoTextLayout::Impl {
 
 PangoTextLayout::~PangoTextLayout() = default;
 
-PreparedText PangoTextLayout::prepare(const TextRequest& unmarked) {
-  TextRequest unchecked = unmarked;
-  unchecked.text = withIsolateMarks(unmarked.text, unmarked.isolates);
-  ShownPart shown = shownPart(unchecked);
+PreparedText PangoTextLayout::prepare(const TextRequest& unchecked) {
+  ShownPart shown =
+      unchecked.isolates.empty() ? shownPart(unchecked, unchecked.text) : shownPart(unchecked, markedText(unchecked));
   PreparedText prepared;
   prepared.request.text = displayableText(std::move(shown.text));
   prepared.request.font = unchecked.font;

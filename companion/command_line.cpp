@@ -20,6 +20,7 @@
 #include "companion/run_lock.h"
 #include "companion/pin_state.h"
 #include "companion/remote/remote_machines.h"
+#include "companion/remote/remote_status.h"
 #include "companion/remote/remote_stream.h"
 #include "companion/remote/remote_commands.h"
 #include "companion/remote/serve_stdio.h"
@@ -285,6 +286,7 @@ void addServeCommand(CLI::App& app, ServeCommand& serve) {
       ->type_name("NAME")
       ->check(CLI::Validator([](const std::string& text) { return isRemoteName(text) ? "" : "expects a plain name"; }, ""));
   command.add_flag("--stdio", serve.stdio, "Speak on stdin and stdout (the only way it serves)")->required();
+  addAgentOptions(command, options.agents);
 }
 
 void runOpen(const Options& options) {
@@ -304,16 +306,19 @@ void runOpen(const Options& options) {
   if (const int status = openCompanion(request); status != 0) throw CLI::RuntimeError(status);
 }
 
-// Where the companion reads and writes, as this user's environment resolves them.
-std::string folderNotes() {
+std::string copilotFolderNote() {
   Options defaults;
   CLI::App scratch;
   addOptions(scratch, defaults);
   const std::filesystem::path copilot = copilotHomeOf(defaults);
-  const auto container = foundation::AppGroupContainer().url();
   return "Reads the Copilot folder: $COPILOT_HOME, else ~/.copilot (here: " +
-         (copilot.empty() ? std::string("none, no home folder") : copilot.string()) +
-         ")\nWrites the shared container: $XDG_DATA_HOME/" + foundation::defaultAppGroupIdentifier() +
+         (copilot.empty() ? std::string("none, no home folder") : copilot.string()) + ")";
+}
+
+// Where the companion reads and writes, as this user's environment resolves them.
+std::string folderNotes() {
+  const auto container = foundation::AppGroupContainer().url();
+  return copilotFolderNote() + "\nWrites the shared container: $XDG_DATA_HOME/" + foundation::defaultAppGroupIdentifier() +
          ", else ~/.local/share/" + foundation::defaultAppGroupIdentifier() + " (here: " +
          (container ? container->string() : std::string("none, no home folder")) + ")";
 }
@@ -354,8 +359,17 @@ int runCommandLine(int argc, char** argv) {
   ServeCommand serve;
   addServeCommand(app, serve);
   CLI::App* remotes = app.add_subcommand("remotes", "List the remote machines run follows, with their state");
-  describe(*serve.command, "ssh -T build1 brellan-companion serve --stdio");
-  describe(*remotes, "brellan-companion remotes");
+  serve.command->footer([] {
+    return copilotFolderNote() +
+           "\nWrites no snapshot: each change is one JSON line on stdout; a pin press read on stdin is saved in this "
+           "machine's pin state\n\nExample: ssh -T build1 brellan-companion serve --stdio";
+  });
+  remotes->footer([] {
+    const auto status = remoteStatusFile();
+    return "Reads the [remote NAME] sections of " + defaultCompanionSettingsFile() + " and the states run wrote to " +
+           (status ? status->string() : std::string("(no runtime or state folder)")) +
+           "\n\nExample: brellan-companion remotes";
+  });
   run->callback([&] { runFollow(runOptions); });
   serve.command->callback([&] {
     Options& options = serve.options;
@@ -363,6 +377,7 @@ int runCommandLine(int argc, char** argv) {
     serve.settings.clock = clockOf(options);
     serve.settings.recentSeconds = options.recentHours * 3600;
     serve.settings.pinStateFile = defaultPinStateFile();
+    serve.settings.agents = agentSourcesOf(options.agents);
     if (const int code = serveStdio(serve.settings); code != 0) throw CLI::RuntimeError(code);
   });
   remotes->callback([] {

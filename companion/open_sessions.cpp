@@ -30,6 +30,18 @@ struct CloseFolder {
   void operator()(DIR* folder) const { ::closedir(folder); }
 };
 
+// Whether a running process with that pid may be a Copilot CLI: a pid reused by another program
+// (long after a killed CLI left its entry behind) must not keep the session open. Its program is
+// the CLI's native one ("copilot"; it names its main thread "MainThread", so the process name
+// tells nothing) or, for a CLI run as a script, node. A process that cannot be looked at (ended,
+// or another user's) is left to the liveness check.
+bool mayBeCopilot(pid_t pid) {
+  std::error_code error;
+  const std::string program =
+      std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).filename().string();
+  return error || program.starts_with("copilot") || program.starts_with("node");
+}
+
 }  // namespace
 
 std::optional<CliProcess> cliProcessOfLogName(std::string_view fileName) {
@@ -85,7 +97,9 @@ std::map<std::string, pid_t> readOpenSessionHolders(const std::filesystem::path&
   while (const dirent* entry = ::readdir(logs.get())) {
     if (const auto process = cliProcessOfLogName(entry->d_name)) processes.push_back(*process);
   }
-  return openSessionHolders(opened, std::move(processes));
+  auto holders = openSessionHolders(opened, std::move(processes));
+  std::erase_if(holders, [](const auto& holder) { return !mayBeCopilot(holder.second); });
+  return holders;
 }
 
 }  // namespace brellan::companion

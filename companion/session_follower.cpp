@@ -260,7 +260,7 @@ void SessionFollower::watchContainer() {
   // Presses come first: past the limit of watches, a session gives its watch up and is looked at
   // by the periodic stat instead.
   const auto given = std::prev(sessionWatches_.end());
-  polledSessions_[given->first] = pollStamp(given->first);
+  polledSessions_[given->first] = std::string();  // read again at the first look: events may be lost meanwhile
   ::inotify_rm_watch(notify_, given->second);
   watches_.erase(given->second);
   sessionWatches_.erase(given);

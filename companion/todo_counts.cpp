@@ -12,8 +12,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,11 +21,10 @@ namespace {
 
 // Bounds of one read. A real to-do list has tens of rows, each a few hundred bytes.
 constexpr int maxValueBytes = 1000000;
-constexpr const char* cacheKibibytes = "-256";
 // Steps of SQLite's machine between two looks at the clock, and the time a read may take: a real
 // list of tens of rows takes well under a millisecond, and one step can cost a millisecond (a
 // column computed on every row). Pending signals are looked at only once a read is slow.
-constexpr int stepsPerCheck = 100;
+constexpr int stepsPerCheck = 10;
 constexpr auto readBudget = std::chrono::milliseconds(250);
 constexpr auto slowRead = std::chrono::milliseconds(10);
 
@@ -246,49 +243,27 @@ Connection openBounded(const std::filesystem::path& database) {
   // nothing: no writer ever waits for us (a read that races a write fails or counts a moment's
   // state, and the write's own events read it again). The connection lives for one read, so its
   // memory of the file is never stale.
-  const std::string cache = std::string("PRAGMA cache_size=") + cacheKibibytes;
-  if (!execute(db, "PRAGMA locking_mode=EXCLUSIVE") || !execute(db, cache.c_str()) ||
-      !execute(db, "PRAGMA temp_store=MEMORY") || !execute(db, "PRAGMA mmap_size=0")) {
-    return nullptr;
-  }
+  // The page cache stays at SQLite's default bound (2 MB); temporary files, which a count of one
+  // table never needs, cannot be made (the file system refuses them).
+  if (!execute(db, "PRAGMA locking_mode=EXCLUSIVE")) return nullptr;
   return connection;
 }
 
-// `todos` is a plain table on which no trigger is declared: anything else is refused unread.
-bool isPlainTable(sqlite3* db) {
-  const Statement check = prepare(db,
-                                  "SELECT type, name, sql FROM sqlite_schema "
-                                  "WHERE name = 'todos' COLLATE NOCASE OR tbl_name = 'todos' COLLATE NOCASE "
-                                  "OR type = 'trigger'");
-  if (!check) return false;
-  bool table = false;
-  int step;
-  while ((step = sqlite3_step(check.get())) == SQLITE_ROW) {
-    const auto text = [&](int column) {
-      const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), column));
-      return std::string_view(value == nullptr ? "" : value);
-    };
-    if (text(0) == "index") continue;
-    if (text(0) != "table" || text(1) != "todos" || text(2).starts_with("CREATE VIRTUAL")) return false;
-    table = true;
-  }
-  return step == SQLITE_DONE && table;
-}
-
-// The title of the row "in_progress" changed last, in the same read transaction as the counts.
-std::string inProgressTitle(sqlite3* db) {
-  const Statement query = prepare(db,
-                                  "SELECT title FROM todos WHERE status = 'in_progress' "
-                                  "ORDER BY updated_at DESC LIMIT 1");
-  std::string title;
-  if (query && sqlite3_step(query.get()) == SQLITE_ROW && sqlite3_column_type(query.get(), 0) == SQLITE_TEXT) {
-    const auto* text = sqlite3_column_text(query.get(), 0);
-    const int bytes = sqlite3_column_bytes(query.get(), 0);
-    // More than a row's activity could ever show is not copied.
-    title.assign(reinterpret_cast<const char*>(text), static_cast<std::size_t>(std::min(bytes, 4096)));
-  }
-  return title;
-}
+// One statement: the check that `todos` is a plain table on which no trigger is declared (anything
+// else is counted as nothing), then the count of at most 100,000 rows.
+constexpr const char* countQuery =
+    "SELECT (SELECT count(*) FROM sqlite_schema WHERE "
+    "(name = 'todos' COLLATE NOCASE AND (type <> 'table' OR name <> 'todos' OR sql LIKE 'CREATE VIRTUAL%')) "
+    "OR (tbl_name = 'todos' COLLATE NOCASE AND type = 'trigger')), "
+    "count(*) FILTER (WHERE status = 'done'), count(*), "
+    "(SELECT substr(title, 1, 4096) FROM todos WHERE status = 'in_progress' ORDER BY updated_at DESC LIMIT 1) "
+    "FROM (SELECT status FROM todos LIMIT 100000)";
+// The same without the title, for a table that lacks its columns.
+constexpr const char* countOnlyQuery =
+    "SELECT (SELECT count(*) FROM sqlite_schema WHERE "
+    "(name = 'todos' COLLATE NOCASE AND (type <> 'table' OR name <> 'todos' OR sql LIKE 'CREATE VIRTUAL%')) "
+    "OR (tbl_name = 'todos' COLLATE NOCASE AND type = 'trigger')), "
+    "count(*) FILTER (WHERE status = 'done'), count(*), NULL FROM (SELECT status FROM todos LIMIT 100000)";
 
 TodoFilesStamp::File stampOf(const char* name) {
   TodoFilesStamp::File file;
@@ -336,23 +311,22 @@ TodoCounter::Outcome TodoCounter::read(const std::filesystem::path& database, To
   sqlite3* db = connection.get();
   Budget budget;
   sqlite3_progress_handler(db, stepsPerCheck, checkBudget, &budget);
-  // One read transaction for the check and the count, so both see one state of the file.
-  if (!execute(db, "BEGIN")) return Outcome::notNow;
+  // One statement, so one read transaction: the check, the counts and the title of the row
+  // "in_progress" changed last all see one state of the file.
   Outcome outcome = Outcome::refused;
-  if (isPlainTable(db)) {
-    const Statement query = prepare(db,
-                                    "SELECT count(*) FILTER (WHERE status = 'done'), count(*) "
-                                    "FROM (SELECT status FROM todos LIMIT 100000)");
-    if (query && sqlite3_step(query.get()) == SQLITE_ROW) {
-      counts = TodoCounts{sqlite3_column_int64(query.get(), 0), sqlite3_column_int64(query.get(), 1), {}};
-      outcome = Outcome::counted;
+  Statement query = prepare(db, countQuery);
+  if (!query) query = prepare(db, countOnlyQuery);
+  if (query && sqlite3_step(query.get()) == SQLITE_ROW && sqlite3_column_int64(query.get(), 0) == 0) {
+    counts = TodoCounts{sqlite3_column_int64(query.get(), 1), sqlite3_column_int64(query.get(), 2), {}};
+    if (sqlite3_column_type(query.get(), 3) == SQLITE_TEXT) {
+      const auto* text = sqlite3_column_text(query.get(), 3);
+      counts.inProgressTitle.assign(reinterpret_cast<const char*>(text),
+                                    static_cast<std::size_t>(sqlite3_column_bytes(query.get(), 3)));
     }
-    if (outcome == Outcome::counted) counts.inProgressTitle = inProgressTitle(db);
+    outcome = Outcome::counted;
   }
   const int error = sqlite3_extended_errcode(db);
   stopped_ = budget.stopped;
-  if (std::getenv("BRELLAN_TODO_DEBUG")) std::fprintf(stderr, "todo read %s: %d %s\n", database.c_str(), error, sqlite3_errmsg(db));
-  execute(db, "COMMIT");
   if (outcome == Outcome::counted) return outcome;
   counts = {};
   // A writer's moment (busy, a hot journal to roll back, a cut read) or a stop: try again later.

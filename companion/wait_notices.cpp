@@ -1,5 +1,7 @@
 #include "companion/wait_notices.h"
 
+#include "model/session_machine.h"
+
 namespace brellan::companion {
 
 std::vector<WaitNotice> WaitTransitions::next(const std::vector<WidgetSnapshot::Session>& sessions) {
@@ -9,7 +11,9 @@ std::vector<WaitNotice> WaitTransitions::next(const std::vector<WidgetSnapshot::
     if (session.status != "needsInput") continue;
     if (!waiting.insert(session.id).second) continue;  // an id listed twice tells once
     if (primed_ && !waiting_.count(session.id)) {
-      notices.push_back(WaitNotice{session.id, noticeLine(session.title),
+      // A session of another machine says which: the user has to go there to answer it.
+      const auto machine = machineOf(session);
+      notices.push_back(WaitNotice{session.id, noticeLine(session.title) + (machine ? " · on " + noticeLine(*machine, 64) : ""),
                                    noticeLine(session.question.value_or(session.activity))});
     }
   }

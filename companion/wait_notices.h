@@ -12,7 +12,7 @@ namespace brellan::companion {
 
 struct WaitNotice {
   std::string sessionID;
-  std::string summary;  // the session's title
+  std::string summary;  // the session's title (and "· on NAME" for another machine's session)
   std::string body;     // its question, else its activity; plain text
 };
 

@@ -59,10 +59,15 @@ class RootScalars : public YAML::EventHandler {
     if (depth_ != 1 || !rootIsMapping_) return;
     if (atKey_) {
       key_ = std::move(scalar);
-    } else if (key_) {
+    } else if (key_ && isWanted(*key_)) {
+      // Only the keys read are kept: thousands of others, each an alias of a long scalar, cost nothing.
       values_.try_emplace(*key_, scalar.value_or(std::string()));
     }
     atKey_ = !atKey_;
+  }
+
+  static bool isWanted(const std::string& key) {
+    return key == "name" || key == "summary" || key == "repository" || key == "git_root" || key == "cwd";
   }
 
   int depth_ = 0;
@@ -72,6 +77,23 @@ class RootScalars : public YAML::EventHandler {
   std::map<std::string, std::string> values_;
   std::map<YAML::anchor_t, std::string> anchoredScalars_;
 };
+
+// yaml-cpp's scanner keeps a few hundred bytes of state for every flow collection left open, so a
+// mebibyte of "[" cost 250 MB. No workspace file nests flow collections; a text whose brackets and
+// braces open deeper than this (counted crudely, quotes and all) is refused before it is parsed.
+constexpr int maxFlowDepth = 32;
+
+bool nestsTooDeep(std::string_view text) {
+  int depth = 0;
+  for (const char c : text) {
+    if (c == '[' || c == '{') {
+      if (++depth > maxFlowDepth) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -83,6 +105,7 @@ WorkspaceFacts readWorkspaceFile(const std::filesystem::path& file) {
 }
 
 WorkspaceFacts parseWorkspace(const std::string& text) {
+  if (nestsTooDeep(text)) return {};
   try {
     std::istringstream input(text);
     YAML::Parser parser(input);

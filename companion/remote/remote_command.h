@@ -1,7 +1,8 @@
 #pragma once
 // A remote's command as a child process: its stdin, stdout and stderr on pipes of ours (non-blocking,
-// closed on exec), in a process group of its own so that stopping it stops what it started, with no
-// shell in between and the signal mask and dispositions a fresh program expects.
+// closed on exec), in a session (and process group) of its own so that stopping it stops what it
+// started and it has no terminal to prompt on, with no shell in between and the signal mask and
+// dispositions a fresh program expects.
 
 #include <sys/types.h>
 

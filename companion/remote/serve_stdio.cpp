@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "companion/copilot_folder.h"
+#include "companion/core/source_follower.h"
 #include "companion/folder_snapshot.h"
 #include "companion/pin_state.h"
 #include "companion/remote/line_splitter.h"
@@ -50,7 +51,7 @@ bool followable(int fd) {
 
 class Server {
  public:
-  explicit Server(const ServeOptions& options)
+  explicit Server(ServeOptions& options)
       : options_(options),
         machine_(options.machine.empty() ? hostName() : options.machine),
         folder_(options.copilotHome),
@@ -72,10 +73,25 @@ class Server {
     if (!followable(options_.input)) {
       // Input that cannot be followed (a file, /dev/null) is read to its end at once: the presses it
       // holds are applied, one line tells the state, and the stream ends with the input.
-      readPresses(false);
       folder_.rescan();
-      send(snapshotOf(folder_, pins(), ListingRules{options_.clock->now(), options_.recentSeconds}));
+      options_.agents.update(false, std::cerr);
+      readPresses(false);
+      const ListingRules rules{options_.clock->now(), options_.recentSeconds};
+      const std::set<std::string> pinned = pins();
+      WidgetSnapshot snapshot = snapshotOf(folder_, pinned, rules);
+      mergeSourceRows(snapshot, options_.agents, pinned, rules);
+      send(snapshot);
       return 0;
+    }
+    // The other agents, followed as run follows them.
+    SourceFollower agents(options_.agents, options_.clock, std::cerr);
+    if (!options_.agents.empty() && agents.descriptor() >= 0) {
+      agents.start();
+      settings.inputs.push_back(LoopInput{agents.descriptor(), [&agents] {
+                                            return agents.ready() ? InputResult::rowsChanged : InputResult::nothing;
+                                          }});
+      settings.addAgentRows = [this](WidgetSnapshot& snapshot, const std::set<std::string>& pinned,
+                                     const ListingRules& rules) { mergeSourceRows(snapshot, options_.agents, pinned, rules); };
     }
     ::fcntl(options_.input, F_SETFL, ::fcntl(options_.input, F_GETFL) | O_NONBLOCK);
     settings.inputs.push_back(LoopInput{options_.input, [this] { return readPresses(true); }});
@@ -127,13 +143,15 @@ class Server {
   bool press(std::string_view line) {
     const auto id = decodePressLine(line);
     if (!id || !options_.pinStateFile) return false;
-    // Only a session this machine has: the pin state never fills with names it was sent.
-    if (!folder_.hasFolder(*id)) return false;
+    // Only a session this machine has: the pin state never fills with names it was sent. Another
+    // agent's session is pinned by its agent and id, as a press in this machine's widget would be.
+    const std::string key = options_.agents.pinKeyOfPress(*id);
+    if (options_.agents.ownsKey(key) ? !options_.agents.isSession(key) : !folder_.hasFolder(*id)) return false;
     PinState state = loadPinState(*options_.pinStateFile);
-    if (state.pinned.erase(*id)) {
-      state.seenAt.erase(*id);
+    if (state.pinned.erase(key)) {
+      state.seenAt.erase(key);
     } else {
-      state.pinned.insert(*id);
+      state.pinned.insert(key);
     }
     if (!savePinState(*options_.pinStateFile, state)) {
       std::cerr << "brellan-companion: the pins cannot be saved to " << options_.pinStateFile->string() << '\n';
@@ -142,7 +160,7 @@ class Server {
     return true;
   }
 
-  const ServeOptions& options_;
+  ServeOptions& options_;
   std::string machine_;
   CopilotFolder folder_;
   SnapshotPublisher publisher_;
@@ -151,7 +169,7 @@ class Server {
 
 }  // namespace
 
-int serveStdio(const ServeOptions& options) {
+int serveStdio(ServeOptions& options) {
   Server server(options);
   return server.run();
 }

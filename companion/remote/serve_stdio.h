@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "companion/core/session_sources.h"
 #include "platform/foundation/clock.h"
 
 namespace brellan::companion {
@@ -21,11 +22,12 @@ struct ServeOptions {
   double heartbeatSeconds = 240;
   std::optional<std::filesystem::path> pinStateFile;
   std::string machine;  // the name it gives itself; its host name when empty
+  AgentSources agents;  // the agents followed besides Copilot, as run follows them
   int input = 0;
   int output = 1;
 };
 
 // 0 when it ended as asked; 1 when it could not follow the sessions.
-int serveStdio(const ServeOptions& options);
+int serveStdio(ServeOptions& options);
 
 }  // namespace brellan::companion

@@ -84,9 +84,16 @@ BarSummary summarize(const Entry& entry) {
   BarSummary summary;
   summary.text = counts(snapshot);
   if (stale) summary.tooltip = "Out of date · open the app";
+  // A status bar lays its tooltip out whole: past the cap, one line tells how many more there are.
+  std::size_t listed = 0;
   for (const auto& session : snapshot.sessions) {
+    if (listed == maxTooltipSessions) {
+      summary.tooltip += "\n+" + std::to_string(snapshot.sessions.size() - listed) + " more";
+      break;
+    }
     if (!summary.tooltip.empty()) summary.tooltip += '\n';
     summary.tooltip += sessionLine(session, entry.date);
+    ++listed;
   }
   if (stale) {
     summary.cssClass = "stale";

@@ -14,6 +14,9 @@ struct BarSummary {
   std::string cssClass;  // "needs-you", "working", "idle", "stale" or "not-running"
 };
 
+// The most sessions the tooltip lists (the widget's largest size shows 8); the rest are counted.
+inline constexpr std::size_t maxTooltipSessions = 20;
+
 // The entry as the widget would show it at its date; relative times are measured against that date.
 BarSummary summarize(const Entry& entry);
 

@@ -3,6 +3,11 @@
 
 #include "host/cli/render_commands.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include "platform/foundation/message_text.h"
+
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -148,7 +153,15 @@ void addRenderCommand(CLI::App& app) {
   command->callback([options, out] {
     if (!ui::imageFormatForPath(*out)) fail("--out: expects a path ending in .png, .svg or .pdf, got '" + *out + "'", 2);
     const auto widget = layoutChosenEntry(*options);
-    if (!widgetkit::renderWidgetToFile(widget, options->scale, *out)) fail("cannot write '" + *out + "'", 1);
+    errno = 0;
+    if (!widgetkit::renderWidgetToFile(widget, options->scale, *out)) {
+      const int error = errno;
+      fail("cannot write " + foundation::quotedForMessage(*out, 300) +
+               (error == EPERM ? std::string(": it is a symbolic link into a folder that is not yours")
+                : error != 0   ? ": " + std::string(std::strerror(error))
+                               : std::string()),
+           1);
+    }
   });
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/foundation/home_folder.h"
+#include "platform/foundation/message_text.h"
 
 namespace brellan::host {
 namespace {
@@ -43,26 +44,47 @@ struct StringsDeleter {
 };
 using Strings = std::unique_ptr<gchar*, StringsDeleter>;
 
-std::optional<std::string> stringValue(GKeyFile* file, const char* group, const char* key) {
-  gchar* value = g_key_file_get_string(file, group, key, nullptr);
-  if (value == nullptr) return std::nullopt;
-  std::string text(value);
-  g_free(value);
-  return text;
-}
-
+// Problems for stderr: one line, bounded, each name or value quoted with foundation::quotedForMessage.
 class Problems {
  public:
   void add(const std::string& problem) {
+    if (text_.size() > maximumProblemBytes) {
+      ++leftOut_;
+      return;
+    }
     if (!text_.empty()) text_ += "; ";
     text_ += problem;
   }
   bool empty() const { return text_.empty(); }
-  const std::string& text() const { return text_; }
+  std::string text() const { return leftOut_ == 0 ? text_ : text_ + "; and " + std::to_string(leftOut_) + " more"; }
 
  private:
+  static constexpr std::size_t maximumProblemBytes = 400;
   std::string text_;
+  std::size_t leftOut_ = 0;
 };
+
+std::string quotedValue(std::string_view text) { return foundation::quotedForMessage(text, 80); }
+// The same without its quotes, for a name shown in its own brackets.
+std::string escaped(std::string_view text) {
+  const std::string inQuotes = quotedValue(text);
+  return inQuotes.substr(1, inQuotes.size() - 2);
+}
+
+// The value as text; a value that is not UTF-8 is reported, not dropped in silence.
+std::optional<std::string> stringValue(GKeyFile* file, const char* group, const char* key, Problems& problems) {
+  gchar* value = g_key_file_get_string(file, group, key, nullptr);
+  if (value == nullptr) {
+    if (gchar* raw = g_key_file_get_value(file, group, key, nullptr)) {
+      problems.add(std::string(key) + " " + quotedValue(raw) + " is not UTF-8 text");
+      g_free(raw);
+    }
+    return std::nullopt;
+  }
+  std::string text(value);
+  g_free(value);
+  return text;
+}
 
 // The whole file, or a one-line reason why not. O_NONBLOCK keeps a FIFO from hanging the open; the
 // type check then refuses it before any read.
@@ -101,33 +123,33 @@ void reportUnknownGroupsAndKeys(GKeyFile* file, Problems& problems) {
     const auto known = std::find_if(knownGroups().begin(), knownGroups().end(),
                                     [&](const KnownGroup& candidate) { return candidate.name == *group; });
     if (known == knownGroups().end()) {
-      problems.add("unknown section [" + std::string(*group) + "]");
+      problems.add("unknown section [" + escaped(*group) + "]");
       continue;
     }
     Strings keys(g_key_file_get_keys(file, *group, nullptr, nullptr));
     for (gchar** key = keys.get(); key != nullptr && *key != nullptr; ++key) {
       if (std::find(known->keys.begin(), known->keys.end(), *key) == known->keys.end()) {
-        problems.add("unknown key " + std::string(*key) + " in [" + std::string(*group) + "]");
+        problems.add("unknown key " + escaped(*key) + " in [" + escaped(*group) + "]");
       }
     }
   }
 }
 
 void readPlacement(GKeyFile* file, PlacementSettings& placement, Problems& problems) {
-  if (const auto corner = stringValue(file, "placement", "corner")) {
+  if (const auto corner = stringValue(file, "placement", "corner", problems)) {
     placement.corner = parseCorner(*corner);
-    if (!placement.corner) problems.add("corner \"" + *corner + "\" is not top-left, top-right, bottom-left or bottom-right");
+    if (!placement.corner) problems.add("corner " + quotedValue(*corner) + " is not top-left, top-right, bottom-left or bottom-right");
   }
-  if (const auto margin = stringValue(file, "placement", "margin")) {
+  if (const auto margin = stringValue(file, "placement", "margin", problems)) {
     placement.margin = parseMargin(*margin);
     if (!placement.margin) {
-      problems.add("margin \"" + *margin + "\" is not a whole number from 0 to " + std::to_string(maximumMargin));
+      problems.add("margin " + quotedValue(*margin) + " is not a whole number from 0 to " + std::to_string(maximumMargin));
     }
   }
 }
 
 void readWidget(GKeyFile* file, WidgetSettings& settings, Problems& problems) {
-  if (const auto families = stringValue(file, "widget", "families")) {
+  if (const auto families = stringValue(file, "widget", "families", problems)) {
     std::vector<ui::WidgetFamily> parsed;
     bool good = true;
     Strings words(g_strsplit(families->c_str(), ",", -1));
@@ -139,20 +161,20 @@ void readWidget(GKeyFile* file, WidgetSettings& settings, Problems& problems) {
     if (good && !parsed.empty()) {
       settings.families = std::move(parsed);
     } else {
-      problems.add("families \"" + *families + "\" is not a list of small, medium, large and extraLarge");
+      problems.add("families " + quotedValue(*families) + " is not a list of small, medium, large and extraLarge");
     }
   }
-  if (const auto scheme = stringValue(file, "widget", "scheme")) {
+  if (const auto scheme = stringValue(file, "widget", "scheme", problems)) {
     settings.scheme = ui::parseColorScheme(*scheme);
-    if (!settings.scheme) problems.add("scheme \"" + *scheme + "\" is not light or dark");
+    if (!settings.scheme) problems.add("scheme " + quotedValue(*scheme) + " is not light or dark");
   }
-  if (const auto mode = stringValue(file, "widget", "mode")) {
+  if (const auto mode = stringValue(file, "widget", "mode", problems)) {
     settings.mode = ui::parseWidgetRenderingMode(*mode);
-    if (!settings.mode) problems.add("mode \"" + *mode + "\" is not fullColor, accented or vibrant");
+    if (!settings.mode) problems.add("mode " + quotedValue(*mode) + " is not fullColor, accented or vibrant");
   }
-  if (const auto backend = stringValue(file, "widget", "backend")) {
+  if (const auto backend = stringValue(file, "widget", "backend", problems)) {
     settings.backend = parseBackendChoice(*backend);
-    if (!settings.backend) problems.add("backend \"" + *backend + "\" is not auto, x11 or wayland");
+    if (!settings.backend) problems.add("backend " + quotedValue(*backend) + " is not auto, x11 or wayland");
   }
 }
 
@@ -162,13 +184,13 @@ SettingsFileResult readSettingsFile(const std::string& path) {
   SettingsFileResult result;
   std::string contents;
   if (const auto problem = readWhole(path, contents, result.missing)) {
-    if (!result.missing) result.problem = path + ": " + *problem;
+    if (!result.missing) result.problem = foundation::quotedForMessage(path, 300) + ": " + *problem;
     return result;
   }
   KeyFile file(g_key_file_new());
   GError* error = nullptr;
   if (!g_key_file_load_from_data(file.get(), contents.data(), contents.size(), G_KEY_FILE_NONE, &error)) {
-    result.problem = path + ": " + error->message;
+    result.problem = foundation::quotedForMessage(path, 300) + ": " + foundation::quotedForMessage(error->message, 200);
     g_error_free(error);
     return result;
   }
@@ -176,14 +198,20 @@ SettingsFileResult readSettingsFile(const std::string& path) {
   reportUnknownGroupsAndKeys(file.get(), problems);
   readPlacement(file.get(), result.settings.placement, problems);
   readWidget(file.get(), result.settings, problems);
-  if (!problems.empty()) result.problem = path + ": " + problems.text() + " (ignored)";
+  if (!problems.empty()) result.problem = foundation::quotedForMessage(path, 300) + ": " + problems.text() + " (ignored)";
   return result;
 }
 
 std::vector<ui::WidgetFamily> effectiveFamilies(const RunOptions& options, const WidgetSettings& settings) {
-  if (!options.families.empty()) return options.families;
-  if (!settings.families.empty()) return settings.families;
-  return {ui::WidgetFamily::systemMedium};
+  const std::vector<ui::WidgetFamily>& given = !options.families.empty() ? options.families : settings.families;
+  if (given.empty()) return {ui::WidgetFamily::systemMedium};
+  // A set of the four kinds, in the order first given: a family named again is the same widget, so
+  // the windows (and the application id) are bounded by the four.
+  std::vector<ui::WidgetFamily> families;
+  for (const ui::WidgetFamily family : given) {
+    if (std::find(families.begin(), families.end(), family) == families.end()) families.push_back(family);
+  }
+  return families;
 }
 
 std::string defaultSettingsPath() {

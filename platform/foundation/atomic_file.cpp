@@ -1,5 +1,7 @@
 #include "platform/foundation/atomic_file.h"
 
+#include <sys/stat.h>
+
 #include <fcntl.h>
 #include <sys/random.h>
 
@@ -115,6 +117,10 @@ bool StagedReplacement::sync() {
   synced_ = flushed && closed;
   errno = error;
   return synced_;
+}
+
+bool StagedReplacement::setMode(unsigned mode) {
+  return pending_ && ::chmod(temporary_.c_str(), static_cast<mode_t>(mode)) == 0;
 }
 
 bool StagedReplacement::commit() {

@@ -36,6 +36,9 @@ class StagedReplacement {
   StagedReplacement& operator=(StagedReplacement&&) = delete;
   ~StagedReplacement();
 
+  // Gives the temporary file another mode than 0600 (an image the user shares, say).
+  bool setMode(unsigned mode);
+
   // Renames the synced temporary file over the target. False (errno set) when it is not synced or the
   // rename failed; the temporary file is then removed and the target is as it was.
   bool commit();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -500,6 +501,79 @@ TEST(CheckTest, RenderAndTreeGiveTheSameReasonForARefusedEntry) {
     EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1);
   }
 }
+
+// `render --out` replaces the image whole, and follows a link only into a folder of the user's own.
+struct RenderOutCase {
+  const char* name;
+  // Makes what lies at --out; returns the file that must keep its old bytes, or an empty path.
+  std::string (*prepare)(const std::filesystem::path& temp, std::filesystem::path& out);
+  bool sizeLimited;  // run under a file size limit far below the image's size
+  int exitCode;
+  const char* mentions;  // in stderr; null: nothing said
+};
+
+const RenderOutCase renderOutCases[] = {
+    {"AFullDiskLeavesTheOldImageWhole",
+     [](const std::filesystem::path& temp, std::filesystem::path& out) {
+       out = temp / "widget.png";
+       writeFile(out, "the old image");
+       return out.string();
+     },
+     true, 1, "cannot write"},
+    {"ALinkIntoAFolderOfAnotherUserIsRefused",
+     [](const std::filesystem::path& temp, std::filesystem::path& out) {
+       const auto theirs = temp / "theirs";
+       std::filesystem::create_directories(theirs);
+       writeFile(theirs / "target.png", "their file");
+       if (::chown(theirs.c_str(), 65534, 65534) != 0) return std::string("skip");
+       out = temp / "widget.png";
+       std::filesystem::create_symlink(theirs / "target.png", out);
+       return (theirs / "target.png").string();
+     },
+     false, 1, "symbolic link"},
+    {"ALinkIntoAFolderOfTheUsersOwnWritesItsTarget",
+     [](const std::filesystem::path& temp, std::filesystem::path& out) {
+       std::filesystem::create_directories(temp / "mine");
+       out = temp / "widget.png";
+       std::filesystem::create_symlink(temp / "mine" / "target.png", out);
+       return std::string();
+     },
+     false, 0, nullptr},
+};
+
+class RenderOut : public ::testing::TestWithParam<RenderOutCase> {};
+
+TEST_P(RenderOut, ReplacesTheImageWholeAndFollowsALinkOnlyIntoTheUsersOwnFolder) {
+  const RenderOutCase& c = GetParam();
+  TempFolder temp;
+  std::filesystem::path out;
+  const std::string kept = c.prepare(temp.path(), out);
+  if (kept == "skip") GTEST_SKIP() << "cannot give a folder to another user here (not root)";
+  const std::optional<std::string> before = kept.empty() ? std::nullopt : testing::readFile(kept);
+  const std::string command = std::string(c.sizeLimited ? "ulimit -f 1; " : "") + "exec '" + BRELLAN_WIDGET_PROGRAM +
+                              "' render --preview --family large --out '" + out.string() + "'";
+  const Outcome rendered = testing::runProgram("/bin/sh", {"-c", command});
+  EXPECT_EQ(rendered.exitCode, c.exitCode) << rendered.err;
+  if (c.mentions != nullptr) {
+    EXPECT_NE(rendered.err.find(c.mentions), std::string::npos) << rendered.err;
+    EXPECT_EQ(std::count(rendered.err.begin(), rendered.err.end(), '\n'), 1) << rendered.err;
+  }
+  if (!kept.empty()) {
+    EXPECT_EQ(testing::readFile(kept), before) << "the old file was changed";
+  }
+  if (c.exitCode == 0) {
+    EXPECT_TRUE(std::filesystem::is_symlink(out)) << "the link was replaced";
+    const auto image = testing::readFile(temp.path() / "mine" / "target.png");
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->substr(0, 4), "\x89PNG");
+  }
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(temp.path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << "left " << entry.path();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RenderOut, ::testing::ValuesIn(renderOutCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace brellan

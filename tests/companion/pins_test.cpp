@@ -57,6 +57,8 @@ TEST(ApplyPresses, AListAppliedButNotClearedIsNotAppliedAgain) {
   const PinState first = applyPresses(start, actionsOf({"a", "b"}));
   ASSERT_EQ(first.pinned, (Pins{"a", "b"}));
 
+  // The drain stopped after saving the state, and no press came after: nothing is applied again.
+  EXPECT_EQ(applyPresses(first, actionsOf({"a", "b"})).pinned, (Pins{"a", "b"}));
   // The drain stopped after saving the state: the file still holds its list, with a newer press.
   const PinState resumed = applyPresses(first, actionsOf({"a", "b", "a"}));
   EXPECT_EQ(resumed.pinned, (Pins{"b"}));

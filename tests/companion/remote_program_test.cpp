@@ -9,7 +9,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -140,6 +143,44 @@ TEST_F(RemoteProgramTest, AnAbsentRemoteKeepsItsRowsForKeepForThenIsSaidDownAndC
   const std::string down = "brellan-companion: remote far is down: sh exited with status 255: ssh: connect to host far "
                            "port 22: Connection refused; its sessions are no longer listed\n";
   EXPECT_EQ(outcome.err, down + "brellan-companion: remote far is back\n");
+}
+
+TEST_F(RemoteProgramTest, AnotherAgentsSessionComesWithItsAgentAndIsPinnedByIt) {
+  // A Claude Code transcript written a minute ago on the far side.
+  char stamp[32];
+  const std::time_t written = std::time(nullptr) - 60;
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S.000Z", std::gmtime(&written));
+  const fs::path claude = run_.scratch() / "remote-claude";
+  fs::create_directories(claude / "projects" / "-src-api");
+  const nlohmann::json line{{"type", "user"},        {"message", {{"role", "user"}, {"content", "Fix the API"}}},
+                            {"timestamp", stamp},     {"cwd", "/src/api"},
+                            {"sessionId", "s1"},      {"isSidechain", false},
+                            {"entrypoint", "cli"}};
+  testing::writeFile(claude / "projects" / "-src-api" / "s1.jsonl", line.dump() + "\n");
+  run_.writeSettings("[remote far]\ncommand=" +
+                     shellCommand(run_.serveWords(remote_.home(), remoteState_, "far",
+                                                  {"--agents", "copilot,claude-code", "--claude-home", claude.string()})) +
+                     "\n");
+  const auto started = reliability::startCompanion(run_.launch(), run_.scratch());
+  const auto listed = watch_.waitFor([](const WidgetSnapshot& s) { return rowIn(s, "far/s1") && rowIn(s, "far/r1"); });
+  ASSERT_TRUE(listed) << "the far side's Claude Code session never appeared";
+  const auto extra = rowIn(*listed, "far/s1")->extra.toObject();
+  EXPECT_EQ(extra.value("machine", ""), "far");
+  EXPECT_EQ(extra.value("agent", ""), "claude-code");
+
+  run_.press({"far/s1"});
+  const fs::path remotePins = remoteState_ / "brellan-companion" / "pins.json";
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < end && loadPinState(remotePins).pinned.empty()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(loadPinState(remotePins).pinned, (std::set<std::string>{"claude-code:s1"}));
+  EXPECT_TRUE(watch_.waitFor([](const WidgetSnapshot& s) {
+    const auto* row = rowIn(s, "far/s1");
+    return row && row->pinned.value_or(false);
+  }));
+  const auto outcome = reliability::signalAndFinish(started, SIGTERM, 20);
+  EXPECT_TRUE(outcome.exited && outcome.exitCode == 0) << outcome.err;
 }
 
 TEST_F(RemoteProgramTest, SighupReadsTheRemotesAgain) {

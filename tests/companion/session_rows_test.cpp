@@ -227,21 +227,35 @@ TEST(Liveness, ASessionResumedBeforeItsFirstPromptIsOpenWhileItsCLIRuns) {
   const CopilotHome home;
   const SessionFolder resumed = home.session(sessionID, false);
   resumed.writeLog({sessionStart(), userMessage("go"), turnStart(), permissionRequested("p1", shell)});
+  // A stand-in for the CLI's native program, named as it is.
+  const auto program = home.home().parent_path() / "copilot";
+  std::filesystem::copy_file("/bin/sleep", program);
   const pid_t cli = ::fork();
   if (cli == 0) {
-    ::pause();
-    ::_exit(0);
+    ::execl(program.c_str(), "copilot", "120", static_cast<char*>(nullptr));
+    ::_exit(127);
   }
   ASSERT_GT(cli, 0);
+  for (int i = 0; i < 500; ++i) {
+    std::error_code error;
+    if (std::filesystem::read_symlink("/proc/" + std::to_string(cli) + "/exe", error).filename() == "copilot") break;
+    ::usleep(10000);
+  }
   std::filesystem::create_directories(home.home() / "logs");
   // 2026-06-24T10:00:00Z in Unix milliseconds; a process that started later cannot have opened it.
   testing::writeFile(home.home() / "logs" / ("process-1782295200000-" + std::to_string(cli) + ".log"), "");
   testing::writeFile(home.home() / "logs" / "process-1782295300000-1.log", "");
+  // A live process of another program under a pid a killed CLI had: its entry keeps nothing open.
+  testing::writeFile(home.home() / "logs" / ("process-1782295400000-" + std::to_string(::getpid()) + ".log"), "");
+  const SessionFolder reused = home.session("reused-pid", false);
+  reused.writeLog({sessionStart(), userMessage("go")});
   testing::writeFile(home.home() / "open-sessions-state.json",
                      json{{sessionID, {{"schemaVersion", 1}, {"openedAt", "2026-06-24T10:00:01.000Z"},
-                                       {"refreshedAt", "2026-06-24T10:00:01.000Z"}, {"working", false}}}}
+                                       {"refreshedAt", "2026-06-24T10:00:01.000Z"}, {"working", false}}},
+                          {"reused-pid", {{"openedAt", "2026-06-24T10:03:21.000Z"}}}}
                          .dump());
 
+  EXPECT_EQ(rowOf(home, "reused-pid")->status, "closed");
   const auto open = rowOf(home);
   ::kill(cli, SIGKILL);
   ::waitpid(cli, nullptr, 0);
@@ -368,11 +382,15 @@ TEST(Progress, TodosCountDoneAndAllRows) {
   const SessionFolder after = home.session("d-counted");
   after.writeLog({sessionStart()});
   after.writeTodos({"done"});
+  // Characters a database's URI gives a meaning must name the file, not end its name.
+  const SessionFolder marked = home.session("e-hash#and?query%25");
+  marked.writeLog({sessionStart()});
+  marked.writeTodos({"done", "pending"});
 
   const auto before = testing::folderEntries(counted.path());
   const auto rows = rowsOf(home);
-  ASSERT_EQ(rows.size(), 4u);
-  const std::pair<std::int64_t, std::int64_t> expected[] = {{2, 5}, {0, 0}, {0, 0}, {1, 1}};
+  ASSERT_EQ(rows.size(), 5u);
+  const std::pair<std::int64_t, std::int64_t> expected[] = {{2, 5}, {0, 0}, {0, 0}, {1, 1}, {1, 2}};
   for (std::size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(std::make_pair(rows[i].done, rows[i].total), expected[i]) << rows[i].id;
   }

@@ -80,3 +80,25 @@ TEST(WaitNotice, LinesAreOneLineAndBoundedWithoutCuttingACharacter) {
 
 }  // namespace
 }  // namespace brellan::companion
+
+namespace brellan::companion {
+namespace {
+
+TEST(WaitNotices, AnotherMachinesSessionSaysWhichMachine) {
+  WaitTransitions transitions;
+  WidgetSnapshot::Session remote;
+  remote.id = "build1/a";
+  remote.title = "Task a";
+  remote.status = "working";
+  remote.extra = UnknownMembers::fromObject({{"machine", "build1"}});
+  transitions.next({remote});
+  remote.status = "needsInput";
+  remote.question = "Allow make?";
+  const auto notices = transitions.next({remote});
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].summary, "Task a · on build1");
+  EXPECT_EQ(notices[0].body, "Allow make?");
+}
+
+}  // namespace
+}  // namespace brellan::companion

@@ -179,9 +179,16 @@ class AgentRun:
 
     def start_companion(self):
         self.companion_log = open(os.path.join(self.root, "companion.log"), "w")
-        self.companion_run = self.spawn([self.options.companion, "run", *self.companion_options()],
+        self.companion_run = self.spawn([*self.bounded(), self.options.companion, "run", *self.companion_options()],
                                         env=self.companion_env(), stderr=self.companion_log)
         self.probe.start()
+
+    def bounded(self, terminal=False):
+        """A prefix that ends the command after the run's lifetime, should the driver itself be
+        killed (by CTest's timeout, say) before it ends what it started. On a terminal it must stay
+        in the terminal's foreground group, or the CLI could not read its keys."""
+        return [shutil.which("timeout") or "/usr/bin/timeout", *(["--foreground"] if terminal else []),
+                "--signal=KILL", str(int(self.options.timeout + 30))]
 
     def companion_options(self):
         return ["--copilot-home", self.copilot_home, "--container", self.container]
@@ -217,7 +224,7 @@ class AgentRun:
     # The CLI ------------------------------------------------------------------------------------
 
     def prompt_mode(self, prompt, *arguments):
-        command = [self.cli, "-p", prompt, "--allow-all-tools", *arguments]
+        command = [*self.bounded(), self.cli, "-p", prompt, "--allow-all-tools", *arguments]
         process = subprocess.Popen(command, cwd=self.work, env=self.cli_env(), stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
         self.processes.append(process)
@@ -232,13 +239,15 @@ class AgentRun:
             raise Skip("tmux is not installed (scripts/install-deps.sh installs it)")
         env = self.cli_env()
         exports = " ".join("%s=%s" % (key, shell_quote(value)) for key, value in sorted(env.items()))
-        command = "env -i %s %s %s" % (exports, shell_quote(self.cli), " ".join(shell_quote(a) for a in arguments))
-        if not self.tmux_started:
+        command = "env -i %s %s %s %s" % (exports, " ".join(shell_quote(a) for a in self.bounded(terminal=True)),
+                                          shell_quote(self.cli),
+                                          " ".join(shell_quote(a) for a in arguments))
+        # The tmux server ends with the last CLI in it, so nothing outlives the run.
+        if self.tmux("has-session", "-t", "cli", check=False).returncode != 0:
             self.tmux("new-session", "-d", "-s", "cli", "-x", "160", "-y", "50", "-c", self.work, command)
-            self.tmux("set-option", "-t", "cli", "remain-on-exit", "on")
-            self.tmux_started = True
         else:
             self.tmux("respawn-pane", "-k", "-t", "cli", "-c", self.work, command)
+        self.tmux_started = True
         self.answer_trust_prompt()
 
     def screen(self):
@@ -284,6 +293,12 @@ class AgentRun:
             if process_alive(pid):
                 return pid
         raise CheckFailed("no live CLI process has session %s" % session)
+
+    def live_cli_pids(self):
+        logs = os.path.join(self.copilot_home, "logs")
+        names = os.listdir(logs) if os.path.isdir(logs) else []
+        pids = [int(m.group(1)) for m in (re.fullmatch(r"process-\d+-(\d+)\.log", n) for n in names) if m]
+        return [pid for pid in pids if process_alive(pid)]
 
     def kill_cli(self, session):
         pid = self.cli_pid(session)
@@ -401,6 +416,10 @@ class AgentRun:
             except subprocess.TimeoutExpired:
                 os.killpg(process.pid, signal.SIGKILL)
                 process.wait()
+        # The CLIs tmux ran end after it, and may write to their folders until they do.
+        deadline = time.monotonic() + 10
+        while self.live_cli_pids() and time.monotonic() < deadline:
+            time.sleep(0.05)
         if not self.options.keep:
             shutil.rmtree(self.root, ignore_errors=True)
         else:

@@ -119,6 +119,17 @@ TEST(Bar, HostileTextsReachTheTooltipAsOneBoundedLineEach) {
   EXPECT_NE(summary.tooltip.find("1 min. ago"), std::string::npos);
 }
 
+// 80,000 sessions must not make a tooltip of megabytes: the first 20 are listed, the rest counted.
+TEST(Bar, TheTooltipListsAtMostTwentySessionsAndCountsTheRest) {
+  std::vector<WidgetSnapshot::Session> sessions;
+  for (int i = 0; i < 80'000; ++i) sessions.push_back(session(std::to_string(i), "task " + std::to_string(i), "working", 60));
+  const BarSummary summary = summarize(Entry{foundation::Date{now}, snapshotOf(std::move(sessions))});
+  EXPECT_NE(summary.tooltip.find("task 19 "), std::string::npos);
+  EXPECT_EQ(summary.tooltip.find("task 20 "), std::string::npos);
+  EXPECT_TRUE(summary.tooltip.ends_with("\n+79980 more")) << summary.tooltip.substr(summary.tooltip.size() - 40);
+  EXPECT_LT(summary.tooltip.size(), 20'000u);
+}
+
 TEST(Bar, FormatsForWaybarI3blocksAndPlainText) {
   const BarSummary summary{"2 need you", "Fix <b> & co — Needs you", "needs-you"};
   const auto waybar = nlohmann::json::parse(formatBar(summary, BarFormat::waybar));

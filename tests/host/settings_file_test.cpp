@@ -46,6 +46,10 @@ TEST_P(SettingsFile, GivesWhatItValidlySaysAndReportsTheRestInOneLine) {
   if (result.problem) {
     EXPECT_NE(result.problem->find(c.problem), std::string::npos) << *result.problem;
     EXPECT_EQ(result.problem->find('\n'), std::string::npos) << "one line on stderr";
+    EXPECT_LE(result.problem->size(), 1000u) << "a bounded line";
+    for (const char byte : *result.problem) {
+      EXPECT_FALSE(static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F) << "a raw control byte reaches the terminal";
+    }
   }
 }
 
@@ -72,7 +76,15 @@ INSTANTIATE_TEST_SUITE_P(
                      vibrant, "huge"},
         SettingsCase{"badSchemeAndModeBothReported", "[widget]\nscheme=purple\nmode=shiny\n", {}, {}, {}, {}, {},
                      "purple\" is not light or dark; mode \"shiny"},
-        SettingsCase{"notAKeyFile", "corner = top-left\n", {}, {}, {}, {}, {}, "settings.ini"}),
+        SettingsCase{"notAKeyFile", "corner = top-left\n", {}, {}, {}, {}, {}, "settings.ini"},
+        SettingsCase{"terminalEscapesInAValueAreShownEscaped", "[widget]\nscheme=\x1b]0;owned\x07\x1b[2J\n", {}, {}, {},
+                     {}, {}, "\"\\x1b]0;owned\\x07\\x1b[2J\" is not light or dark"},
+        SettingsCase{"aNewlineInAValueStaysOnTheLine", "[widget]\nscheme=a\\nb\\nc\n", {}, {}, {}, {}, {},
+                     "\"a\\nb\\nc\""},
+        SettingsCase{"aValueThatIsNotUtf8IsReported", "[widget]\nscheme=\xff\xfe\n", {}, {}, {}, {}, {},
+                     "scheme \"\\xff\\xfe\" is not UTF-8 text"},
+        SettingsCase{"aBinaryFileIsOneBoundedLine", std::string(2000, '\x01') + "\n[\x1b]\n" + std::string(900, 'k') + "=\x02\n",
+                     {}, {}, {}, {}, {}, "settings.ini"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A FIFO at the path would block a plain open until a writer came; a folder is no file either.
@@ -96,6 +108,10 @@ TEST(SettingsFile, FamiliesFromTheCommandLineThenTheFileThenOneMedium) {
   EXPECT_EQ(effectiveFamilies(options, settings), settings.families);
   options.families = {WidgetFamily::systemExtraLarge};
   EXPECT_EQ(effectiveFamilies(options, settings), options.families);
+  // A family named again is the same widget: 2,000 names give at most the four windows.
+  options.families.clear();
+  for (int i = 0; i < 2000; ++i) options.families.push_back(i % 2 ? WidgetFamily::systemSmall : WidgetFamily::systemLarge);
+  EXPECT_EQ(effectiveFamilies(options, settings), (std::vector<WidgetFamily>{WidgetFamily::systemLarge, WidgetFamily::systemSmall}));
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "platform/ui/backend/png_writer.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <png.h>
 
 #include <csetjmp>
@@ -82,6 +85,29 @@ bool writePng(cairo_surface_t* imageSurface, const std::filesystem::path& path) 
   if (file == nullptr) return false;
   const bool encoded = encode(file, data, width, height, stride, row.data());
   const bool closed = std::fclose(file) == 0;
+  return encoded && closed;
+}
+
+bool encodePng(cairo_surface_t* imageSurface, std::string& bytes) {
+  if (cairo_surface_status(imageSurface) != CAIRO_STATUS_SUCCESS) return false;
+  if (cairo_surface_get_type(imageSurface) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+  if (cairo_image_surface_get_format(imageSurface) != CAIRO_FORMAT_ARGB32) return false;
+  cairo_surface_flush(imageSurface);
+  const int width = cairo_image_surface_get_width(imageSurface);
+  const int height = cairo_image_surface_get_height(imageSurface);
+  const int stride = cairo_image_surface_get_stride(imageSurface);
+  const unsigned char* data = cairo_image_surface_get_data(imageSurface);
+  if (width <= 0 || height <= 0 || data == nullptr) return false;
+
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
+  char* buffer = nullptr;
+  std::size_t length = 0;
+  std::FILE* memory = ::open_memstream(&buffer, &length);
+  if (memory == nullptr) return false;
+  const bool encoded = encode(memory, data, width, height, stride, row.data());
+  const bool closed = std::fclose(memory) == 0;
+  if (encoded && closed && buffer != nullptr) bytes.append(buffer, length);
+  std::free(buffer);
   return encoded && closed;
 }
 

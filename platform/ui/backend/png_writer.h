@@ -8,12 +8,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace brellan::ui {
 
 // Writes the surface (CAIRO_FORMAT_ARGB32 only) as 8-bit RGBA; false on any failure.
 bool writePng(cairo_surface_t* imageSurface, const std::filesystem::path& path);
+// The same PNG's bytes, appended to `bytes`.
+bool encodePng(cairo_surface_t* imageSurface, std::string& bytes);
 
 // One row of premultiplied native-endian ARGB32 pixels as straight RGBA bytes, rounding as Cairo does.
 void unpremultiplyRow(const std::uint32_t* pixels, int width, std::uint8_t* rgba);

@@ -331,7 +331,8 @@ void describe(CLI::App& command, std::string example) {
 }  // namespace
 
 int runCommandLine(int argc, char** argv) {
-  CLI::App app{"brellan-companion: follows Copilot CLI's sessions and keeps brellan-widget's snapshot current",
+  CLI::App app{"brellan-companion: follows the sessions of Copilot CLI, Claude Code, Codex CLI and Gemini CLI, and keeps "
+               "brellan-widget's snapshot current",
                "brellan-companion"};
   app.set_version_flag("--version", std::string("brellan-companion ") + BRELLAN_COMPANION_VERSION);
   app.require_subcommand(0, 1);

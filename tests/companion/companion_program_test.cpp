@@ -94,6 +94,12 @@ TEST_F(CompanionProgram, EveryHelpNamesItsFoldersAndEndsWithAnExampleAndNowTakes
     EXPECT_EQ(last.rfind("Example: brellan-companion ", 0), 0u) << help.out;
   }
   ::unsetenv("COPILOT_HOME");
+  // The program's own line names every agent it follows.
+  const std::string helpText = companion({"--help"}).out;
+  const std::string summary = helpText.substr(0, helpText.find('\n'));
+  for (const char* agent : {"Copilot CLI", "Claude Code", "Codex CLI", "Gemini CLI"}) {
+    EXPECT_NE(summary.find(agent), std::string::npos) << summary;
+  }
   // 2026-06-24T10:00:00Z as a Unix time.
   const Outcome listed = companion(folders({"list", "--now", "@1782295200"}));
   ASSERT_EQ(listed.exitCode, 0) << listed.err;

@@ -163,6 +163,32 @@ TEST_F(CompanionProgram, ListExplainTellsTheFileAndLineOfEachField) {
   EXPECT_TRUE(after("updatedAt", "<- events.jsonl line 5")) << text;
 }
 
+// A row of an agent whose source keeps no place per field is still shown, with its fields, beside
+// the Copilot rows that are traced.
+TEST_F(CompanionProgram, ListExplainShowsEveryAgentsRows) {
+  idleSession(home_, "copilot-one");
+  testing::TempFolder claude;
+  const nlohmann::json prompt{{"type", "user"},          {"message", {{"role", "user"}, {"content", "Run the tests"}}},
+                              {"timestamp", defaultTimestamp}, {"cwd", "/src/api"},
+                              {"sessionId", "s1"},       {"isSidechain", false},
+                              {"entrypoint", "cli"}};
+  std::filesystem::create_directories(claude / "projects" / "-src-api");
+  testing::writeFile(claude / "projects" / "-src-api" / "s1.jsonl", prompt.dump() + "\n");
+  const std::vector<std::string> args =
+      folders({"list", "--agents", "copilot,claude-code", "--claude-home", claude.path().string(), "--now",
+               std::to_string(defaultInstant + 60)});
+  const Outcome listed = companion(args);
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  ASSERT_EQ(decodeSnapshot(listed.out)->sessions.size(), 2u) << listed.out;
+  std::vector<std::string> explainArgs = args;
+  explainArgs.push_back("--explain");
+  const Outcome explained = companion(explainArgs);
+  ASSERT_EQ(explained.exitCode, 0) << explained.err;
+  EXPECT_NE(explained.out.find("copilot-one  ("), std::string::npos) << explained.out;
+  EXPECT_NE(explained.out.find("s1  (Claude Code: "), std::string::npos) << explained.out;
+  EXPECT_NE(explained.out.find("  title      \"Run the tests\""), std::string::npos) << explained.out;
+}
+
 TEST(FormatDrift, VersionsAreOrderedByTheirNumbers) {
   struct Case {
     const char* version;

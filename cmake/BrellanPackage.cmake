@@ -10,8 +10,9 @@ set(CPACK_PACKAGE_CONTACT "brellan-widget maintainers <maintainers@brellan.inval
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop widget showing your coding-agent sessions")
 set(CPACK_PACKAGE_DESCRIPTION "brellan-widget shows at a glance which of your coding-agent sessions
 are working, which wait for you and which are done, and lets you pin a
-session. brellan-companion follows Copilot CLI's session files and keeps
-the widget's snapshot current; it also sends a desktop notification when
+session. brellan-companion follows the session files of Copilot CLI,
+Claude Code, Codex CLI and Gemini CLI, also on other machines over ssh, and
+keeps the widget's snapshot current; it also sends a desktop notification when
 a session starts waiting for you.")
 set(CPACK_DEBIAN_FILE_NAME "DEB-DEFAULT")
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")

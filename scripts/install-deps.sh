@@ -42,4 +42,23 @@ if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 echo "Installing: ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
-$sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# openssh-server is here for the remote tests, which start an sshd of their own on 127.0.0.1: installed
+# by this script, alone, it is not started or enabled as the machine's own service (no listener on
+# port 22).
+others=()
+new_sshd=no
+for p in "${missing[@]}"; do
+  if [ "$p" = openssh-server ] && [ ! -e /usr/sbin/policy-rc.d ]; then new_sshd=yes; else others+=("$p"); fi
+done
+if [ ${#others[@]} -gt 0 ]; then
+  $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${others[@]}" >/dev/null
+fi
+if [ "$new_sshd" = yes ]; then
+  printf '#!/bin/sh\nexit 101\n' | $sudo tee /usr/sbin/policy-rc.d >/dev/null
+  $sudo chmod 755 /usr/sbin/policy-rc.d
+  status=0
+  $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends openssh-server >/dev/null || status=$?
+  $sudo rm -f /usr/sbin/policy-rc.d
+  if command -v systemctl >/dev/null; then $sudo systemctl disable ssh.service >/dev/null 2>&1 || true; fi
+  [ "$status" -eq 0 ] || exit "$status"
+fi

@@ -203,9 +203,15 @@ SettingsFileResult readSettingsFile(const std::string& path) {
 }
 
 std::vector<ui::WidgetFamily> effectiveFamilies(const RunOptions& options, const WidgetSettings& settings) {
-  if (!options.families.empty()) return options.families;
-  if (!settings.families.empty()) return settings.families;
-  return {ui::WidgetFamily::systemMedium};
+  const std::vector<ui::WidgetFamily>& given = !options.families.empty() ? options.families : settings.families;
+  if (given.empty()) return {ui::WidgetFamily::systemMedium};
+  // A set of the four kinds, in the order first given: a family named again is the same widget, so
+  // the windows (and the application id) are bounded by the four.
+  std::vector<ui::WidgetFamily> families;
+  for (const ui::WidgetFamily family : given) {
+    if (std::find(families.begin(), families.end(), family) == families.end()) families.push_back(family);
+  }
+  return families;
 }
 
 std::string defaultSettingsPath() {

@@ -23,6 +23,12 @@ TEST(ApplicationId, IsValidAndDiffersExactlyWhenTheWidgetsDiffer) {
   EXPECT_NE(applicationId({WidgetFamily::systemMedium}, "/home/b/.local/share/brellan"), medium);
   EXPECT_NE(applicationId({WidgetFamily::systemMedium, WidgetFamily::systemLarge}, "/c"),
             applicationId({WidgetFamily::systemLarge, WidgetFamily::systemMedium}, "/c"));
+  // Nineteen families once crashed GLib on an id past 255 characters: a family named again folds in.
+  std::vector<WidgetFamily> nineteen(19, WidgetFamily::systemExtraLarge);
+  nineteen.push_back(WidgetFamily::systemSmall);
+  const std::string folded = applicationId(nineteen, "/c");
+  EXPECT_TRUE(g_application_id_is_valid(folded.c_str())) << folded;
+  EXPECT_EQ(folded, applicationId({WidgetFamily::systemExtraLarge, WidgetFamily::systemSmall}, "/c"));
 }
 
 // The second run's options replace the first's, across a real D-Bus serialisation.

@@ -108,6 +108,10 @@ TEST(SettingsFile, FamiliesFromTheCommandLineThenTheFileThenOneMedium) {
   EXPECT_EQ(effectiveFamilies(options, settings), settings.families);
   options.families = {WidgetFamily::systemExtraLarge};
   EXPECT_EQ(effectiveFamilies(options, settings), options.families);
+  // A family named again is the same widget: 2,000 names give at most the four windows.
+  options.families.clear();
+  for (int i = 0; i < 2000; ++i) options.families.push_back(i % 2 ? WidgetFamily::systemSmall : WidgetFamily::systemLarge);
+  EXPECT_EQ(effectiveFamilies(options, settings), (std::vector<WidgetFamily>{WidgetFamily::systemLarge, WidgetFamily::systemSmall}));
 }
 
 }  // namespace

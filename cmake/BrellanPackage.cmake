@@ -34,7 +34,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPANION_PACKAGE_NAME "brellan-companion")
 set(CPACK_DEBIAN_COMPANION_DESCRIPTION "follows coding-agent sessions for brellan-widget
 brellan-companion follows the session files of your coding agents (Copilot
-CLI) and keeps the snapshot that brellan-widget shows current, and passes
+CLI, Claude Code, Codex CLI and Gemini CLI) and keeps the snapshot that brellan-widget shows current, and passes
 the widget's pin presses back. It sends a desktop notification when a
 session starts waiting for you. On a machine without a desktop, such as a
 build server reached with ssh or a container, `brellan-companion serve

@@ -11,6 +11,7 @@
 
 #include "companion/agent_options.h"
 #include "companion/copilot_folder.h"
+#include "companion/core/agent_names.h"
 #include "companion/core/source_follower.h"
 #include "companion/folder_snapshot.h"
 #include "companion/format_drift.h"
@@ -199,9 +200,13 @@ void runList(const Options& options) {
   if (options.explain) {
     ProcessLiveness liveness;
     for (const auto& listed : snapshot.sessions) {
-      if (const auto row = setup.folder.explain(listed.id, liveness)) {
-        std::cout << explainRow(row->first, row->second, setup.folder.sessionState() / listed.id) << '\n';
-      }
+      // Every listed row is shown: a Copilot row with where each field came from, another agent's
+      // (or a Copilot row whose folder went away since the scan) with its fields alone.
+      const std::string agent = agentOf(listed);
+      const auto row = agent == copilotAgent ? setup.folder.explain(listed.id, liveness) : std::nullopt;
+      std::cout << (row ? explainRow(row->first, row->second, setup.folder.sessionState() / listed.id)
+                        : explainUntracedRow(listed, agentDisplayName(agent.empty() ? copilotAgent : agent)))
+                << '\n';
     }
     return;
   }
@@ -331,7 +336,8 @@ void describe(CLI::App& command, std::string example) {
 }  // namespace
 
 int runCommandLine(int argc, char** argv) {
-  CLI::App app{"brellan-companion: follows Copilot CLI's sessions and keeps brellan-widget's snapshot current",
+  CLI::App app{"brellan-companion: follows the sessions of Copilot CLI, Claude Code, Codex CLI and Gemini CLI, and keeps "
+               "brellan-widget's snapshot current",
                "brellan-companion"};
   app.set_version_flag("--version", std::string("brellan-companion ") + BRELLAN_COMPANION_VERSION);
   app.require_subcommand(0, 1);

@@ -80,4 +80,8 @@ std::string explainRow(const WidgetSnapshot::Session& row, const std::vector<Fie
   return out.str();
 }
 
+std::string explainUntracedRow(const WidgetSnapshot::Session& row, const std::string& agentName) {
+  return explainRow(row, {}, agentName + ": its rules are in docs/companion.md; no file and line are kept per field");
+}
+
 }  // namespace brellan::companion

@@ -15,4 +15,8 @@ namespace brellan::companion {
 std::string explainRow(const WidgetSnapshot::Session& row, const std::vector<FieldSource>& sources,
                        const std::filesystem::path& sessionFolder);
 
+// The text of a row whose source keeps no file and line per field (Claude Code, Codex CLI, Gemini
+// CLI): its fields under a line naming the agent, so that every listed row is shown.
+std::string explainUntracedRow(const WidgetSnapshot::Session& row, const std::string& agentName);
+
 }  // namespace brellan::companion

@@ -34,7 +34,7 @@ copilot_home=${COPILOT_HOME:-$HOME/.copilot}
 "$companion" run --copilot-home "$copilot_home" &
 companion_pid=$!
 trap 'kill "$companion_pid" 2>/dev/null; wait "$companion_pid" 2>/dev/null || true' EXIT
-echo "Following your Copilot sessions in $copilot_home (brellan-companion, pid $companion_pid)." >&2
+echo "Following your coding agents' sessions, Copilot's in $copilot_home (brellan-companion, pid $companion_pid)." >&2
 
 # Not exec'd: the companion is ended when the widget ends.
 status=0

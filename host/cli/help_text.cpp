@@ -36,13 +36,14 @@ std::string notes() {
 
 void describeProgram(CLI::App& app) {
   app.formatter(std::make_shared<HelpFormatter>());
-  // Subcommands inherit the notes as their footer text; each adds its example in front of them.
-  app.footer(notes());
   describeCommand(app, "brellan-widget timeline --now @$(date +%s)");
 }
 
 void describeCommand(CLI::App& command, const std::string& example) {
-  command.footer([example] { return "Example: " + example; });
+  // The example comes last, where a reader's eye lands; CLI11 prints a footer text after the footer
+  // callback, so the text a subcommand inherits from its parent is cleared.
+  command.footer(std::string());
+  command.footer([example] { return notes() + "\n\nExample: " + example; });
 }
 
 }  // namespace brellan::host

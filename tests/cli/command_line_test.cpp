@@ -95,7 +95,11 @@ TEST(CommandLineTest, EveryHelpExplainsContainerDatesAndGivesAnExample) {
     const Outcome help = runProgram(args);
     SCOPED_TRACE(args.front());
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.out.find("Example: brellan-widget "), std::string::npos) << help.out;
+    // The example is the help's last line, and there is one.
+    std::string last = help.out.substr(0, help.out.find_last_not_of('\n') + 1);
+    last = last.substr(last.rfind('\n') + 1);
+    EXPECT_EQ(last.rfind("Example: brellan-widget ", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.find("Example: "), help.out.rfind("Example: ")) << help.out;
     EXPECT_NE(help.out.find("seconds since 2001-01-01 00:00:00 UTC"), std::string::npos);
     EXPECT_NE(help.out.find("@UNIX_SECONDS"), std::string::npos);
     EXPECT_NE(help.out.find("/.local/share/"), std::string::npos);

@@ -94,6 +94,12 @@ TEST_F(CompanionProgram, EveryHelpNamesItsFoldersAndEndsWithAnExampleAndNowTakes
     EXPECT_EQ(last.rfind("Example: brellan-companion ", 0), 0u) << help.out;
   }
   ::unsetenv("COPILOT_HOME");
+  // The program's own line names every agent it follows.
+  const std::string helpText = companion({"--help"}).out;
+  const std::string summary = helpText.substr(0, helpText.find('\n'));
+  for (const char* agent : {"Copilot CLI", "Claude Code", "Codex CLI", "Gemini CLI"}) {
+    EXPECT_NE(summary.find(agent), std::string::npos) << summary;
+  }
   // 2026-06-24T10:00:00Z as a Unix time.
   const Outcome listed = companion(folders({"list", "--now", "@1782295200"}));
   ASSERT_EQ(listed.exitCode, 0) << listed.err;
@@ -155,6 +161,32 @@ TEST_F(CompanionProgram, ListExplainTellsTheFileAndLineOfEachField) {
   EXPECT_TRUE(after("activity", "<- events.jsonl line 4: the running tool call")) << text;
   EXPECT_TRUE(after("total", "<- session.db")) << text;
   EXPECT_TRUE(after("updatedAt", "<- events.jsonl line 5")) << text;
+}
+
+// A row of an agent whose source keeps no place per field is still shown, with its fields, beside
+// the Copilot rows that are traced.
+TEST_F(CompanionProgram, ListExplainShowsEveryAgentsRows) {
+  idleSession(home_, "copilot-one");
+  testing::TempFolder claude;
+  const nlohmann::json prompt{{"type", "user"},          {"message", {{"role", "user"}, {"content", "Run the tests"}}},
+                              {"timestamp", defaultTimestamp}, {"cwd", "/src/api"},
+                              {"sessionId", "s1"},       {"isSidechain", false},
+                              {"entrypoint", "cli"}};
+  std::filesystem::create_directories(claude / "projects" / "-src-api");
+  testing::writeFile(claude / "projects" / "-src-api" / "s1.jsonl", prompt.dump() + "\n");
+  const std::vector<std::string> args =
+      folders({"list", "--agents", "copilot,claude-code", "--claude-home", claude.path().string(), "--now",
+               std::to_string(defaultInstant + 60)});
+  const Outcome listed = companion(args);
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  ASSERT_EQ(decodeSnapshot(listed.out)->sessions.size(), 2u) << listed.out;
+  std::vector<std::string> explainArgs = args;
+  explainArgs.push_back("--explain");
+  const Outcome explained = companion(explainArgs);
+  ASSERT_EQ(explained.exitCode, 0) << explained.err;
+  EXPECT_NE(explained.out.find("copilot-one  ("), std::string::npos) << explained.out;
+  EXPECT_NE(explained.out.find("s1  (Claude Code: "), std::string::npos) << explained.out;
+  EXPECT_NE(explained.out.find("  title      \"Run the tests\""), std::string::npos) << explained.out;
 }
 
 TEST(FormatDrift, VersionsAreOrderedByTheirNumbers) {

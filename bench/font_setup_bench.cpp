@@ -4,7 +4,7 @@
 // `brellan-widget render --preview`. fontconfig's full configuration is had the way a user would ask for
 // it, FONTCONFIG_FILE=/etc/fonts/fonts.conf. Not a Google Benchmark program; it ignores its arguments.
 // BRELLAN_FONT_PAIRS sets the number of pairs (default 30).
-#include "platform/ui/text/font_configuration.h"
+#include "platform/ui/pango/font_configuration.h"
 
 #include <fcntl.h>
 #include <spawn.h>

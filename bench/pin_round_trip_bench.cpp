@@ -26,7 +26,7 @@
 
 #include "extension/brellan_widget_bundle.h"
 #include "host/desktop/frame_render.h"
-#include "intents/toggle_pin_intent.h"
+#include "intents/toggle_pin_performer.h"
 #include "platform/widgetkit/widget_center.h"
 #include "store/actions_file.h"
 #include "store/pin_press_transaction.h"
@@ -129,7 +129,7 @@ void PinRoundTrip(benchmark::State& state) {
     state.PauseTiming();
     writeFile(files.folder / "widget-actions.json", initialActions);  // the same file size every round
     state.ResumeTiming();
-    (void)TogglePinIntent("session-0").perform(context);
+    (void)performTogglePin(TogglePinIntent("session-0"), context);
     reloads.waitFor(++presses);
     const widgetkit::RenderableTimeline timeline = provider.timeline({false, environment.family});
     const host::RenderedWidget frame = host::renderFrame(timeline.entries.front().content, environment, 2, {}, picture);
@@ -150,7 +150,7 @@ void PinIntentAlone(benchmark::State& state) {
     state.PauseTiming();
     writeFile(files.folder / "widget-actions.json", initialActions);
     state.ResumeTiming();
-    (void)TogglePinIntent("session-0").perform(context);
+    (void)performTogglePin(TogglePinIntent("session-0"), context);
     reloads.waitFor(++presses);
   }
 }
@@ -242,7 +242,7 @@ void pairByPair(int rounds) {
     std::chrono::steady_clock::time_point marks[4];
     const double press = secondsOf([&] {
       marks[0] = std::chrono::steady_clock::now();
-      done = TogglePinIntent("session-0").perform(context);
+      done = performTogglePin(TogglePinIntent("session-0"), context);
       reloads.waitFor(++presses);
       marks[1] = std::chrono::steady_clock::now();
       const widgetkit::RenderableTimeline timeline = provider.timeline({false, environment.family});
@@ -261,7 +261,7 @@ void pairByPair(int rounds) {
     // The same press with the whole picture drawn again, as the host did before it kept its picture.
     writeFile(actions, initialActions);
     const double wholePress = secondsOf([&] {
-      done = TogglePinIntent("session-0").perform(context);
+      done = performTogglePin(TogglePinIntent("session-0"), context);
       reloads.waitFor(++presses);
       const widgetkit::RenderableTimeline timeline = provider.timeline({false, environment.family});
       widgetkit::RetainedPicture fresh;

@@ -8,7 +8,7 @@
 #include "platform/ui/paint/display_list.h"
 #include "platform/ui/layout/layout.h"
 #include "platform/ui/backend/image_output.h"
-#include "platform/ui/text/text_layout.h"
+#include "platform/ui/pango/pango_text.h"
 #include "platform/ui/ui.h"
 
 #include <cairo.h>
@@ -111,11 +111,18 @@ SurfacePtr frameBuffer() {
                                                static_cast<int>(largeWidget.height * scale)));
 }
 
+// Texts measured by Pango, as the programs measure them.
+Environment pangoText() {
+  Environment environment;
+  environment.textMeasurer = pangoTextMeasurer();
+  return environment;
+}
+
 void BM_LayoutAndRenderLargeWidget(benchmark::State& state) {
   const SurfacePtr surface = frameBuffer();
   for (auto _ : state) {
     const View tree = largeWidgetTree();
-    const LaidOutNode root = layout(tree, Environment{}, Rect{16, 16, largeWidget.width - 32, largeWidget.height - 32});
+    const LaidOutNode root = layout(tree, pangoText(), Rect{16, 16, largeWidget.width - 32, largeWidget.height - 32});
     renderIntoImageSurface(surface.get(), scale,
                            [&](cairo_t* cr) { drawDisplayList(cr, paint(root)); });
     benchmark::DoNotOptimize(cairo_image_surface_get_data(surface.get()));
@@ -125,7 +132,7 @@ void BM_LayoutAndRenderLargeWidget(benchmark::State& state) {
 void BM_LayoutOnlyLargeWidget(benchmark::State& state) {
   for (auto _ : state) {
     const LaidOutNode root =
-        layout(largeWidgetTree(), Environment{}, Rect{16, 16, largeWidget.width - 32, largeWidget.height - 32});
+        layout(largeWidgetTree(), pangoText(), Rect{16, 16, largeWidget.width - 32, largeWidget.height - 32});
     benchmark::DoNotOptimize(root.frame);
   }
 }

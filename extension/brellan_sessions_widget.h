@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "intents/toggle_pin_performer.h"
 #include "model/widget_kind.h"
 #include "platform/widgetkit/static_configuration.h"
 #include "timeline/entry.h"
@@ -17,6 +18,7 @@ struct BrellanSessionsWidget {
                                           [](const Entry& entry) { return WidgetView(entry); })
         .configurationDisplayName("Copilot sessions")
         .description("See which sessions are working, done, or waiting for you.")
+        .intents(withTogglePin({}))
         .supportedFamilies({ui::WidgetFamily::systemSmall, ui::WidgetFamily::systemMedium,
                             ui::WidgetFamily::systemLarge, ui::WidgetFamily::systemExtraLarge});
   }

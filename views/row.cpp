@@ -37,7 +37,7 @@ View Row::body(const Environment& environment) const {
                              .frame(3, std::nullopt);
 
   const View titleLine = HStack(VerticalAlignment::center, 4, {
-      Text::verbatim(isolated(session.title)).font(appFont(14, Font::Weight::semibold)).lineLimit(1),
+      Text::verbatim(session.title).isolated().font(appFont(14, Font::Weight::semibold)).lineLimit(1),
       Spacer(4),
       Text::verbatim(relativeTimeText(session.updatedAt, now))
           .relativeTo(session.updatedAt)
@@ -49,13 +49,14 @@ View Row::body(const Environment& environment) const {
 
   // An empty text takes no room: no blank line for an empty question, no gap before the repository
   // for a working session with an empty activity. Session fields are isolated: a right-to-left title,
-  // activity, repository or question keeps its own direction without turning the row around.
+  // activity, repository or question keeps its own direction without turning the row around. The
+  // design's own labels ("Needs you", "Done", "Closed") are not.
   const std::string label = statusLabel(status, session.activity);
+  const Text labelText = status == SessionStatus::working ? Text::verbatim(label).isolated() : Text::verbatim(label);
   const View statusLine = HStack(VerticalAlignment::center, 4, {
-      label.empty() ? View()
-                    : Text::verbatim(isolated(label)).foregroundStyle(statusTextColor(status, scheme)),
+      label.empty() ? View() : labelText.foregroundStyle(statusTextColor(status, scheme)),
       // The repository is an argument, never read as a format of its own.
-      Text::localized("· %@", isolated(session.repo)).foregroundStyle(HierarchicalShapeStyle::secondary),
+      Text::localized("· %@", ui::Isolated{session.repo}).foregroundStyle(HierarchicalShapeStyle::secondary),
       Spacer(4),
       session.total >= 1 ? Text::localized("%lld/%lld", session.done, session.total)
                                .foregroundStyle(HierarchicalShapeStyle::secondary)
@@ -64,7 +65,7 @@ View Row::body(const Environment& environment) const {
   }).font(appFont(12, Font::Weight::regular)).lineLimit(1);
 
   const View question = showQuestion && session.question && !session.question->empty()
-                            ? Text::verbatim(isolated(*session.question))
+                            ? Text::verbatim(*session.question).isolated()
                                   .font(appFont(12, Font::Weight::regular))
                                   .foregroundStyle(HierarchicalShapeStyle::secondary)
                                   .lineLimit(2)
@@ -75,10 +76,10 @@ View Row::body(const Environment& environment) const {
   View texts = VStack(HorizontalAlignment::leading, 2, {titleLine, statusLine, question});
   std::string notes;
   if (const auto agent = agentNameOf(session)) {
-    notes = isolated(*agent) + (session.repo.empty() ? std::string() : " · " + isolated(session.repo));
+    notes = *agent + (session.repo.empty() ? std::string() : " \xC2\xB7 " + session.repo);
   }
   if (const auto machine = machineOf(session)) {
-    notes += (notes.empty() ? "" : ", ") + localizedString("On %@", {isolated(*machine)});
+    notes += (notes.empty() ? "" : ", ") + localizedString("On %@", {*machine});
   }
   if (!notes.empty()) texts = texts.accessibilityLabel(notes);
 

@@ -42,7 +42,7 @@ std::vector<View> smallLayout(const WidgetInputs& inputs) {
       Text::localized(labelKey(inputs))
           .font(appFont(14, Font::Weight::medium))
           .foregroundStyle(HierarchicalShapeStyle::secondary),
-      Text::verbatim(isolated(sessions.front().title))
+      Text::verbatim(sessions.front().title).isolated()
           .font(appFont(14, Font::Weight::semibold))
           .lineLimit(2)
           .padding(EdgeSet::top(), 2),

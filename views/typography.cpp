@@ -1,8 +1,6 @@
 #include "views/typography.h"
 
-#include "platform/ui/text/font_configuration.h"
-
-#include <fontconfig/fontconfig.h>
+#include "platform/ui/pango/font_configuration.h"
 
 #include <cstdio>
 #include <string>
@@ -47,7 +45,7 @@ std::vector<std::string> registerFontsFrom(const foundation::ResourceBundle& bun
     const auto path = bundle.urlForResource(resourceName, "ttf");
     // A file that fontconfig rejects leaves its face unavailable, as a missing one does: text asking for
     // that face falls back to the default face.
-    if (!path || !FcConfigAppFontAddFile(ui::fontConfiguration(), reinterpret_cast<const FcChar8*>(path->c_str()))) {
+    if (!path || !ui::addApplicationFont(*path)) {
       missing.push_back(resourceName + ".ttf");
     }
   }

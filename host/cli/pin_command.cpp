@@ -9,7 +9,7 @@
 #include "host/cli/commands.h"
 #include "host/cli/common_options.h"
 #include "host/cli/help_text.h"
-#include "intents/toggle_pin_intent.h"
+#include "intents/toggle_pin_performer.h"
 
 namespace brellan::host {
 
@@ -30,7 +30,7 @@ void addPinCommand(CLI::App& app) {
                                           dropped = dropped || note.dropped;
                                         }};
     const TogglePinIntent intent(*sessionID);
-    intent.perform(context).get();
+    performTogglePin(intent, context).get();
     if (dropped) throw CLI::RuntimeError(1);
   });
 }

@@ -1,5 +1,7 @@
 #include "host/desktop/debug_dump.h"
 
+#include "platform/ui/output/tree_dump.h"
+
 #include <glib.h>
 
 #include <cstdio>
@@ -23,10 +25,10 @@ namespace {
 
 // A button's action, e.g. {"TogglePinIntent":{"sessionID":"1"}}: built here, when a dump is written,
 // never while a frame is drawn.
-nlohmann::json describeAction(const ui::AppIntent* action) {
+nlohmann::json describeAction(const ui::ButtonAction* action) {
   if (action == nullptr) return nullptr;
   nlohmann::json description;
-  description[action->actionName()] = action->actionValues();
+  description[action->actionName()] = ui::actionValuesJson(*action);
   return description;
 }
 

@@ -151,11 +151,13 @@ class DesktopHost {
     widgetkit::IntentRunContext context{hostServices_.container, [](const widgetkit::IntentNote& note) {
                                           if (note.dropped) say("pin: " + note.line);
                                         }};
-    return [context](const std::shared_ptr<const ui::AppIntent>& intent) -> std::function<void()> {
-      if (!intent) return {};
-      // perform() hands the work to the shared background executor and returns at once; the reload it
+    // The widget's declaration says what performs each intent its buttons carry; a button whose intent
+    // has no performer stays inert.
+    return [context, intents = widget_.intents](const std::shared_ptr<const ui::ButtonAction>& intent) -> std::function<void()> {
+      if (!intent || !intents.canPerform(*intent)) return {};
+      // A performer hands the work to the shared background executor and returns at once; the reload it
       // ends with comes back to the main loop through the reload listener.
-      return [intent, context] { (void)intent->perform(context); };
+      return [intent, context, intents] { (void)intents.perform(*intent, context); };
     };
   }
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "host/desktop/rendered_widget.h"
-#include "platform/ui/view/app_intent.h"
+#include "platform/ui/view/button_action.h"
 #include "platform/ui/view/view.h"
 #include "platform/widgetkit/retained_picture.h"
 #include "platform/widgetkit/widget_render.h"
@@ -15,7 +15,7 @@
 namespace brellan::host {
 
 // What pressing a button does, made from the button's action; an empty function leaves it inert.
-using ButtonActivator = std::function<std::function<void()>(const std::shared_ptr<const ui::AppIntent>&)>;
+using ButtonActivator = std::function<std::function<void()>(const std::shared_ptr<const ui::ButtonAction>&)>;
 
 // The texts of a laid-out tree in reading (painting) order, one per line; with `relativeDates`, the
 // dates of its relative times too.

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/desktop/hit_area.h"
-#include "platform/ui/view/app_intent.h"
+#include "platform/ui/view/button_action.h"
 
 namespace brellan::host {
 
@@ -24,7 +24,7 @@ struct ButtonTarget {
   Frame hitFrame;                  // where it takes clicks (hit_area.h)
   std::string accessibilityLabel;  // what assistive technology calls the button
   std::string accessibleDescription;  // what it acts on: the title of its row
-  std::shared_ptr<const ui::AppIntent> action;  // what it runs; described only when a debug dump asks
+  std::shared_ptr<const ui::ButtonAction> action;  // what it runs; described only when a debug dump asks
   std::function<void()> activate;  // empty: shown but inert (the gallery preview)
 };
 

@@ -1,7 +1,7 @@
 #include "host/desktop/row_reading.h"
 
 #include "host/desktop/one_line_reading.h"
-#include "platform/ui/text/text_layout.h"
+#include "platform/ui/text/text_measurer.h"
 
 namespace brellan::host {
 namespace {

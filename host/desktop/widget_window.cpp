@@ -2,6 +2,7 @@
 
 #include "host/desktop/out_of_memory.h"
 #include "host/desktop/window_shape.h"
+#include "platform/ui/output/tree_dump.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,7 +39,7 @@ int roundedPoints(double value) { return static_cast<int>(std::lround(value)); }
 // What a button acts on, to find it again in a frame whose rows moved: its action's name and values.
 std::string actionKey(const ButtonTarget& target) {
   if (!target.action) return {};
-  return target.action->actionName() + target.action->actionValues().dump();
+  return target.action->actionName() + ui::actionValuesJson(*target.action).dump();
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #pragma once
-// The empty result of an app intent (ui/view/app_intent.h).
-
-#include "platform/ui/view/app_intent.h"
+// The empty result of an app intent: no value, no dialog, no view.
 
 namespace brellan::widgetkit {
 
-using ui::IntentResult;
+struct IntentResult {
+  static IntentResult result() { return {}; }
+};
 
 }  // namespace brellan::widgetkit

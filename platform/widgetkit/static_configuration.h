@@ -44,6 +44,12 @@ class StaticConfiguration {
     changed.description_ = std::move(text);
     return changed;
   }
+  // The performers of the intents the content's buttons carry.
+  StaticConfiguration intents(IntentPerformers performers) const {
+    StaticConfiguration changed = *this;
+    changed.intents_ = std::move(performers);
+    return changed;
+  }
   StaticConfiguration supportedFamilies(std::vector<ui::WidgetFamily> families) const {
     StaticConfiguration changed = *this;
     changed.families_ = std::move(families);
@@ -60,7 +66,7 @@ class StaticConfiguration {
 
   // The declaration with the provider's entry type erased, for the host.
   WidgetConfiguration erased() const {
-    WidgetConfiguration configuration{kind_, displayName_, description_, families_, {}};
+    WidgetConfiguration configuration{kind_, displayName_, description_, families_, {}, intents_};
     configuration.makeProvider = [content = content_](const HostServices& services) {
       struct Made {
         HostServices services;  // keeps the clock and container alive as long as the provider
@@ -100,6 +106,7 @@ class StaticConfiguration {
   std::string displayName_;
   std::string description_;
   std::vector<ui::WidgetFamily> families_;
+  IntentPerformers intents_;
   Content content_;
 };
 

@@ -13,6 +13,7 @@
 #include "platform/ui/view/environment_values.h"
 #include "platform/ui/view/view.h"
 #include "platform/widgetkit/host_services.h"
+#include "platform/widgetkit/intent_performers.h"
 #include "platform/widgetkit/timeline.h"
 
 namespace brellan::widgetkit {
@@ -42,6 +43,8 @@ struct WidgetConfiguration {
   std::string description;
   std::vector<ui::WidgetFamily> supportedFamilies;
   std::function<RenderableProvider(const HostServices&)> makeProvider;
+  // What performs the intents the widget's buttons carry.
+  IntentPerformers intents;
 };
 
 // Everything a bundle declares, in its order.

@@ -5,6 +5,7 @@
 #include "platform/ui/paint/display_list.h"
 #include "platform/ui/view/environment.h"
 #include "platform/ui/layout/layout.h"
+#include "platform/ui/pango/pango_text.h"
 #include "platform/ui/backend/image_output.h"
 #include "platform/ui/output/tree_dump.h"
 #include "platform/widgetkit/widget_sizes.h"
@@ -34,6 +35,7 @@ WidgetLayout layoutWidget(const ui::View& content, const WidgetEnvironment& envi
   values.widgetFamily = environment.family;
   values.colorScheme = environment.scheme;
   values.widgetRenderingMode = environment.mode;
+  values.textMeasurer = ui::pangoTextMeasurer();
   WidgetLayout widget;
   widget.environment = environment;
   widget.size = widgetSize(environment.family);

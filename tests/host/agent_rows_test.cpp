@@ -38,7 +38,7 @@ RowReading readRow(const WidgetSnapshot::Session& s) {
 }
 
 TEST(AgentRows, EachRowNamesItsAgentWithItsRepository) {
-  const std::string title = ui::isolated("Fix the build");
+  const std::string title = "Fix the build";
   const RowReading plain = readRow(session(nlohmann::json::object()));
   EXPECT_EQ(plain.title, title);
   EXPECT_EQ(plain.tooltip, "");
@@ -47,11 +47,11 @@ TEST(AgentRows, EachRowNamesItsAgentWithItsRepository) {
     std::string note;
   };
   const Case cases[] = {
-      {{{"agent", "claude-code"}}, ui::isolated("Claude Code") + " · " + ui::isolated("web-app")},
-      {{{"agent", "copilot"}}, ui::isolated("Copilot") + " · " + ui::isolated("web-app")},
+      {{{"agent", "claude-code"}}, "Claude Code · web-app"},
+      {{{"agent", "copilot"}}, "Copilot · web-app"},
       {{{"agent", "gemini"}, {"machine", "build1"}},
-       ui::isolated("Gemini") + " · " + ui::isolated("web-app") + ", On " + ui::isolated("build1")},
-      {{{"agent", "some-new-agent"}}, ui::isolated("some-new-agent") + " · " + ui::isolated("web-app")},
+       "Gemini · web-app, On build1"},
+      {{{"agent", "some-new-agent"}}, "some-new-agent · web-app"},
   };
   for (const Case& c : cases) {
     const RowReading row = readRow(session(c.extra));

@@ -58,8 +58,8 @@ GLib.MainLoop().run()
 
 
 def texts(shown):
-    """The frame's texts without the isolates around session fields."""
-    return [e2e.plain(text) for text in shown["texts"]]
+    """The frame's texts, as plain as the user reads them."""
+    return list(shown["texts"])
 
 
 def now_reference():
@@ -170,7 +170,7 @@ def now_and_a_second_ahead_read_as_just_past(case):
     write_snapshot(case, [session("a", "Stamped ahead", now + 1), session("b", "Stamped now", now)], saved_at=now)
     case.widget("--now", "%.3f" % now)
     shown = case.wait_shown("two rows", lambda shown: len(shown["rows"]) == 2)
-    times = [e2e.plain(row["name"]).split(", ")[1] for row in shown["rows"]]
+    times = [row["name"].split(", ")[1] for row in shown["rows"]]
     if times != ["0 sec. ago", "0 sec. ago"]:
         fail("now and a second ahead should read '0 sec. ago', the rows read %r" % times)
 
@@ -194,7 +194,7 @@ def focus_follows_its_session(case):
 
     def focused_description():
         index = e2e.focused_button_index()
-        return None if index is None else e2e.without_isolates(e2e.push_buttons()[index].description)
+        return None if index is None else e2e.push_buttons()[index].description
     wait_for("the focus on the pin of the session pressed", lambda: focused_description() == "Second task")
     if names != ["Pin", "Pin"] or e2e.focused_button_index() != 0:
         fail("the focused pin should be the first now, AT-SPI says %r" % e2e.focused_button_index())

@@ -38,8 +38,8 @@ RowReading readRow(const WidgetSnapshot::Session& s) {
 }
 
 TEST(RemoteMachineRows, TheRowOfAnotherMachineNamesItWhereALocalRowDoesNot) {
-  const std::string title = ui::isolated("Fix the build");
-  const std::string on = "On " + ui::isolated("build1");
+  const std::string title = "Fix the build";
+  const std::string on = "On build1";
   const RowReading local = readRow(session("abc", nullptr));
   EXPECT_EQ(local.title, title);
   EXPECT_EQ(local.tooltip, "") << "nothing is cut";

@@ -1,6 +1,6 @@
 #include "host/desktop/row_reading.h"
 
-#include "platform/ui/text/text_layout.h"
+#include "platform/ui/pango/pango_text.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,8 @@
 # bus (dbus-run-session), where GTK's accessibility bridge and the AT-SPI bus launcher meet pyatspi.
 # Exits 77 (skipped) only when a tool the test needs is missing, and says which.
 set -euo pipefail
-program=${1:?usage: run_end_to_end.sh PATH-TO-brellan-widget}
+program=${1:?usage: run_end_to_end.sh PATH-TO-brellan-widget [STEP...]}
+shift
 here=$(cd "$(dirname "$0")" && pwd)
 
 skip() { echo "SKIP: $1" >&2; exit 77; }
@@ -22,4 +23,4 @@ export GDK_BACKEND=x11
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR=$runtime
-dbus-run-session -- /usr/bin/python3 "$here/end_to_end.py" "$program"
+dbus-run-session -- /usr/bin/python3 "$here/end_to_end.py" "$program" "$@"

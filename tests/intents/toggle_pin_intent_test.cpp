@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "intents/canonical_match.h"
-#include "intents/toggle_pin_intent.h"
+#include "intents/toggle_pin_performer.h"
 #include "platform/foundation/file_calls.h"
 #include "platform/widgetkit/widget_center.h"
 #include "tests/support/temp_folder.h"
@@ -71,7 +71,7 @@ TEST_P(TogglePinIntentTest, FlipsTheFirstMatchRecordsThePressAndReloads) {
   Reloads reloads;
 
   for (const auto& id : c.presses) {
-    auto done = TogglePinIntent(id).perform(context);
+    auto done = performTogglePin(TogglePinIntent(id), context);
     done.get();
   }
 
@@ -147,7 +147,7 @@ TEST(TogglePinIntentOrderTest, SnapshotThenActionsThenReload) {
     std::lock_guard lock(renamesMutex);
     renamedBeforeReload = renamedTo;
   });
-  TogglePinIntent("a").perform({std::make_shared<foundation::FixedContainer>(temp.path())}).get();
+  performTogglePin(TogglePinIntent("a"), {std::make_shared<foundation::FixedContainer>(temp.path())}).get();
   EXPECT_EQ(renamedBeforeReload, (std::vector<std::string>{"widget-snapshot.json", "widget-actions.json"}));
 }
 
@@ -158,7 +158,7 @@ TEST(TogglePinIntentTest, ABrokenIdWritesNothing) {
   const std::string before = snapshotWith({session("\xEF\xBF\xBD", std::nullopt)}).dump();
   writeFile(temp / "widget-snapshot.json", before);
   Reloads reloads;
-  TogglePinIntent("\xFF").perform({std::make_shared<foundation::FixedContainer>(temp.path())}).get();
+  performTogglePin(TogglePinIntent("\xFF"), {std::make_shared<foundation::FixedContainer>(temp.path())}).get();
   EXPECT_EQ(readFile(temp / "widget-snapshot.json"), before);
   EXPECT_FALSE(fs::exists(temp / "widget-actions.json"));
   EXPECT_EQ(reloads.kinds, std::vector<std::string>{"BrellanSessions"});
@@ -166,8 +166,8 @@ TEST(TogglePinIntentTest, ABrokenIdWritesNothing) {
 
 TEST(TogglePinIntentTest, WithoutAContainerOnlyTheReloadHappens) {
   Reloads reloads;
-  TogglePinIntent("a").perform({nullptr}).get();
-  TogglePinIntent().perform({std::make_shared<foundation::UnavailableContainer>()}).get();
+  performTogglePin(TogglePinIntent("a"), {nullptr}).get();
+  performTogglePin(TogglePinIntent(), {std::make_shared<foundation::UnavailableContainer>()}).get();
   EXPECT_EQ(reloads.kinds, (std::vector<std::string>{"BrellanSessions", "BrellanSessions"}));
 }
 
@@ -176,7 +176,7 @@ TEST(TogglePinIntentTest, OverlappingPressesLoseNothing) {
   writeFile(temp / "widget-snapshot.json", snapshotWith({session("a", true), session("b", std::nullopt)}).dump());
   const widgetkit::IntentRunContext context{std::make_shared<foundation::FixedContainer>(temp.path())};
   std::vector<std::future<widgetkit::IntentResult>> running;
-  for (int i = 0; i < 20; ++i) running.push_back(TogglePinIntent(i % 2 == 0 ? "a" : "b").perform(context));
+  for (int i = 0; i < 20; ++i) running.push_back(performTogglePin(TogglePinIntent(i % 2 == 0 ? "a" : "b"), context));
   for (auto& run : running) run.get();
   const json after = json::parse(*readFile(temp / "widget-snapshot.json"));
   EXPECT_EQ(after["sessions"][0]["pinned"], true) << "ten toggles of a";
@@ -195,7 +195,37 @@ TEST(TogglePinIntentDeclarationTest, TitlesParameterAndDiscoverability) {
   EXPECT_EQ(forRow.sessionID.title(), "Session");
   EXPECT_EQ(forRow.sessionID.value(), "1");
   EXPECT_EQ(forRow.actionName(), "TogglePinIntent");
-  EXPECT_EQ(forRow.actionValues(), json({{"sessionID", "1"}}));
+  EXPECT_EQ(forRow.actionValues(), (ui::ActionValues{{"sessionID", "1"}}));
+  EXPECT_EQ(blank.actionValues(), (ui::ActionValues{{"sessionID", std::nullopt}}));
+}
+
+// What the host runs is found by the pressed intent's name and rebuilt from its values alone: a value
+// of another type with the same name and values is performed alike, and another name not at all.
+TEST(TogglePinIntentTest, TheRegisteredPerformerRunsAnIntentByItsNameAndValues) {
+  struct Pressed final : ui::ButtonAction {
+    std::string name;
+    std::string actionName() const override { return name; }
+    ui::ActionValues actionValues() const override { return {{"sessionID", "b"}}; }
+  };
+  TempFolder temp;
+  writeFile(temp / "widget-snapshot.json", snapshotWith({session("a", std::nullopt), session("b", false)}).dump());
+  const widgetkit::IntentRunContext context{std::make_shared<foundation::FixedContainer>(temp.path())};
+  const widgetkit::IntentPerformers performers = withTogglePin({});
+  Pressed other;
+  other.name = "OpenSessionIntent";
+  EXPECT_FALSE(performers.canPerform(other));
+  EXPECT_FALSE(performers.perform(other, context).has_value());
+  EXPECT_FALSE(widgetkit::IntentPerformers{}.canPerform(TogglePinIntent("a")));
+
+  Pressed pin;
+  pin.name = "TogglePinIntent";
+  ASSERT_TRUE(performers.canPerform(pin));
+  auto done = performers.perform(pin, context);
+  ASSERT_TRUE(done.has_value());
+  done->get();
+  const json after = json::parse(readFile(temp / "widget-snapshot.json").value_or("{}"));
+  EXPECT_FALSE(after["sessions"][0].contains("pinned"));
+  EXPECT_EQ(after["sessions"][1]["pinned"], true);
 }
 
 TEST(CanonicalIDTest, MatchesCanonicalEquivalentsOnly) {

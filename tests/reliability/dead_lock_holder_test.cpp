@@ -19,7 +19,7 @@
 
 #include "model/actions_json.h"
 #include "model/snapshot_json.h"
-#include "intents/toggle_pin_intent.h"
+#include "intents/toggle_pin_performer.h"
 #include "platform/foundation/shared_container.h"
 #include "store/shared_files.h"
 #include "tests/reliability/child_process.h"
@@ -92,8 +92,7 @@ TEST(LiveLockHolder, APressWaitingOnTheLockDoesNotHoldUpExit) {
       [&](std::string&) {
         const auto holder = lockSharedFiles(foundation::FixedContainer(container.path()));
         if (!holder.lock) return 1;
-        (void)TogglePinIntent("session-01")
-            .perform(widgetkit::IntentRunContext{std::make_shared<foundation::FixedContainer>(container.path())});
+        (void)performTogglePin(TogglePinIntent("session-01"), widgetkit::IntentRunContext{std::make_shared<foundation::FixedContainer>(container.path())});
         // Give the press time to reach the lock, then leave as main's return does.
         ::usleep(100 * 1000);
         std::exit(0);

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "intents/toggle_pin_intent.h"
+#include "intents/toggle_pin_performer.h"
 #include "platform/foundation/shared_container.h"
 #include "tests/reliability/child_process.h"
 #include "tests/reliability/scratch_container.h"
@@ -13,7 +13,7 @@ namespace brellan::reliability {
 
 void pressPin(const std::filesystem::path& container, const std::string& sessionID) {
   const TogglePinIntent intent(sessionID);
-  intent.perform(widgetkit::IntentRunContext{std::make_shared<foundation::FixedContainer>(container)}).get();
+  performTogglePin(intent, widgetkit::IntentRunContext{std::make_shared<foundation::FixedContainer>(container)}).get();
 }
 
 std::string pressConcurrently(const std::string& pinLoop, const std::string& widget,

@@ -1,7 +1,7 @@
 // A configuration the user names with FONTCONFIG_FILE is loaded as fontconfig would load it, in place of
 // the built-in one. Its own program: the configuration is made once per process, on first use.
-#include "platform/ui/text/font_configuration.h"
-#include "platform/ui/text/font_resolver.h"
+#include "platform/ui/pango/font_configuration.h"
+#include "platform/ui/pango/font_resolver.h"
 
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>

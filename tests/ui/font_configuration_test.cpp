@@ -1,8 +1,8 @@
 // The built-in fontconfig set-up against the system's full configuration: no rule file is read, the
 // generic families and the letters the app's faces lack get the same faces, prepared the same way, and a
 // text in every script the widget may be given is drawn with no unknown glyph (a hex box).
-#include "platform/ui/text/font_configuration.h"
-#include "platform/ui/text/font_resolver.h"
+#include "platform/ui/pango/font_configuration.h"
+#include "platform/ui/pango/font_resolver.h"
 
 #include <fontconfig/fontconfig.h>
 #include <glib.h>

@@ -1,9 +1,9 @@
 // Application fonts registered after text was already measured on this thread are found from then on:
 // the text engine notices the grown application font set, looks the face up again and shapes anew
 // what it had kept.
-#include "platform/ui/text/font_configuration.h"
-#include "platform/ui/text/font_resolver.h"
-#include "platform/ui/text/text_layout.h"
+#include "platform/ui/pango/font_configuration.h"
+#include "platform/ui/pango/font_resolver.h"
+#include "platform/ui/pango/pango_text.h"
 
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // and the glyphs are drawn where those advances put them, at 1× as at 3×. Rounded glyph positions (Pango's
 // default on a 72-dpi context) made "Brellan" in Inter SemiBold 15 measure 51.00 instead of 49.94.
 #include "platform/ui/backend/image_output.h"
-#include "platform/ui/text/font_configuration.h"
-#include "platform/ui/text/text_layout.h"
+#include "platform/ui/pango/font_configuration.h"
+#include "platform/ui/pango/pango_text.h"
 
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>

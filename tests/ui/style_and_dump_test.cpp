@@ -101,16 +101,11 @@ TEST(Properties, TheInnermostLabelAndAccentChoiceWin) {
   EXPECT_EQ(regions[0].accessibilityLabel, "Pin");
 }
 
-class PinAction : public AppIntent {
+class PinAction : public ButtonAction {
  public:
   explicit PinAction(std::string id) : id_(std::move(id)) {}
   std::string actionName() const override { return "TogglePinIntent"; }
-  nlohmann::json actionValues() const override { return {{"sessionID", id_}}; }
-  std::future<IntentResult> perform(const IntentRunContext&) const override {
-    std::promise<IntentResult> done;
-    done.set_value(IntentResult::result());
-    return done.get_future();
-  }
+  ActionValues actionValues() const override { return {{"sessionID", id_}}; }
 
  private:
   std::string id_;
@@ -185,7 +180,7 @@ TEST(ButtonRegions, CarryFrameActionAndLabel) {
   const auto regions = hitRegions(layoutIn(row, {74, 20}));
   ASSERT_EQ(regions.size(), 2u);
   EXPECT_EQ(regions[0].frame, (Rect{50, 4, 12, 12}));
-  EXPECT_EQ(regions[0].action->actionValues()["sessionID"], "a");
+  EXPECT_EQ(regions[0].action->actionValues(), (ActionValues{{"sessionID", "a"}}));
   EXPECT_EQ(regions[0].accessibilityLabel, "Unpin");
   EXPECT_EQ(regions[1].frame, (Rect{62, 4, 12, 12}));
   EXPECT_EQ(regions[1].accessibilityLabel, "");

@@ -2,6 +2,7 @@
 // Shared helpers of the toolkit tests: lay a view out and find nodes in the result.
 
 #include "platform/ui/layout/layout.h"
+#include "platform/ui/pango/pango_text.h"
 #include "platform/ui/text/fixed_advance_text_measurer.h"
 #include "platform/ui/ui.h"
 
@@ -23,7 +24,9 @@ inline Environment fixedAdvanceText() {
   return environment;
 }
 
+// Texts are measured by Pango, as in the programs, unless the environment names another measurer.
 inline LaidOutNode layoutIn(const View& view, Size size, Environment environment = {}) {
+  if (!environment.textMeasurer) environment.textMeasurer = pangoTextMeasurer();
   return layout(view, environment, Rect{0, 0, size.width, size.height});
 }
 

@@ -2,9 +2,9 @@
 // layout already shaped, measuring and drawing exactly as a fresh one; any field of the request that
 // changes the result misses; the cache holds no more than its bound, the least recently used going first.
 #include "platform/ui/backend/image_output.h"
-#include "platform/ui/text/font_resolver.h"
-#include "platform/ui/text/text_layout.h"
-#include "platform/ui/text/text_layout_cache.h"
+#include "platform/ui/pango/font_resolver.h"
+#include "platform/ui/pango/pango_text.h"
+#include "platform/ui/pango/text_layout_cache.h"
 #include "tests/ui/test_support.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 // Text measured with a real face: wrapping at the proposed width, the widest line, truncation with "…"
 // at the line limit or when the height runs out, and the face lookup with its fallback.
-#include "platform/ui/text/text_layout.h"
+#include "platform/ui/pango/pango_text.h"
 #include "tests/ui/test_support.h"
 
 #include <algorithm>

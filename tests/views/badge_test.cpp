@@ -2,6 +2,7 @@
 
 #include "platform/ui/layout/layout.h"
 #include "platform/ui/output/tree_dump.h"
+#include "platform/ui/pango/pango_text.h"
 #include "tests/views/font_set_probe.h"
 #include "views/status_palette.h"
 #include "views/typography.h"
@@ -35,6 +36,7 @@ TEST(Badge, IsItsTextPlusNineByThreeOnACapsuleOfTheTintAtFourteenPercent) {
   for (const auto& c : cases) {
     ui::Environment environment;
     environment.colorScheme = c.scheme;
+    environment.textMeasurer = ui::pangoTextMeasurer();
     const ui::LaidOutNode root = ui::layout(Badge{c.text, c.tint}, environment, {0, 0, 400, 100});
     const ui::Size text = testing::measureText(c.text, appFont(12, ui::Font::Weight::semibold))->size();
     const ui::Rgba tint = c.tint.resolve(c.scheme);

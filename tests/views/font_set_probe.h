@@ -1,8 +1,8 @@
 #pragma once
 // Probes of the text system for the typography tests.
 
-#include "platform/ui/text/font_configuration.h"
-#include "platform/ui/text/text_layout.h"
+#include "platform/ui/pango/font_configuration.h"
+#include "platform/ui/pango/pango_text.h"
 
 #include <fontconfig/fontconfig.h>
 

@@ -130,12 +130,11 @@ TEST(TreeCommand, InputsChooseTheEntry) {
     const char* shows;
   };
   for (const Input& c : {
-           // Session titles are printed inside their isolate marks, so they are looked for without quotes.
            Input{{"--container", container}, "", "\"Allow access\""},  // the timeline's first entry
-           Input{{"--container", container, "--preview"}, "", "Redesign onboarding flow"},  // the sample
-           Input{{"--container", container, "--placeholder"}, "", "Fix dark mode colours"},
-           Input{{"--entry", (temp / "entry.json").string()}, "", "Ship it"},
-           Input{{"--entry", "-"}, entry, "Ship it"},
+           Input{{"--container", container, "--preview"}, "", "\"Redesign onboarding flow\""},  // the sample
+           Input{{"--container", container, "--placeholder"}, "", "\"Fix dark mode colours\""},
+           Input{{"--entry", (temp / "entry.json").string()}, "", "\"Ship it\""},
+           Input{{"--entry", "-"}, entry, "\"Ship it\""},
        }) {
     std::vector<std::string> args{"tree", "--now", now};
     args.insert(args.end(), c.args.begin(), c.args.end());

@@ -160,12 +160,24 @@ TEST(RowLines, SessionFieldsAreIsolatedFromTheTextAroundThem) {
   s.activity = "Editing";
   s.repo = "\xD7\x90\xD7\xA4\xD7\x9C\xD7\x99\xD7\xA7\xD7\xA6\xD7\x99\xD7\x94";  // Hebrew
   s.question = "Keep it?";
-  const json row = rowTree(s, WidgetFamily::systemLarge, true);
-  std::vector<std::string> raw;
-  for (const json& text : nodesOfType(row, "Text")) raw.push_back(text["text"]);
-  // The relative time and the separator are the widget's own texts, in its own direction.
-  EXPECT_EQ(raw, (std::vector<std::string>{ui::isolated(s.title), "1 min. ago", ui::isolated(s.activity),
-                                           "\xC2\xB7 " + ui::isolated(s.repo), ui::isolated(*s.question)}));
+  // The texts stay plain in the dump; the session's words are marked isolated, the relative time is the
+  // widget's own text, in its own direction.
+  const auto shown = [](const json& row) {
+    std::vector<std::pair<std::string, bool>> texts;
+    for (const json& text : nodesOfType(row, "Text")) texts.emplace_back(text["text"], text.value("isolated", false));
+    return texts;
+  };
+  using Shown = std::vector<std::pair<std::string, bool>>;
+  EXPECT_EQ(shown(rowTree(s, WidgetFamily::systemLarge, true)),
+            (Shown{{s.title, true}, {"1 min. ago", false}, {s.activity, true}, {"\xC2\xB7 " + s.repo, true},
+                   {*s.question, true}}));
+  // The design's own status labels are not isolated.
+  for (const char* status : {"needsInput", "idle", "Idle"}) {
+    Session other = session("1", status, "Title");
+    const auto texts = shown(rowTree(other, WidgetFamily::systemLarge, false));
+    ASSERT_GE(texts.size(), 3u) << status;
+    EXPECT_FALSE(texts[2].second) << status << ": " << texts[2].first;
+  }
 }
 
 TEST(RowLines, LongTitleStaysOnOneLine) {

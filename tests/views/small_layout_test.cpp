@@ -60,7 +60,8 @@ TEST_P(SmallSummary, ShowsTheNumberItsColourAndLabel) {
   EXPECT_EQ(shown[1]["text"], c.label);
   EXPECT_EQ(shown[1]["font"]["name"], "Inter-Medium");
   // The first session's title, whatever its status.
-  EXPECT_EQ(shown[2]["text"], ui::isolated("Title 0"));
+  EXPECT_EQ(shown[2]["text"], "Title 0");
+  EXPECT_EQ(shown[2]["isolated"], true);
 }
 
 INSTANTIATE_TEST_SUITE_P(

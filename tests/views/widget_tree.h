@@ -78,24 +78,16 @@ inline std::vector<json> nodesOfType(const json& node, const std::string& type) 
   return findAll(node, [&](const json& n) { return n.at("type") == type; });
 }
 
-// A text's string without the isolate marks (U+2068, U+2069) that the views put around session fields.
-inline std::string withoutIsolates(std::string text) {
-  for (const std::string mark : {"\xE2\x81\xA8", "\xE2\x81\xA9"}) {
-    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) text.erase(at, mark.size());
-  }
-  return text;
-}
-
-// The texts shown, in order, without isolate marks.
+// The texts shown, in order.
 inline std::vector<std::string> texts(const json& node) {
   std::vector<std::string> shown;
-  for (const json& text : nodesOfType(node, "Text")) shown.push_back(withoutIsolates(text["text"]));
+  for (const json& text : nodesOfType(node, "Text")) shown.push_back(text["text"]);
   return shown;
 }
 
-// The first text node whose string, without isolate marks, is `text`.
+// The first text node whose string is `text`.
 inline std::optional<json> textNode(const json& node, const std::string& text) {
-  auto found = findAll(node, [&](const json& n) { return n["type"] == "Text" && withoutIsolates(n["text"]) == text; });
+  auto found = findAll(node, [&](const json& n) { return n["type"] == "Text" && n["text"] == text; });
   if (found.empty()) return std::nullopt;
   return found.front();
 }

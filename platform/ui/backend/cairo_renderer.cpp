@@ -1,6 +1,6 @@
 #include "platform/ui/backend/cairo_renderer.h"
 
-#include "platform/ui/text/text_layout.h"
+#include "platform/ui/pango/pango_text.h"
 
 #include <vector>
 

@@ -8,6 +8,9 @@ namespace brellan::ui {
 
 inline constexpr double infinity = std::numeric_limits<double>::infinity();
 
+// The two directions a stack lays its children along.
+enum class Axis { horizontal, vertical };
+
 struct Point {
   double x = 0;
   double y = 0;

@@ -56,4 +56,7 @@ using ElementPtr = std::unique_ptr<Element>;
 // Where a child of this size sits in a container at origin with this size.
 Point alignedOrigin(Alignment alignment, Point containerOrigin, Size container, Size child);
 
+// A view resolved in its environment into its element: bodies evaluated, modifiers applied (resolve.cpp).
+ElementPtr resolveView(const View& view, const Environment& environment);
+
 }  // namespace brellan::ui

@@ -7,7 +7,7 @@
 #include "platform/ui/geometry/geometry.h"
 #include "platform/ui/geometry/path.h"
 #include "platform/ui/layout/proposed_size.h"
-#include "platform/ui/view/app_intent.h"
+#include "platform/ui/view/button_action.h"
 #include "platform/ui/view/color.h"
 #include "platform/ui/view/font.h"
 #include "platform/ui/view/shapes.h"
@@ -72,6 +72,8 @@ struct TextPayload {
   // A relative time's date, in seconds from 2001-01-01 (Text::relativeTo): the text reads differently
   // as the clock runs. None for any other text.
   std::optional<double> relativeTo;
+  // Some of it (a session's words) is shown as a first-strong isolate; text and lines stay plain.
+  bool isolated = false;
 };
 
 struct ImagePayload {
@@ -105,7 +107,7 @@ struct CanvasPayload {
 };
 
 struct ButtonPayload {
-  std::shared_ptr<const AppIntent> action;
+  std::shared_ptr<const ButtonAction> action;
   bool plainStyle = false;
 };
 

@@ -6,11 +6,11 @@
 namespace brellan::ui {
 
 Size sizeThatFits(const View& view, const Environment& environment, ProposedSize proposal) {
-  return view.node()->resolve(environment)->sizeThatFits(proposal);
+  return resolveView(view, environment)->sizeThatFits(proposal);
 }
 
 LaidOutNode layout(const View& view, const Environment& environment, Rect bounds) {
-  ElementPtr root = view.node()->resolve(environment);
+  ElementPtr root = resolveView(view, environment);
   const ProposedSize proposal = ProposedSize::exactly(bounds.size());
   const Size size = root->sizeThatFits(proposal);
   const Point origin = alignedOrigin(Alignment::center(), bounds.origin(), bounds.size(), size);

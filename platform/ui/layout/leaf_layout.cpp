@@ -1,7 +1,10 @@
 #include "platform/ui/layout/leaf_layout.h"
 
+#include "platform/ui/text/displayable_text.h"
+
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace brellan::ui {
 
@@ -14,15 +17,23 @@ Size fillProposal(ProposedSize proposal) {
   return proposal.replacingUnspecified({idealFlexibleLength, idealFlexibleLength});
 }
 
+// Layout knows texts only through the measurer the environment names: the programs' entry points name
+// Pango's, layout tests a fixed-advance one. Without one no text could be sized, which is a caller's fault.
+const std::shared_ptr<const TextMeasurer>& requiredMeasurer(const Environment& environment) {
+  if (!environment.textMeasurer) throw std::logic_error("a text was laid out in an environment without a text measurer");
+  return environment.textMeasurer;
+}
+
 }  // namespace
 
-TextElement::TextElement(std::string text, std::optional<std::string> key, const Environment& environment,
-                         std::optional<double> relativeTo)
-    : measurer_(environment.textMeasurer ? environment.textMeasurer : pangoTextMeasurer()),
+TextElement::TextElement(std::string text, std::vector<TextRange> isolates, std::optional<std::string> key,
+                         const Environment& environment, std::optional<double> relativeTo)
+    : measurer_(requiredMeasurer(environment)),
       key_(std::move(key)),
       relativeTo_(relativeTo),
       foreground_(environment.resolvedForeground()) {
-  request_.text = displayableText(std::move(text));
+  request_.text = displayableText(text, isolates);
+  request_.isolates = std::move(isolates);
   request_.font = environment.font;
   request_.lineLimit = environment.lineLimit;
   request_.monospacedDigit = environment.monospacedDigit;
@@ -69,8 +80,11 @@ Size TextElement::measure(ProposedSize proposal) {
 
 void TextElement::build(LaidOutNode& node, ProposedSize proposal, const PlaceContext&) {
   node.kind = NodeKind::text;
-  node.payload = TextPayload{request_.text,       key_,         layoutFor(proposal), request_.font, foreground_,
-                             request_.lineLimit, request_.monospacedDigit, relativeTo_};
+  node.payload = TextPayload{request_.text,      key_,
+                             layoutFor(proposal), request_.font,
+                             foreground_,        request_.lineLimit,
+                             request_.monospacedDigit, relativeTo_,
+                             !request_.isolates.empty()};
 }
 
 ImageElement::ImageElement(std::string systemName, std::shared_ptr<const SymbolArtwork> artwork,

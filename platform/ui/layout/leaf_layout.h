@@ -1,11 +1,11 @@
 #pragma once
 // Leaf views and the button (internal): text, symbol images, shapes, canvases.
 
-#include "platform/ui/view/app_intent.h"
+#include "platform/ui/view/button_action.h"
 #include "platform/ui/view/canvas.h"
 #include "platform/ui/layout/element.h"
 #include "platform/ui/view/shapes.h"
-#include "platform/ui/text/text_layout.h"
+#include "platform/ui/text/text_measurer.h"
 
 #include <memory>
 #include <string>
@@ -14,8 +14,8 @@ namespace brellan::ui {
 
 class TextElement final : public Element {
  public:
-  TextElement(std::string text, std::optional<std::string> key, const Environment& environment,
-              std::optional<double> relativeTo = std::nullopt);
+  TextElement(std::string text, std::vector<TextRange> isolates, std::optional<std::string> key,
+              const Environment& environment, std::optional<double> relativeTo = std::nullopt);
 
  protected:
   Size measure(ProposedSize proposal) override;
@@ -81,7 +81,7 @@ class CanvasElement final : public Element {
 
 class ButtonElement final : public Element {
  public:
-  ButtonElement(std::shared_ptr<const AppIntent> action, ElementPtr label)
+  ButtonElement(std::shared_ptr<const ButtonAction> action, ElementPtr label)
       : action_(std::move(action)), label_(std::move(label)) {}
 
  protected:
@@ -89,7 +89,7 @@ class ButtonElement final : public Element {
   void build(LaidOutNode& node, ProposedSize proposal, const PlaceContext& context) override;
 
  private:
-  std::shared_ptr<const AppIntent> action_;
+  std::shared_ptr<const ButtonAction> action_;
   ElementPtr label_;
 };
 

@@ -22,8 +22,6 @@ struct ProposedSize {
   friend bool operator==(const ProposedSize&, const ProposedSize&) = default;
 };
 
-enum class Axis { horizontal, vertical };
-
 // What one dimension of a proposal asks for: the ideal length (unspecified), the maximum (infinity), or
 // a length to fit in (anything finite; 0 asks for the minimum).
 enum class Sizing { ideal, maximum, bounded };

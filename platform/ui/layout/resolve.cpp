@@ -10,9 +10,39 @@
 namespace brellan::ui {
 
 namespace {
+struct Resolver final : NodeVisitor {
+  explicit Resolver(const Environment& environment) : environment(environment) {}
+  void visit(const EmptyNode& node) override { result = node.resolve(environment); }
+  void visit(const CustomNode& node) override { result = node.resolve(environment); }
+  void visit(const StackNode& node) override { result = node.resolve(environment); }
+  void visit(const FittingVStackNode& node) override { result = node.resolve(environment); }
+  void visit(const ZStackNode& node) override { result = node.resolve(environment); }
+  void visit(const SpacerNode& node) override { result = node.resolve(environment); }
+  void visit(const ForEachNode& node) override { result = node.resolve(environment); }
+  void visit(const TextNode& node) override { result = node.resolve(environment); }
+  void visit(const ImageNode& node) override { result = node.resolve(environment); }
+  void visit(const ShapeNode& node) override { result = node.resolve(environment); }
+  void visit(const CanvasNode& node) override { result = node.resolve(environment); }
+  void visit(const ButtonNode& node) override { result = node.resolve(environment); }
+  void visit(const PaddingNode& node) override { result = node.resolve(environment); }
+  void visit(const FixedFrameNode& node) override { result = node.resolve(environment); }
+  void visit(const FlexibleFrameNode& node) override { result = node.resolve(environment); }
+  void visit(const FixedSizeNode& node) override { result = node.resolve(environment); }
+  void visit(const SecondaryNode& node) override { result = node.resolve(environment); }
+  void visit(const EnvironmentNode& node) override { result = node.resolve(environment); }
+  void visit(const PropertyNode& node) override { result = node.resolve(environment); }
+  const Environment& environment;
+  ElementPtr result;
+};
+}  // namespace
+
 ElementPtr resolveView(const View& view, const Environment& environment) {
-  return view.node()->resolve(environment);
+  Resolver resolver(environment);
+  view.node()->accept(resolver);
+  return std::move(resolver.result);
 }
+
+namespace {
 
 std::vector<ElementPtr> resolveAll(const std::vector<View>& views, const Environment& environment) {
   std::vector<ElementPtr> elements;
@@ -63,7 +93,7 @@ ElementPtr ForEachNode::resolve(const Environment& environment) const {
 }
 
 ElementPtr TextNode::resolve(const Environment& environment) const {
-  return std::make_unique<TextElement>(text, key, environment, relativeTo);
+  return std::make_unique<TextElement>(text, isolates, key, environment, relativeTo);
 }
 
 ElementPtr ImageNode::resolve(const Environment& environment) const {

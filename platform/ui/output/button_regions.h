@@ -3,7 +3,7 @@
 
 #include "platform/ui/geometry/geometry.h"
 #include "platform/ui/layout/laid_out_node.h"
-#include "platform/ui/view/app_intent.h"
+#include "platform/ui/view/button_action.h"
 
 #include <memory>
 #include <string>
@@ -13,7 +13,7 @@ namespace brellan::ui {
 
 struct ButtonRegion {
   Rect frame;  // in widget coordinates
-  std::shared_ptr<const AppIntent> action;
+  std::shared_ptr<const ButtonAction> action;
   std::string accessibilityLabel;  // empty when none was set
 };
 

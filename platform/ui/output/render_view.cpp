@@ -2,8 +2,20 @@
 
 #include "platform/ui/paint/display_list.h"
 #include "platform/ui/layout/layout.h"
+#include "platform/ui/pango/pango_text.h"
 
 namespace brellan::ui {
+
+namespace {
+
+// A view alone is drawn as the programs draw: its texts measured by Pango unless the caller chose.
+LaidOutNode layoutToDraw(const View& view, const Environment& environment, Size size) {
+  Environment drawn = environment;
+  if (!drawn.textMeasurer) drawn.textMeasurer = pangoTextMeasurer();
+  return layout(view, drawn, Rect{0, 0, size.width, size.height});
+}
+
+}  // namespace
 
 void drawTree(cairo_t* cr, const LaidOutNode& root, WidgetRenderingMode mode) {
   RenderStyle style;
@@ -12,7 +24,7 @@ void drawTree(cairo_t* cr, const LaidOutNode& root, WidgetRenderingMode mode) {
 }
 
 SurfacePtr renderViewToImage(const View& view, const Environment& environment, Size size, double scale) {
-  const LaidOutNode root = layout(view, environment, Rect{0, 0, size.width, size.height});
+  const LaidOutNode root = layoutToDraw(view, environment, size);
   return renderToImageSurface(size, scale,
                               [&](cairo_t* cr) { drawTree(cr, root, environment.widgetRenderingMode); });
 }
@@ -21,7 +33,7 @@ bool renderViewToFile(const View& view, const Environment& environment, Size siz
                       const std::filesystem::path& path) {
   const auto format = imageFormatForPath(path);
   if (!format) return false;
-  const LaidOutNode root = layout(view, environment, Rect{0, 0, size.width, size.height});
+  const LaidOutNode root = layoutToDraw(view, environment, size);
   return writeImage(path, *format, size, scale,
                     [&](cairo_t* cr) { drawTree(cr, root, environment.widgetRenderingMode); });
 }

@@ -1,10 +1,18 @@
 #include "platform/ui/output/tree_dump.h"
 
-#include "platform/ui/text/text_layout.h"
+#include "platform/ui/text/text_measurer.h"
 
 #include <string>
 
 namespace brellan::ui {
+
+nlohmann::json actionValuesJson(const ButtonAction& action) {
+  nlohmann::json values = nlohmann::json::object();
+  for (const auto& [name, value] : action.actionValues()) {
+    values[name] = value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+  }
+  return values;
+}
 
 namespace {
 
@@ -76,6 +84,7 @@ struct PayloadKeys {
     out["lineLimit"] = text.lineLimit ? json(*text.lineLimit) : json(nullptr);
     if (text.monospacedDigit) out["monospacedDigit"] = true;
     out["truncated"] = text.layout->truncated();
+    if (text.isolated) out["isolated"] = true;
   }
   void operator()(const ImagePayload& image) const {
     out["systemName"] = image.systemName;
@@ -103,7 +112,7 @@ struct PayloadKeys {
     // A button always says whether it has a label.
     out["accessibilityLabel"] = node.accessibilityLabel ? json(*node.accessibilityLabel) : json(nullptr);
     if (button.action) {
-      out["action"] = {{"name", button.action->actionName()}, {"values", button.action->actionValues()}};
+      out["action"] = {{"name", button.action->actionName()}, {"values", actionValuesJson(*button.action)}};
     } else {
       out["action"] = nullptr;
     }

@@ -13,5 +13,6 @@ namespace brellan::ui {
 nlohmann::json dumpTree(const LaidOutNode& node);
 nlohmann::json toJson(const Rgba& color);  // {"r","g","b","a"}
 nlohmann::json toJson(const Rect& rect);   // {"x","y","width","height"}
+nlohmann::json actionValuesJson(const ButtonAction& action);  // {name: value or null, ...}
 
 }  // namespace brellan::ui

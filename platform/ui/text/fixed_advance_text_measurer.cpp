@@ -9,16 +9,26 @@ namespace {
 constexpr const char* ellipsis = "\xE2\x80\xA6";  // U+2026
 constexpr double tolerance = 1e-9;
 
+// A character with an advance starts at byte i: the directional isolate marks (U+2066 to U+2069) have
+// none, as in Pango.
+bool advancesAt(const std::string& text, std::size_t i) {
+  if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) return false;
+  const bool isolateMark = text.compare(i, 2, "\xE2\x81") == 0 && i + 2 < text.size() &&
+                           static_cast<unsigned char>(text[i + 2]) >= 0xA6 && static_cast<unsigned char>(text[i + 2]) <= 0xA9;
+  return !isolateMark;
+}
+
 std::size_t characters(const std::string& text) {
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) count += advancesAt(text, i) ? 1 : 0;
+  return count;
 }
 
 // The first `count` characters of text.
 std::string firstCharacters(const std::string& text, std::size_t count) {
   std::size_t seen = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == count) return text.substr(0, i);
+    if (advancesAt(text, i) && seen++ == count) return text.substr(0, i);
   }
   return text;
 }
@@ -31,7 +41,8 @@ std::string trimTrailing(std::string text) {
 class FixedAdvanceLayout final : public TextLayout {
  public:
   FixedAdvanceLayout(std::vector<std::string> lines, bool truncated, double advance, double lineHeight,
-                     std::size_t bytes) {
+                     std::size_t bytes, std::vector<TextRange> isolates) {
+    isolates_ = std::move(isolates);
     double widest = 0;
     for (const std::string& line : lines) widest = std::max(widest, static_cast<double>(characters(line)) * advance);
     size_ = {widest, static_cast<double>(lines.size()) * lineHeight};
@@ -104,7 +115,7 @@ std::shared_ptr<const TextLayout> FixedAdvanceTextMeasurer::measure(const TextRe
   const Breaker breaker{advance, request.width};
   if (request.width && !text.empty() && advance > *request.width + tolerance) {
     return std::make_shared<FixedAdvanceLayout>(std::vector<std::string>{ellipsis}, true, advance, lineHeight,
-                                                text.size());
+                                                text.size(), request.isolates);
   }
 
   // Every line with the rest of its paragraph from where it starts, for the cut.
@@ -144,7 +155,7 @@ std::shared_ptr<const TextLayout> FixedAdvanceTextMeasurer::measure(const TextRe
       shown.push_back(lines[i].first);
     }
   }
-  return std::make_shared<FixedAdvanceLayout>(std::move(shown), cut, advance, lineHeight, text.size());
+  return std::make_shared<FixedAdvanceLayout>(std::move(shown), cut, advance, lineHeight, text.size(), request.isolates);
 }
 
 }  // namespace brellan::ui

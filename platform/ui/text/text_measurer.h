@@ -1,10 +1,11 @@
 #pragma once
 // How layout measures text: one interface that measures and breaks a text under a proposal. The programs
-// use the Pango measurer (text/text_layout.h); layout tests use the fixed-advance one
+// use the Pango measurer (pango/pango_text.h); layout tests use the fixed-advance one
 // (text/fixed_advance_text_measurer.h), whose answers are exact, so their frame tables can be too.
 
 #include "platform/ui/geometry/geometry.h"
 #include "platform/ui/view/font.h"
+#include "platform/ui/view/text_range.h"
 
 #include <memory>
 #include <optional>
@@ -20,6 +21,9 @@ struct TextRequest {
   bool monospacedDigit = false;
   std::optional<double> width;   // the proposed width; unspecified: one unwrapped line per paragraph
   std::optional<double> height;  // the proposed height; fewer lines shown when they do not fit (at least one)
+  // Parts shown as first-strong isolates, in bytes of text, in order and apart. The text holds no marks:
+  // an engine that needs them adds them where it shapes the text.
+  std::vector<TextRange> isolates;
 
   friend bool operator==(const TextRequest&, const TextRequest&) = default;
 };
@@ -33,8 +37,11 @@ class TextLayout {
 
   // Width of the widest visible line, height of the visible lines.
   Size size() const { return size_; }
+  // The visible lines as the text reads, without any marks the engine drew them with.
   const std::vector<std::string>& lines() const { return lines_; }
   std::string displayed() const;  // the visible lines joined with "\n"
+  // The request's isolated parts: two layouts of the same lines draw alike only with the same ones.
+  const std::vector<TextRange>& isolates() const { return isolates_; }
   bool truncated() const { return truncated_; }
   // Bytes of the text handed to the engine: no more than its line limit can show, however long the text.
   std::size_t laidOutBytes() const { return laidOutBytes_; }
@@ -48,6 +55,7 @@ class TextLayout {
   bool truncated_ = false;
   std::size_t laidOutBytes_ = 0;
   std::string resolvedFamily_;
+  std::vector<TextRange> isolates_;
 };
 
 class TextMeasurer {

@@ -1,8 +1,8 @@
 #pragma once
-// A button: its label, laid out and drawn unchanged (plain style), plus the app intent the host runs
-// when it is activated (Button(intent:label:)).
+// A button: its label, laid out and drawn unchanged (plain style), plus the action the program runs when
+// it is activated (Button(intent:label:); the action is opaque to the toolkit, view/button_action.h).
 
-#include "platform/ui/view/app_intent.h"
+#include "platform/ui/view/button_action.h"
 #include "platform/ui/view/view.h"
 
 #include <memory>
@@ -11,7 +11,7 @@ namespace brellan::ui {
 
 class Button : public View {
  public:
-  Button(std::shared_ptr<const AppIntent> intent, View label);
+  Button(std::shared_ptr<const ButtonAction> action, View label);
 };
 
 }  // namespace brellan::ui

@@ -25,7 +25,7 @@ struct Environment {
   HierarchicalShapeStyle foregroundLevel = HierarchicalShapeStyle::primary;
   std::optional<int> lineLimit;
   bool monospacedDigit = false;
-  // How texts are measured and broken; none: with Pango, as the programs do.
+  // How texts are measured and broken. Layout needs one: the programs set Pango's (widgetkit, output/).
   std::shared_ptr<const TextMeasurer> textMeasurer;
   // What "now" is for content that shows times (a row's "2 min. ago"); none: the system clock.
   std::shared_ptr<const foundation::Clock> clock;

@@ -5,6 +5,7 @@
 // and each "%@" the next string argument.
 
 #include "platform/foundation/date.h"
+#include "platform/ui/view/text_range.h"
 #include "platform/ui/view/view.h"
 
 #include <concepts>
@@ -14,14 +15,24 @@
 
 namespace brellan::ui {
 
-// An argument of a localized format: an integer for "%lld", a string for "%@".
-using LocalizedArgument = std::variant<long long, std::string>;
+// A string argument shown as a first-strong isolate: laid out in the direction of its own first strong
+// letter, without turning the line around it. Every text runs left to right, the direction of the
+// widget's languages, so data that may be in a right-to-left script (a session's fields) is isolated.
+// Only the text engine sees the marks (U+2068 ... U+2069); the dump, accessibility and tooltips read the
+// plain string.
+struct Isolated {
+  std::string text;
+};
+
+// An argument of a localized format: an integer for "%lld", a string (or an isolated one) for "%@".
+using LocalizedArgument = std::variant<long long, std::string, Isolated>;
 
 template <class T>
-concept LocalizedArgumentValue = std::integral<T> || std::convertible_to<T, std::string>;
+concept LocalizedArgumentValue = std::integral<T> || std::convertible_to<T, std::string> || std::same_as<T, Isolated>;
 
 inline LocalizedArgument localizedArgument(std::integral auto value) { return static_cast<long long>(value); }
 inline LocalizedArgument localizedArgument(std::string value) { return value; }
+inline LocalizedArgument localizedArgument(Isolated value) { return value; }
 
 class Text : public View {
  public:
@@ -39,22 +50,22 @@ class Text : public View {
   // when to draw it again (LaidOutNode's TextPayload::relativeTo). The text shows as before.
   Text relativeTo(foundation::Date date) const;
 
+  // The whole text shown as a first-strong isolate (see Isolated): for a session's own words.
+  Text isolated() const;
+
  private:
   using View::View;
 };
 
-// The text as a first-strong isolate (U+2068 ... U+2069): laid out in the direction of its own first
-// strong letter, without turning the line around it. Every text runs left to right, the direction of the
-// widget's languages, so data in a right-to-left script is wrapped in one wherever it is shown.
-std::string isolated(const std::string& text);
-
 // A format with its arguments in place: "%lld" takes the next argument if it is an integer, "%@" if it is
-// a string, and "%%" gives "%".
-std::string formatLocalizedKey(const std::string& key, const std::vector<LocalizedArgument>& arguments);
+// a string, and "%%" gives "%". Where the isolated arguments landed is added to `isolates`, when given.
+std::string formatLocalizedKey(const std::string& key, const std::vector<LocalizedArgument>& arguments,
+                               std::vector<TextRange>* isolates = nullptr);
 
 // What a localized key shows: its translation in the process's message catalog, or its literal, with the
 // arguments in place. A key with an integer argument is a plural entry (ngettext, the key as both forms),
 // and the catalog's own plural rule picks the form by the first integer.
-std::string localizedString(const std::string& key, const std::vector<LocalizedArgument>& arguments = {});
+std::string localizedString(const std::string& key, const std::vector<LocalizedArgument>& arguments = {},
+                            std::vector<TextRange>* isolates = nullptr);
 
 }  // namespace brellan::ui

@@ -271,9 +271,21 @@ Text Text::relativeTo(foundation::Date date) const {
   return Text(std::shared_ptr<const Node>(std::move(marked)));
 }
 
+Text Text::isolated() const {
+  const auto* text = static_cast<const TextNode*>(node().get());
+  auto marked = std::make_shared<TextNode>(*text);
+  marked->isolates = {{0, marked->text.size()}};
+  return Text(std::shared_ptr<const Node>(std::move(marked)));
+}
+
 Text Text::localizedFormat(std::string key, std::vector<LocalizedArgument> arguments) {
-  std::string literal = localizedString(key, arguments);
-  return Text(textNode(std::move(literal), std::move(key)));
+  std::vector<TextRange> isolates;
+  std::string literal = localizedString(key, arguments, &isolates);
+  auto node = std::make_shared<TextNode>();
+  node->text = std::move(literal);
+  node->key = std::move(key);
+  node->isolates = std::move(isolates);
+  return Text(std::shared_ptr<const Node>(std::move(node)));
 }
 
 Image Image::systemName(std::string name, std::shared_ptr<const SymbolArtwork> artwork) {
@@ -330,7 +342,7 @@ std::shared_ptr<const Node> canvasNode(bool opaque, CanvasRenderer renderer) {
   node->renderer = std::move(renderer);
   return node;
 }
-std::shared_ptr<const Node> buttonNode(std::shared_ptr<const AppIntent> action, View label) {
+std::shared_ptr<const Node> buttonNode(std::shared_ptr<const ButtonAction> action, View label) {
   auto node = std::make_shared<ButtonNode>();
   node->action = std::move(action);
   node->label = std::move(label);
@@ -341,7 +353,7 @@ std::shared_ptr<const Node> buttonNode(std::shared_ptr<const AppIntent> action, 
 Canvas::Canvas(bool opaque, CanvasRenderer renderer) : View(canvasNode(opaque, std::move(renderer))) {}
 Canvas::Canvas(CanvasRenderer renderer) : Canvas(false, std::move(renderer)) {}
 
-Button::Button(std::shared_ptr<const AppIntent> action, View label)
+Button::Button(std::shared_ptr<const ButtonAction> action, View label)
     : View(buttonNode(std::move(action), std::move(label))) {}
 
 }  // namespace brellan::ui

@@ -1,4 +1,4 @@
-#include "platform/ui/text/font_configuration.h"
+#include "platform/ui/pango/font_configuration.h"
 
 #include <cstdlib>
 #include <initializer_list>
@@ -148,6 +148,10 @@ FcConfig* fontConfiguration() {
   // Made once; concurrent first callers wait for it. It lives as long as the process.
   static FcConfig* const configuration = makeConfiguration();
   return configuration;
+}
+
+bool addApplicationFont(const std::filesystem::path& file) {
+  return FcConfigAppFontAddFile(fontConfiguration(), reinterpret_cast<const FcChar8*>(file.c_str())) != FcFalse;
 }
 
 }  // namespace brellan::ui

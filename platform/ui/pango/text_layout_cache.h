@@ -4,7 +4,7 @@
 // layout's Pango objects belong to the thread that made them); this is that cache, bounded, the least
 // recently used text going first.
 
-#include "platform/ui/text/text_layout.h"
+#include "platform/ui/pango/pango_text.h"
 
 #include <cstddef>
 #include <cstdint>

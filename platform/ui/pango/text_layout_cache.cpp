@@ -1,4 +1,4 @@
-#include "platform/ui/text/text_layout_cache.h"
+#include "platform/ui/pango/text_layout_cache.h"
 
 #include <functional>
 #include <string_view>

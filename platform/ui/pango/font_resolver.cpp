@@ -1,6 +1,6 @@
-#include "platform/ui/text/font_resolver.h"
+#include "platform/ui/pango/font_resolver.h"
 
-#include "platform/ui/text/font_configuration.h"
+#include "platform/ui/pango/font_configuration.h"
 
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>

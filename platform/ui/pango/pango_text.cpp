@@ -1,13 +1,15 @@
-#include "platform/ui/text/text_layout.h"
+#include "platform/ui/pango/pango_text.h"
 
-#include "platform/ui/text/font_resolver.h"
-#include "platform/ui/text/text_layout_cache.h"
+#include "platform/ui/pango/font_resolver.h"
+#include "platform/ui/text/displayable_text.h"
+#include "platform/ui/pango/text_layout_cache.h"
 
 #include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 
@@ -16,6 +18,51 @@ namespace brellan::ui {
 namespace {
 
 constexpr const char* ellipsis = "\xE2\x80\xA6";  // U+2026
+constexpr std::string_view firstStrongIsolate = "\xE2\x81\xA8";  // U+2068
+constexpr std::string_view popDirectionalIsolate = "\xE2\x81\xA9";  // U+2069
+
+// The text as Pango takes it: each isolated part between U+2068 and U+2069, so that data in a
+// right-to-left script keeps its own direction without turning the line around it.
+std::string withIsolateMarks(const std::string& text, const std::vector<TextRange>& isolates) {
+  if (isolates.empty()) return text;
+  std::string marked;
+  marked.reserve(text.size() + isolates.size() * 6);
+  std::size_t done = 0;
+  for (const TextRange& range : isolates) {
+    const std::size_t begin = std::clamp(range.begin, done, text.size());
+    const std::size_t end = std::clamp(range.end, begin, text.size());
+    marked.append(text, done, begin - done);
+    marked += firstStrongIsolate;
+    marked.append(text, begin, end - begin);
+    marked += popDirectionalIsolate;
+    done = end;
+  }
+  marked.append(text, done, std::string::npos);
+  return marked;
+}
+
+// A line as it reads: without the marks withIsolateMarks added.
+std::string withoutIsolateMarks(std::string line) {
+  for (const std::string_view mark : {firstStrongIsolate, popDirectionalIsolate}) {
+    for (std::size_t at = line.find(mark); at != std::string::npos; at = line.find(mark, at)) line.erase(at, mark.size());
+  }
+  return line;
+}
+
+// A cut line's start with "…" after it: an isolate the cut left open is closed first, so the "…" follows
+// the line's direction and not that of the isolated part.
+std::string withEllipsis(const std::string& start) {
+  std::string line = start;
+  std::ptrdiff_t open = 0;
+  for (std::size_t at = 0; (at = line.find("\xE2\x81", at)) != std::string::npos; at += 3) {
+    if (at + 2 >= line.size()) break;
+    const auto third = static_cast<unsigned char>(line[at + 2]);
+    if (third >= 0xA6 && third <= 0xA8) ++open;       // U+2066 to U+2068 open an isolate
+    if (third == 0xA9 && open > 0) --open;            // U+2069 closes one
+  }
+  for (; open > 0; --open) line += popDirectionalIsolate;
+  return line + ellipsis;
+}
 
 struct LayoutDeleter {
   void operator()(PangoLayout* layout) const { g_object_unref(layout); }
@@ -30,7 +77,7 @@ struct Style {
 LayoutPtr makeLayout(const Style& style, const std::string& text) {
   LayoutPtr layout(pango_layout_new(textContext()));
   // Each paragraph runs in the context's direction (left to right), not in that of its first letter:
-  // data in another script keeps its own direction inside its isolate (ui::isolated).
+  // data in another script keeps its own direction inside its isolate (withIsolateMarks).
   pango_layout_set_auto_dir(layout.get(), FALSE);
   pango_layout_set_font_description(layout.get(), style.description);
   if (style.monospacedDigit) {
@@ -80,9 +127,9 @@ std::string trimTrailing(std::string text) {
 // width; at least "…".
 std::string truncatedLine(const Style& style, std::string text, std::optional<double> width) {
   if (const std::size_t paragraphEnd = text.find('\n'); paragraphEnd != std::string::npos) text.resize(paragraphEnd);
-  if (!width) return trimTrailing(text) + ellipsis;
+  if (!width) return withEllipsis(trimTrailing(text));
   if (ellipsisWidthOf(style) > *width) return ellipsis;
-  if (lineWidth(style, trimTrailing(text) + ellipsis) <= *width + 1e-9) return trimTrailing(text) + ellipsis;
+  if (lineWidth(style, withEllipsis(trimTrailing(text))) <= *width + 1e-9) return withEllipsis(trimTrailing(text));
   // Byte offsets where a cut may fall (grapheme boundaries), and the width of the text up to each, read
   // from one shaped line; the best cut found that way is then checked by measuring it for real.
   LayoutPtr layout = makeLayout(style, text);
@@ -115,7 +162,7 @@ std::string truncatedLine(const Style& style, std::string text, std::optional<do
     }
   }
   for (std::size_t fitting = low; fitting > 0; --fitting) {
-    std::string candidate = trimTrailing(text.substr(0, cuts[fitting - 1])) + ellipsis;
+    std::string candidate = withEllipsis(trimTrailing(text.substr(0, cuts[fitting - 1])));
     if (lineWidth(style, candidate) <= *width + 1e-9) return candidate;
   }
   return ellipsis;
@@ -145,13 +192,13 @@ std::size_t charactersPerLine(const TextRequest& request) {
   return std::max<std::size_t>(1, static_cast<std::size_t>(fitting));
 }
 
-ShownPart shownPart(const TextRequest& request) {
+// `text` is the request's, with its isolate marks in place.
+ShownPart shownPart(const TextRequest& request, const std::string& text) {
   const int lines = std::max(1, request.lineLimit.value_or(maxLinesWithoutLimit));
   const bool oneLine = lines == 1;
   // Unwrapped (no width), a paragraph is one line; wrapped, the lines may all come from one paragraph.
   const std::size_t perLine = charactersPerLine(request);
   const std::size_t maxCharacters = request.width ? static_cast<std::size_t>(lines) * perLine : perLine;
-  const std::string& text = request.text;
   ShownPart part;
   std::size_t characters = 0;  // in the text (wrapped) or in the paragraph (unwrapped)
   int paragraphs = 1;
@@ -186,32 +233,31 @@ ShownPart shownPart(const TextRequest& request) {
   return part;
 }
 
-}  // namespace
-
-std::string displayableText(std::string text) {
-  static constexpr const char* replacement = "\xEF\xBF\xBD";  // U+FFFD
-  if (text.find('\0') != std::string::npos) {
-    std::string replaced;
-    for (char c : text) {
-      if (c == '\0') {
-        replaced += replacement;
-      } else {
-        replaced += c;
-      }
-    }
-    text = std::move(replaced);
+// The request's text with its isolate marks, as far as shownPart can read it: a wrapped or one-line text
+// is read no further than its first characters (each mark counts as one, as it did in the text), so a
+// title of megabytes is not copied whole to be marked.
+std::string markedText(const TextRequest& request) {
+  const int lines = std::max(1, request.lineLimit.value_or(maxLinesWithoutLimit));
+  if (!request.width && lines != 1) return withIsolateMarks(request.text, request.isolates);
+  const std::size_t perLine = charactersPerLine(request);
+  const std::size_t readable = (request.width ? static_cast<std::size_t>(lines) * perLine : perLine) + 1;
+  std::size_t characters = 0;
+  std::size_t end = 0;
+  for (; end < request.text.size(); ++end) {
+    const bool startsCharacter = (static_cast<unsigned char>(request.text[end]) & 0xC0) != 0x80;
+    if (startsCharacter && characters++ == readable) break;
   }
-  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
-  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-  std::string result(valid);
-  g_free(valid);
-  return result;
+  if (end == request.text.size()) return withIsolateMarks(request.text, request.isolates);
+  return withIsolateMarks(request.text.substr(0, end), request.isolates);
 }
+
+}  // namespace
 
 struct PangoTextLayout::Impl {
   PangoFontDescription* description = nullptr;
   bool monospacedDigit = false;
   LayoutPtr drawn;  // the visible lines, unwrapped, in the context of the thread that measured them
+  std::string drawnText;  // their text, with the isolate marks
   std::thread::id thread;
   ~Impl() {
     drawn.reset();
@@ -222,7 +268,8 @@ struct PangoTextLayout::Impl {
 PangoTextLayout::~PangoTextLayout() = default;
 
 PreparedText PangoTextLayout::prepare(const TextRequest& unchecked) {
-  ShownPart shown = shownPart(unchecked);
+  ShownPart shown =
+      unchecked.isolates.empty() ? shownPart(unchecked, unchecked.text) : shownPart(unchecked, markedText(unchecked));
   PreparedText prepared;
   prepared.request.text = displayableText(std::move(shown.text));
   prepared.request.font = unchecked.font;
@@ -230,6 +277,7 @@ PreparedText PangoTextLayout::prepare(const TextRequest& unchecked) {
   prepared.request.monospacedDigit = unchecked.monospacedDigit;
   prepared.request.width = unchecked.width;
   prepared.request.height = unchecked.height;
+  prepared.request.isolates = unchecked.isolates;
   prepared.cut = shown.cut;
   return prepared;
 }
@@ -239,6 +287,7 @@ std::shared_ptr<const PangoTextLayout> PangoTextLayout::make(const PreparedText&
   std::shared_ptr<PangoTextLayout> result(new PangoTextLayout());
   const ResolvedFont font = resolveFont(request.font);
   result->resolvedFamily_ = font.family;
+  result->isolates_ = request.isolates;
   auto impl = std::make_unique<Impl>();
   impl->description = font.description;
   impl->monospacedDigit = request.monospacedDigit;
@@ -250,6 +299,7 @@ std::shared_ptr<const PangoTextLayout> PangoTextLayout::make(const PreparedText&
   if (request.width && !request.text.empty() && ellipsisWidthOf(style) > *request.width) {
     result->lines_ = {ellipsis};
     result->truncated_ = true;
+    impl->drawnText = ellipsis;
     impl->drawn = makeLayout(style, ellipsis);
     PangoRectangle logical;
     pango_layout_get_extents(impl->drawn.get(), nullptr, &logical);
@@ -311,7 +361,8 @@ std::shared_ptr<const PangoTextLayout> PangoTextLayout::make(const PreparedText&
     lines.back() = truncatedLine(style, lines.back(), request.width);
     result->truncated_ = true;
   }
-  result->lines_ = lines;
+  result->lines_.reserve(lines.size());
+  for (const std::string& line : lines) result->lines_.push_back(withoutIsolateMarks(line));
 
   std::string joined;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -320,6 +371,7 @@ std::shared_ptr<const PangoTextLayout> PangoTextLayout::make(const PreparedText&
   }
   // The wrapped layout is drawn as it is when it shows the text unchanged (no cut, no wrap, no trailing blanks).
   impl->drawn = joined == request.text && lineCount == 1 ? std::move(wrapped) : makeLayout(style, joined);
+  impl->drawnText = std::move(joined);
   PangoRectangle logical;
   pango_layout_get_extents(impl->drawn.get(), nullptr, &logical);
   result->size_ = {toPoints(logical.width), toPoints(logical.height)};
@@ -335,10 +387,15 @@ void PangoTextLayout::draw(cairo_t* cr, Point origin) const {
     pango_cairo_show_layout(cr, impl_->drawn.get());
   } else {
     // Pango objects stay on their thread: draw from a layout made in this thread's context.
-    LayoutPtr layout = makeLayout(Style{impl_->description, impl_->monospacedDigit}, displayed());
+    LayoutPtr layout = makeLayout(Style{impl_->description, impl_->monospacedDigit}, impl_->drawnText);
     pango_cairo_show_layout(cr, layout.get());
   }
   cairo_restore(cr);
+}
+
+const std::string& PangoTextLayout::shapedText() const {
+  static const std::string none;
+  return impl_ ? impl_->drawnText : none;
 }
 
 std::shared_ptr<const TextLayout> PangoTextMeasurer::measure(const TextRequest& request) const {

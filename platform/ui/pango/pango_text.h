@@ -3,6 +3,7 @@
 // off, so the same text has the same size at every scale and on every surface).
 
 #include "platform/ui/geometry/geometry.h"
+#include "platform/ui/text/displayable_text.h"
 #include "platform/ui/text/text_measurer.h"
 
 #include <cairo.h>
@@ -14,12 +15,10 @@
 
 namespace brellan::ui {
 
-// The text as the engine takes it: valid UTF-8, with NUL characters and invalid bytes replaced by U+FFFD
-// (Pango would otherwise stop at a NUL or warn on stderr, and the JSON dump could not be written).
-std::string displayableText(std::string text);
 
 // What of a request reaches the engine: its text cut to what its line limit and width can ever show and
-// made displayable; `cut` tells that something was left out. Two requests with the same prepared form
+// made displayable, with the isolate marks of its isolated parts in place (the ranges are kept as asked,
+// of the unmarked text); `cut` tells that something was left out. Two requests with the same prepared form
 // measure and draw alike, however long their texts.
 struct PreparedText {
   TextRequest request;
@@ -39,6 +38,8 @@ class PangoTextLayout final : public TextLayout {
 
   // Draws the visible lines with their top-left corner at origin, in the current cairo source.
   void draw(cairo_t* cr, Point origin) const;
+  // What is handed to Pango to draw: the visible lines joined, with the isolate marks in place.
+  const std::string& shapedText() const;
 
   struct Impl;
 
@@ -47,7 +48,7 @@ class PangoTextLayout final : public TextLayout {
   std::unique_ptr<Impl> impl_;
 };
 
-// The programs' measurer. What it shaped is kept for the thread that asked (text/text_layout_cache.h),
+// The programs' measurer. What it shaped is kept for the thread that asked (pango/text_layout_cache.h),
 // so a frame that shows the texts of the last one shapes nothing again.
 class PangoTextMeasurer final : public TextMeasurer {
  public:
@@ -55,7 +56,7 @@ class PangoTextMeasurer final : public TextMeasurer {
   void willMeasure(const Font& font) const override;
 };
 
-// The one Pango measurer, used where the environment names none.
+// The one Pango measurer, which the programs' entry points put in the environment.
 const std::shared_ptr<const TextMeasurer>& pangoTextMeasurer();
 
 }  // namespace brellan::ui

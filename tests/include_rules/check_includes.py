@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Holds the sources to the layering that docs/toolkit.md and docs/host.md describe.
+
+Three rules, checked over every #include of the program's own sources (tests, benchmarks and fuzzers
+may include what they test):
+- a folder includes only the folders below it: the toolkit's layers in their order, and the program's
+  libraries by what each may use;
+- Pango, Cairo and the font libraries are reached only by the toolkit's text engine (platform/ui/pango)
+  and its backend (platform/ui/backend); Cairo also by the widget renderer and the host, which draw
+  into surfaces the backend made;
+- GTK and GDK are reached only by the desktop host (host/desktop).
+
+Usage: check_includes.py [source root]   (exit 1 and one line per broken include, 0 when all hold)
+"""
+
+import pathlib
+import re
+import sys
+
+# The toolkit, bottom up: a layer may include itself and the layers before it.
+TOOLKIT_LAYERS = ["geometry", "view", "text", "layout", "paint", "pango", "backend", "output"]
+
+# The program's libraries and what each may include besides itself. platform/ui is the toolkit as a
+# whole (its layers are checked above); host is both host programs and their shared logic.
+FOUNDATION = "platform/foundation"
+UI = "platform/ui"
+WIDGETKIT = "platform/widgetkit"
+MAY_INCLUDE = {
+    FOUNDATION: set(),
+    UI: {FOUNDATION},
+    WIDGETKIT: {FOUNDATION, UI},
+    "model": {FOUNDATION},
+    "store": {FOUNDATION, "model"},
+    "timeline": {FOUNDATION, WIDGETKIT, "model", "store"},
+    "intents": {FOUNDATION, WIDGETKIT, "model", "store"},
+    "views": {FOUNDATION, UI, WIDGETKIT, "model", "timeline", "intents"},
+    "extension": {FOUNDATION, UI, WIDGETKIT, "model", "store", "timeline", "intents", "views"},
+    "host": {FOUNDATION, UI, WIDGETKIT, "model", "store", "timeline", "intents", "views", "extension"},
+    # The companion is built alone on machines without a screen: no toolkit, no widget.
+    "companion": {FOUNDATION, "model", "store"},
+}
+
+# System headers by library family, and the folders that may include them.
+TEXT_ENGINE = re.compile(r"^(pango|harfbuzz|freetype2?|ft2build|fontconfig)/|^(ft2build|hb|hb-[\w-]+)\.h$")
+CAIRO = re.compile(r"^cairo(-[\w-]+)?\.h$|^cairo/")
+GTK = re.compile(r"^(gtk|gdk|gtk-layer-shell)/")
+TEXT_ENGINE_FOLDERS = (f"{UI}/pango/",)
+CAIRO_FOLDERS = (f"{UI}/pango/", f"{UI}/backend/", f"{WIDGETKIT}/", "host/")
+GTK_FOLDERS = ("host/desktop/",)
+
+SOURCE_SUFFIXES = {".h", ".hpp", ".c", ".cc", ".cpp"}
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+
+def module_of(path):
+    """The library a path (relative to the root) belongs to, or None outside the program's sources."""
+    parts = pathlib.PurePosixPath(path).parts
+    if len(parts) < 2:
+        return None
+    if parts[0] == "platform":
+        name = f"platform/{parts[1]}"
+    else:
+        name = parts[0]
+    return name if name in MAY_INCLUDE else None
+
+
+def toolkit_layer_of(path):
+    parts = pathlib.PurePosixPath(path).parts
+    if len(parts) >= 4 and parts[0] == "platform" and parts[1] == "ui" and parts[2] in TOOLKIT_LAYERS:
+        return parts[2]
+    if len(parts) == 3 and parts[:2] == ("platform", "ui"):
+        return TOOLKIT_LAYERS[-1]  # ui.h, the toolkit's umbrella header
+    return None
+
+
+def problems_of_include(source, target, system):
+    """What is wrong with source (a path) including target; empty when the include keeps the rules."""
+    if system:
+        if TEXT_ENGINE.search(target) and not source.startswith(TEXT_ENGINE_FOLDERS):
+            return [f"includes <{target}>: the text engine is reached only from {UI}/pango"]
+        if CAIRO.search(target) and not source.startswith(CAIRO_FOLDERS):
+            return [f"includes <{target}>: Cairo is reached only from {', '.join(CAIRO_FOLDERS)}"]
+        if GTK.search(target) and not source.startswith(GTK_FOLDERS):
+            return [f"includes <{target}>: GTK is reached only from host/desktop"]
+        return []
+    source_module, target_module = module_of(source), module_of(target)
+    if source_module is None or target_module is None:
+        return []
+    if source_module != target_module:
+        if target_module not in MAY_INCLUDE[source_module]:
+            return [f'includes "{target}": {source_module} may not use {target_module}']
+        return []
+    source_layer, target_layer = toolkit_layer_of(source), toolkit_layer_of(target)
+    if source_layer and target_layer and TOOLKIT_LAYERS.index(target_layer) > TOOLKIT_LAYERS.index(source_layer):
+        return [f'includes "{target}": the toolkit layer {source_layer} is below {target_layer}']
+    return []
+
+
+def check(root):
+    root = pathlib.Path(root)
+    problems = []
+    folders = sorted({root / module for module in MAY_INCLUDE} - {root / "platform"})
+    for path in sorted(p for folder in folders if folder.is_dir() for p in folder.rglob("*")):
+        if path.suffix not in SOURCE_SUFFIXES or not path.is_file():
+            continue
+        relative = path.relative_to(root).as_posix()
+        for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
+            match = INCLUDE.match(line)
+            if not match:
+                continue
+            for problem in problems_of_include(relative, match.group(2), match.group(1) == "<"):
+                problems.append(f"{relative}:{number}: {problem}")
+    return problems
+
+
+def main(argv):
+    root = argv[1] if len(argv) > 1 else pathlib.Path(__file__).resolve().parents[2]
+    problems = check(root)
+    for problem in problems:
+        print(problem)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

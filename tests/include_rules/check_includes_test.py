@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""The include-rule checker finds each kind of broken include in a small planted tree, and only those."""
+
+import pathlib
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+import check_includes  # noqa: E402
+
+# (file, include line, what the report must say; None when the include keeps the rules)
+CASES = [
+    # The toolkit's layers, bottom up.
+    ("platform/ui/layout/leaf_layout.h", '#include "platform/ui/pango/pango_text.h"', "layout is below pango"),
+    ("platform/ui/view/node.h", '#include "platform/ui/layout/proposed_size.h"', "view is below layout"),
+    ("platform/ui/geometry/path.h", '#include "platform/ui/view/color.h"', "geometry is below view"),
+    ("platform/ui/paint/display_list.cpp", '#include "platform/ui/backend/cairo_renderer.h"', "paint is below backend"),
+    ("platform/ui/layout/leaf_layout.h", '#include "platform/ui/text/text_measurer.h"', None),
+    ("platform/ui/backend/cairo_renderer.cpp", '#include "platform/ui/pango/pango_text.h"', None),
+    ("platform/ui/ui.h", '#include "platform/ui/output/tree_dump.h"', None),
+    # The program's libraries.
+    ("platform/ui/view/text.h", '#include "views/typography.h"', "platform/ui may not use views"),
+    ("store/snapshot.cpp", '#include "views/widget_view.h"', "store may not use views"),
+    ("companion/follow.cpp", '#include "platform/ui/view/view.h"', "companion may not use platform/ui"),
+    ("views/row.cpp", '#include "platform/ui/view/view.h"', None),
+    ("host/cli/main.cpp", '#include "views/widget_view.h"', None),
+    # The outside libraries.
+    ("views/typography.cpp", "#include <fontconfig/fontconfig.h>", "text engine is reached only"),
+    ("platform/ui/layout/leaf_layout.cpp", "#include <pango/pangocairo.h>", "text engine is reached only"),
+    ("platform/ui/paint/damage.cpp", "#include <cairo.h>", "Cairo is reached only"),
+    ("views/row.cpp", "#include <cairo-svg.h>", "Cairo is reached only"),
+    ("host/cli/render.cpp", "#include <gtk/gtk.h>", "GTK is reached only from host/desktop"),
+    ("platform/widgetkit/widget_render.cpp", "#include <gdk/gdk.h>", "GTK is reached only from host/desktop"),
+    ("platform/ui/pango/font_resolver.cpp", "#include <pango/pangofc-fontmap.h>", None),
+    ("platform/ui/backend/image_output.cpp", "#include <cairo-pdf.h>", None),
+    ("platform/widgetkit/widget_render.h", "#include <cairo.h>", None),
+    ("host/desktop/widget_window.h", "#include <gtk/gtk.h>", None),
+    # Tests and benchmarks include what they test.
+    ("tests/ui/text_test.cpp", "#include <pango/pangocairo.h>", None),
+    ("bench/toolkit_bench.cpp", '#include "platform/ui/pango/pango_text.h"', None),
+]
+
+
+def plant(root, path, line):
+    file = pathlib.Path(root) / path
+    file.parent.mkdir(parents=True, exist_ok=True)
+    file.write_text(f"#pragma once\n{line}\n#include <vector>\n")
+
+
+class CheckIncludesTest(unittest.TestCase):
+    def test_each_planted_include_is_judged_by_its_rule(self):
+        for path, line, expected in CASES:
+            with self.subTest(path=path, include=line), tempfile.TemporaryDirectory() as root:
+                plant(root, path, line)
+                problems = check_includes.check(root)
+                if expected is None:
+                    self.assertEqual(problems, [])
+                else:
+                    self.assertEqual(len(problems), 1, problems)
+                    self.assertIn(f"{path}:2: ", problems[0])
+                    self.assertIn(expected, problems[0])
+
+    def test_the_program_exits_1_on_a_planted_violation_and_0_without_it(self):
+        script = HERE / "check_includes.py"
+        with tempfile.TemporaryDirectory() as root:
+            plant(root, "platform/ui/layout/layout.h", '#include "platform/ui/view/view.h"')
+            clean = subprocess.run([sys.executable, script, root], capture_output=True, text=True)
+            self.assertEqual((clean.returncode, clean.stdout), (0, ""))
+            plant(root, "platform/ui/view/environment.h", '#include "platform/ui/layout/layout.h"')
+            broken = subprocess.run([sys.executable, script, root], capture_output=True, text=True)
+            self.assertEqual(broken.returncode, 1)
+            self.assertEqual(broken.stdout.splitlines(),
+                             ['platform/ui/view/environment.h:2: includes "platform/ui/layout/layout.h": '
+                              "the toolkit layer view is below layout"])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -31,8 +31,8 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
-#include "companion/copilot_folder.h"
-#include "companion/folder_snapshot.h"
+#include "companion/copilot/copilot_folder.h"
+#include "companion/copilot/folder_snapshot.h"
 #include "model/snapshot_json.h"
 #include "platform/foundation/atomic_file.h"
 #include "store/shared_files.h"

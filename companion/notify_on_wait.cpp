@@ -3,7 +3,7 @@
 #include <iostream>
 #include <memory>
 
-#include "companion/wait_notices.h"
+#include "companion/core/wait_notices.h"
 #include "companion/wait_notifier.h"
 
 namespace brellan::companion {

@@ -11,7 +11,7 @@
 #include <iostream>
 #include <thread>
 
-#include "companion/run_lock.h"
+#include "companion/core/run_lock.h"
 #include "companion/wait_notifier.h"
 
 extern char** environ;

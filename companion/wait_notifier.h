@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "companion/wait_notices.h"
+#include "companion/core/wait_notices.h"
 
 namespace brellan::companion {
 

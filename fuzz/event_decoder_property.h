@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "companion/event_decoder.h"
+#include "companion/copilot/event_decoder.h"
 
 namespace brellan::fuzz {
 

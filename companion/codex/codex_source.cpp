@@ -7,9 +7,9 @@
 
 #include "companion/core/agent_names.h"
 #include "companion/core/process_facts.h"
-#include "companion/iso_timestamp.h"
-#include "companion/session_mapping.h"
-#include "companion/untrusted_text.h"
+#include "companion/copilot/iso_timestamp.h"
+#include "companion/copilot/session_mapping.h"
+#include "companion/core/untrusted_text.h"
 #include "platform/foundation/home_folder.h"
 
 namespace brellan::companion {

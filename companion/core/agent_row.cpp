@@ -2,8 +2,8 @@
 
 #include "companion/core/agent_names.h"
 #include "companion/core/git_origin.h"
-#include "companion/session_mapping.h"
-#include "companion/untrusted_text.h"
+#include "companion/copilot/session_mapping.h"
+#include "companion/core/untrusted_text.h"
 
 namespace brellan::companion {
 namespace {

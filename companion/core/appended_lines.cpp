@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "companion/file_descriptor.h"
+#include "companion/core/file_descriptor.h"
 
 namespace brellan::companion {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "companion/untrusted_text.h"
+#include "companion/core/untrusted_text.h"
 
 namespace brellan::companion {
 std::string_view stringViewAt(const std::optional<JsonValue>& object, std::string_view key) {

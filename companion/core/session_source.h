@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "companion/session_liveness.h"
+#include "companion/copilot/session_liveness.h"
 #include "model/widget_snapshot.h"
 
 namespace brellan::companion {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "companion/core/session_source.h"
-#include "companion/snapshot_assembly.h"
+#include "companion/core/snapshot_assembly.h"
 
 namespace brellan::companion {
 

@@ -13,7 +13,7 @@
 
 #include "companion/remote/remote_command.h"
 #include "companion/remote/remote_stream.h"
-#include "companion/untrusted_text.h"
+#include "companion/core/untrusted_text.h"
 
 namespace brellan::companion {
 namespace {

@@ -16,7 +16,7 @@
 #include "companion/remote/remote_command.h"
 #include "companion/remote/remote_status.h"
 #include "companion/remote/remote_stream.h"
-#include "companion/snapshot_assembly.h"
+#include "companion/core/snapshot_assembly.h"
 
 namespace brellan::companion {
 namespace {

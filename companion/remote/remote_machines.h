@@ -14,7 +14,7 @@
 
 #include "companion/remote/remote_link.h"
 #include "companion/remote/remote_settings.h"
-#include "companion/session_follower.h"
+#include "companion/core/session_follower.h"
 #include "model/widget_snapshot.h"
 #include "platform/foundation/clock.h"
 

@@ -10,8 +10,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "companion/pin_state.h"
-#include "companion/untrusted_text.h"
+#include "companion/core/pin_state.h"
+#include "companion/core/untrusted_text.h"
 #include "platform/foundation/private_folder.h"
 #include "platform/foundation/whole_file.h"
 

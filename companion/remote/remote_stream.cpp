@@ -6,8 +6,8 @@
 #include <cmath>
 #include <set>
 
-#include "companion/copilot_folder.h"
-#include "companion/untrusted_text.h"
+#include "companion/copilot/copilot_folder.h"
+#include "companion/core/untrusted_text.h"
 #include "model/json_refusal.h"
 #include "model/snapshot_json.h"
 

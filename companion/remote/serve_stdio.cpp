@@ -10,15 +10,15 @@
 #include <cerrno>
 #include <iostream>
 
-#include "companion/copilot_folder.h"
+#include "companion/copilot/copilot_folder.h"
 #include "companion/core/source_follower.h"
-#include "companion/folder_snapshot.h"
-#include "companion/pin_state.h"
+#include "companion/copilot/folder_snapshot.h"
+#include "companion/core/pin_state.h"
 #include "companion/remote/line_splitter.h"
 #include "companion/remote/remote_stream.h"
-#include "companion/session_follower.h"
-#include "companion/snapshot_publisher.h"
-#include "companion/untrusted_text.h"
+#include "companion/core/session_follower.h"
+#include "companion/core/snapshot_publisher.h"
+#include "companion/core/untrusted_text.h"
 
 namespace brellan::companion {
 namespace {

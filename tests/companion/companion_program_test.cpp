@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "companion/format_drift.h"
-#include "companion/pin_state.h"
+#include "companion/copilot/format_drift.h"
+#include "companion/core/pin_state.h"
 #include "model/actions_json.h"
 #include "store/actions_file.h"
 #include "tests/companion/copilot_fixture.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "companion/event_log.h"
+#include "companion/copilot/event_log.h"
 #include "tests/companion/copilot_fixture.h"
 
 namespace brellan::companion {

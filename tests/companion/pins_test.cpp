@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "companion/pin_presses.h"
-#include "companion/pin_state.h"
-#include "companion/snapshot_assembly.h"
-#include "companion/snapshot_publisher.h"
+#include "companion/core/pin_presses.h"
+#include "companion/core/pin_state.h"
+#include "companion/core/snapshot_assembly.h"
+#include "companion/core/snapshot_publisher.h"
 #include "model/actions_json.h"
 #include "model/snapshot_json.h"
 #include "store/shared_files.h"

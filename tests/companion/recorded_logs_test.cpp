@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "companion/copilot_folder.h"
+#include "companion/copilot/copilot_folder.h"
 #include "tests/companion/copilot_fixture.h"
 
 namespace brellan::companion {

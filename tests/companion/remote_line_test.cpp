@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "companion/pin_presses.h"
+#include "companion/core/pin_presses.h"
 #include "companion/remote/line_splitter.h"
 #include "companion/remote/remote_settings.h"
 #include "companion/remote/remote_stream.h"

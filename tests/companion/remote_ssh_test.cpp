@@ -23,7 +23,7 @@
 #include <string>
 #include <thread>
 
-#include "companion/pin_state.h"
+#include "companion/core/pin_state.h"
 #include "tests/companion/copilot_fixture.h"
 #include "tests/companion/remote_fixture.h"
 #include "tests/companion/snapshot_watch.h"

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "companion/copilot_folder.h"
-#include "companion/iso_timestamp.h"
-#include "companion/open_sessions.h"
+#include "companion/copilot/copilot_folder.h"
+#include "companion/copilot/iso_timestamp.h"
+#include "companion/copilot/open_sessions.h"
 #include "model/snapshot_json.h"
 #include "tests/companion/copilot_fixture.h"
 

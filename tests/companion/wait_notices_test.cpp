@@ -1,5 +1,5 @@
 // Which sessions start waiting between snapshots, and the lines their notifications carry.
-#include "companion/wait_notices.h"
+#include "companion/core/wait_notices.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "companion/workspace_file.h"
+#include "companion/copilot/workspace_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace brellan::companion {

@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "companion/pin_state.h"
+#include "companion/core/pin_state.h"
 #include "model/actions_json.h"
 #include "model/snapshot_json.h"
 #include "store/shared_files.h"

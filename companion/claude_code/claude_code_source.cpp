@@ -169,7 +169,8 @@ void ClaudeCodeSource::readRegistry(const std::string& fileName) {
   }
 }
 
-void ClaudeCodeSource::update(bool everything) {
+bool ClaudeCodeSource::update(bool everything) {
+  const bool changed = !listed_ || listAgain_ || everything || !changedTranscripts_.empty() || !changedRegistry_.empty();
   if (!listed_ || listAgain_ || everything) {
     listed_ = true;
     listAgain_ = false;
@@ -185,6 +186,7 @@ void ClaudeCodeSource::update(bool everything) {
   for (const std::string& name : changedRegistry_) readRegistry(name);
   changedTranscripts_.clear();
   changedRegistry_.clear();
+  return changed;
 }
 
 const RegistryEntry* ClaudeCodeSource::liveEntry(const std::string& id) const {

@@ -27,7 +27,7 @@ class ClaudeCodeSource final : public SessionSource {
   SourceCapabilities capabilities() const override;
   std::vector<std::filesystem::path> watchedFolders() const override;
   void noteChange(const std::filesystem::path& folder, std::string_view name) override;
-  void update(bool everything) override;
+  bool update(bool everything) override;
   bool hasSession(const std::string& id) const override { return transcripts_.count(id) > 0; }
   Liveness liveness(const std::string& id, ProcessLiveness& processes) const override;
   std::vector<WidgetSnapshot::Session> rows(ProcessLiveness& processes, foundation::Date now) const override;

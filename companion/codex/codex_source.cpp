@@ -178,7 +178,10 @@ void CodexSource::noteChange(const std::filesystem::path& folder, std::string_vi
     indexChanged_ = true;
     return;
   }
-  if (folder == root_ / "thread-writer-locks") return;  // read when the rows are made
+  if (folder == root_ / "thread-writer-locks") {
+    locksChanged_ = true;  // a lock taken or given up: its holders are read when the rows are made
+    return;
+  }
   if (!name.empty()) {
     if (const auto id = codex::rolloutId(name); id && rollouts_.count(*id)) {
       changed_.insert(*id);
@@ -251,7 +254,10 @@ void CodexSource::readIndex() {
   });
 }
 
-void CodexSource::update(bool everything) {
+bool CodexSource::update(bool everything) {
+  const bool changed = !listed_ || listAgain_ || everything || !changed_.empty() || indexChanged_ || locksChanged_;
+  locksChanged_ = false;
+  procLocks_.reset();
   if (!listed_ || listAgain_ || everything) {
     listed_ = true;
     listAgain_ = false;
@@ -267,24 +273,29 @@ void CodexSource::update(bool everything) {
   changed_.clear();
   if (indexChanged_ || everything) readIndex();
   indexChanged_ = false;
+  return changed;
 }
 
-std::vector<pid_t> CodexSource::holders(const std::string& id, const std::string& procLocks) const {
+std::vector<pid_t> CodexSource::holders(const std::string& id) const {
   struct stat status {};
   const std::filesystem::path lock = root_ / "thread-writer-locks" / (id + ".lock");
   if (::lstat(lock.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
-  auto held = lockHolders(procLocks, status.st_dev);
-  if (const auto found = held.find(status.st_ino); found != held.end()) return found->second;
+  if (!procLocks_) {
+    procLocks_ = readProcLocks(procRoot_);
+    holdersByDevice_.clear();
+  }
+  auto found = holdersByDevice_.find(status.st_dev);
+  if (found == holdersByDevice_.end()) found = holdersByDevice_.emplace(status.st_dev, lockHolders(*procLocks_, status.st_dev)).first;
+  if (const auto held = found->second.find(status.st_ino); held != found->second.end()) return held->second;
   return {};
 }
 
 Liveness CodexSource::liveness(const std::string& id, ProcessLiveness&) const {
-  return holders(id, readProcLocks(procRoot_)).empty() ? Liveness::dead : Liveness::alive;
+  return holders(id).empty() ? Liveness::dead : Liveness::alive;
 }
 
 std::vector<WidgetSnapshot::Session> CodexSource::rows(ProcessLiveness&, foundation::Date) const {
   std::vector<WidgetSnapshot::Session> rows;
-  const std::string procLocks = rollouts_.empty() ? std::string() : readProcLocks(procRoot_);
   for (const auto& [id, rollout] : rollouts_) {
     const codex::RolloutFacts& facts = rollout.facts;
     if (facts.order == 0) continue;
@@ -297,7 +308,7 @@ std::vector<WidgetSnapshot::Session> CodexSource::rows(ProcessLiveness&, foundat
     row.updatedAt = facts.lastTimestamp.value_or(rollout.lines.modified().value_or(foundation::distantPast));
     const codex::OpenCall* asking = latestOpen(facts, true);
     const codex::OpenCall* open = latestOpen(facts, false);
-    if (holders(id, procLocks).empty()) {
+    if (holders(id).empty()) {
       row.status = statusClosed;
     } else if (asking != nullptr) {
       row.status = statusNeedsInput;
@@ -319,9 +330,8 @@ std::vector<WidgetSnapshot::Session> CodexSource::rows(ProcessLiveness&, foundat
 
 std::vector<pid_t> CodexSource::processes() const {
   std::vector<pid_t> pids;
-  const std::string procLocks = rollouts_.empty() ? std::string() : readProcLocks(procRoot_);
   for (const auto& [id, rollout] : rollouts_) {
-    for (const pid_t pid : holders(id, procLocks)) pids.push_back(pid);
+    for (const pid_t pid : holders(id)) pids.push_back(pid);
   }
   return pids;
 }

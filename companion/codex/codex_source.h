@@ -64,7 +64,7 @@ class CodexSource final : public SessionSource {
   SourceCapabilities capabilities() const override;
   std::vector<std::filesystem::path> watchedFolders() const override;
   void noteChange(const std::filesystem::path& folder, std::string_view name) override;
-  void update(bool everything) override;
+  bool update(bool everything) override;
   bool hasSession(const std::string& id) const override { return rollouts_.count(id) > 0; }
   Liveness liveness(const std::string& id, ProcessLiveness& processes) const override;
   std::vector<WidgetSnapshot::Session> rows(ProcessLiveness& processes, foundation::Date now) const override;
@@ -84,13 +84,15 @@ class CodexSource final : public SessionSource {
   void list();
   void read(Rollout& rollout);
   void readIndex();
-  std::vector<pid_t> holders(const std::string& id, const std::string& procLocks) const;
+  // The pids holding the lock of the session's lock file, from /proc/locks as read since the last update.
+  std::vector<pid_t> holders(const std::string& id) const;
 
   std::filesystem::path root_;
   std::filesystem::path procRoot_;
   bool listed_ = false;
   bool listAgain_ = true;
   bool indexChanged_ = true;
+  bool locksChanged_ = false;
   std::set<std::string> changed_;
   std::map<std::string, Rollout> rollouts_;  // by thread id
   std::set<std::filesystem::path> dayFolders_;  // and the year and month folders above them
@@ -98,6 +100,10 @@ class CodexSource final : public SessionSource {
   std::map<std::string, std::string> names_;  // thread_name by id
   codex::RolloutFolder folder_;
   mutable RepositoryCache repositories_;
+  // /proc/locks parsed by device, read again after each update (a lock taken or released changes
+  // the lock folder; a holder that ends is followed with a pidfd, which brings an update).
+  mutable std::map<dev_t, std::map<ino_t, std::vector<pid_t>>> holdersByDevice_;
+  mutable std::optional<std::string> procLocks_;
   std::string problem_;
 };
 

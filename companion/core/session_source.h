@@ -46,7 +46,8 @@ class SessionSource {
   // Reads what was noted since the last update, each file from where its last read stopped, keeping
   // the source's own folded state; the first update reads everything. `everything`: events may have
   // been missed, so every folder is listed and every file looked at again (appended bytes only).
-  virtual void update(bool everything) = 0;
+  // True when anything was read or noted that can change a row.
+  virtual bool update(bool everything) = 0;
 
   virtual bool hasSession(const std::string& id) const = 0;
   virtual Liveness liveness(const std::string& id, ProcessLiveness& processes) const = 0;
@@ -55,6 +56,8 @@ class SessionSource {
 
   // Processes whose end changes a row (followed with pidfds).
   virtual std::vector<pid_t> processes() const { return {}; }
+  // One of the processes ended: what the source knows of processes is to be read again.
+  virtual void processEnded() {}
   // When the rows change with time alone (a liveness window that closes), the earliest such moment.
   virtual std::optional<foundation::Date> changesAt(foundation::Date) const { return std::nullopt; }
   // A folder of the agent that exists but cannot be read, as one line; empty when none.

@@ -8,20 +8,32 @@ namespace brellan::companion {
 
 void AgentSources::update(bool everything, std::ostream& log) {
   saidProblems_.resize(sources_.size());
+  made_.resize(sources_.size());
   for (std::size_t i = 0; i < sources_.size(); ++i) {
-    sources_[i]->update(everything);
+    if (sources_[i]->update(everything)) made_[i].stale = true;
     const std::string problem = sources_[i]->problem();
     if (problem != saidProblems_[i] && !problem.empty()) log << problem << '\n';
     saidProblems_[i] = problem;
   }
 }
 
+void AgentSources::processEnded() {
+  for (const auto& source : sources_) source->processEnded();
+  for (Made& made : made_) made.stale = true;
+}
+
 std::vector<WidgetSnapshot::Session> AgentSources::rows(foundation::Date now) const {
   std::vector<WidgetSnapshot::Session> rows;
   ProcessLiveness processes;
-  for (const auto& source : sources_) {
-    auto more = source->rows(processes, now);
-    rows.insert(rows.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+  made_.resize(sources_.size());
+  for (std::size_t i = 0; i < sources_.size(); ++i) {
+    Made& made = made_[i];
+    if (made.stale || (made.changesAt && now >= *made.changesAt)) {
+      made.rows = sources_[i]->rows(processes, now);
+      made.changesAt = sources_[i]->changesAt(now);
+      made.stale = false;
+    }
+    rows.insert(rows.end(), made.rows.begin(), made.rows.end());
   }
   return rows;
 }

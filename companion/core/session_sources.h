@@ -4,6 +4,7 @@
 
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ class AgentSources {
 
   // Reads what changed in every source; a folder that became unreadable is said once on `log`.
   void update(bool everything, std::ostream& log);
+  // A process a row depends on ended: every source's rows are made again.
+  void processEnded();
+  // Every source's rows; a source's are made again only when it read something, a process ended,
+  // or the time of a change it announced (changesAt) has come.
   std::vector<WidgetSnapshot::Session> rows(foundation::Date now) const;
 
   // The pin key of the session a press names: a followed agent's session by its agent and id, any
@@ -32,8 +37,14 @@ class AgentSources {
   bool ownsKey(const std::string& key) const;
 
  private:
+  struct Made {
+    bool stale = true;
+    std::vector<WidgetSnapshot::Session> rows;
+    std::optional<foundation::Date> changesAt;
+  };
   std::vector<std::unique_ptr<SessionSource>> sources_;
   std::vector<std::string> saidProblems_;
+  mutable std::vector<Made> made_;
 };
 
 // The snapshot's sessions with the other agents' rows merged in: the listing order and the limit

@@ -77,9 +77,10 @@ bool SourceFollower::watchFolders() {
   for (std::size_t i = 0; i < all.size(); ++i) {
     for (std::filesystem::path folder : all[i]->watchedFolders()) {
       if (folder.empty()) continue;
-      // Not there yet: its parent tells when it appears (a parent not there either is looked at by
-      // the slow check alone).
-      if (!isFolder(folder)) folder = folder.parent_path();
+      // Not there yet: its nearest existing parent tells when it (or a folder on the way) appears.
+      while (!folder.empty() && !isFolder(folder) && folder.has_parent_path() && folder.parent_path() != folder) {
+        folder = folder.parent_path();
+      }
       if (folder.empty() || !isFolder(folder)) continue;
       const int descriptor = ::inotify_add_watch(notify_, folder.c_str(), folderMask);
       if (descriptor < 0) continue;
@@ -194,6 +195,7 @@ bool SourceFollower::ready() {
       }
       ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
       ::close(fd);
+      sources_.processEnded();
       changed = true;
     }
   }

@@ -1,5 +1,7 @@
 #include "companion/gemini/gemini_source.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -32,7 +34,7 @@ ToolCall callOf(const std::optional<JsonValue>& call) {
   ToolCall made;
   made.name = stringAt(call, "name", 256);
   made.status = stringAt(call, "status", 64);
-  made.description = stringAt(call, "description", maxKeptBytes);
+  // The record's own `description` is the tool's (the same for every call): not what this call does.
   const auto args = member(call, "args");
   if (made.name == "ask_user") {
     for (const JsonValue question : arrayAt(args, "questions")) {
@@ -52,7 +54,7 @@ ToolCall callOf(const std::optional<JsonValue>& call) {
       if (status == "in_progress" && made.todoInProgress.empty()) made.todoInProgress = stringAt(item, "description", maxKeptBytes);
     }
   } else if (made.name == "run_shell_command") {
-    if (std::string phrase = stringAt(args, "description", maxKeptBytes); !phrase.empty()) made.description = std::move(phrase);
+    made.description = stringAt(args, "description", maxKeptBytes);
   }
   if (made.description.empty()) made.description = stringAt(call, "displayName", 256);
   return made;
@@ -149,6 +151,8 @@ bool isFolder(const std::filesystem::path& path) {
   std::error_code error;
   return std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::directory;
 }
+
+constexpr double lookAgainSeconds = 5;
 
 bool isChatName(std::string_view name) { return name.starts_with("session-") && name.ends_with(".jsonl"); }
 
@@ -316,7 +320,9 @@ void GeminiSource::list() {
   folders_ = std::move(folders);
 }
 
-void GeminiSource::update(bool everything) {
+bool GeminiSource::update(bool everything) {
+  const bool changed = !listed_ || listAgain_ || everything || !changed_.empty();
+  if (changed) scan_.reset();
   if (!listed_ || listAgain_ || everything) {
     listed_ = true;
     listAgain_ = false;
@@ -330,6 +336,7 @@ void GeminiSource::update(bool everything) {
     if (const auto found = chats_.find(file); found != chats_.end()) read(found->second);
   }
   changed_.clear();
+  return changed;
 }
 
 bool GeminiSource::hasSession(const std::string& id) const {
@@ -337,16 +344,29 @@ bool GeminiSource::hasSession(const std::string& id) const {
 }
 
 GeminiSource::ProcessScan GeminiSource::scan() const {
-  ProcessScan scan;
+  if (scan_) return *scan_;
+  ProcessScan& scan = scan_.emplace();
   if (chats_.empty()) return scan;
   const std::vector<pid_t> pids = runningPids(procRoot_);
   // Processes can be told apart where /proc lists any (it lists this one when it is usable at all).
   scan.anySeen = !pids.empty();
+  timespec clock{};
+  ::clock_gettime(CLOCK_MONOTONIC, &clock);
+  const double now = static_cast<double>(clock.tv_sec) + static_cast<double>(clock.tv_nsec) * 1e-9;
+  std::map<pid_t, Looked> still;
   for (const pid_t pid : pids) {
-    const auto look = lookAtProcess(pid, procRoot_);
-    if (!look || !isGeminiProcess(look->arguments)) continue;
-    scan.byFolder[look->cwd].push_back(pid);
+    auto known = looked_.find(pid);
+    Looked looked = known != looked_.end() ? known->second : Looked{false, {}, now};
+    if (known == looked_.end() || (!looked.gemini && now - looked.firstSeen < lookAgainSeconds)) {
+      const auto look = lookAtProcess(pid, procRoot_);
+      looked.gemini = look && isGeminiProcess(look->arguments);
+      if (looked.gemini) looked.cwd = look->cwd;
+    }
+    // One that ended and waits to be reaped is still listed, and its cwd no longer reads.
+    if (looked.gemini && isProcessAlive(pid)) scan.byFolder[looked.cwd].push_back(pid);
+    still.emplace(pid, std::move(looked));
   }
+  looked_ = std::move(still);
   return scan;
 }
 

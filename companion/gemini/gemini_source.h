@@ -77,11 +77,12 @@ class GeminiSource final : public SessionSource {
   SourceCapabilities capabilities() const override;
   std::vector<std::filesystem::path> watchedFolders() const override;
   void noteChange(const std::filesystem::path& folder, std::string_view name) override;
-  void update(bool everything) override;
+  bool update(bool everything) override;
   bool hasSession(const std::string& id) const override;
   Liveness liveness(const std::string& id, ProcessLiveness& processes) const override;
   std::vector<WidgetSnapshot::Session> rows(ProcessLiveness& processes, foundation::Date now) const override;
   std::vector<pid_t> processes() const override;
+  void processEnded() override { scan_.reset(); }
   std::optional<foundation::Date> changesAt(foundation::Date now) const override;
   std::string problem() const override { return problem_; }
   std::uint64_t bytesRead() const override;
@@ -118,6 +119,17 @@ class GeminiSource final : public SessionSource {
   std::map<std::string, std::filesystem::path> projectRoots_;  // by short id
   gemini::ChatFolder folder_;
   mutable RepositoryCache repositories_;
+  // The process scan, made again after each update (a session file written, a followed process ended).
+  mutable std::optional<ProcessScan> scan_;
+  // What each pid listed in /proc was found to be, so that a scan looks only at new processes. A
+  // process first seen less than lookAgainSeconds ago is looked at again while it is not Gemini's: a
+  // shell's child becomes the CLI only once it has run exec.
+  struct Looked {
+    bool gemini = false;
+    std::filesystem::path cwd;
+    double firstSeen = 0;  // monotonic seconds
+  };
+  mutable std::map<pid_t, Looked> looked_;
   std::string problem_;
 };
 

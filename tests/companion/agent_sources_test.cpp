@@ -8,11 +8,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <poll.h>
+
 #include <fstream>
+#include <sstream>
 
 #include "companion/claude_code/claude_code_source.h"
 #include "companion/codex/codex_source.h"
 #include "companion/core/agent_names.h"
+#include "companion/core/source_follower.h"
 #include "companion/gemini/gemini_source.h"
 #include "tests/support/temp_folder.h"
 
@@ -406,6 +410,35 @@ TEST(GeminiSource, WithNoGeminiProcessInSightARecentWriteCountsAsRunning) {
   EXPECT_EQ(rowsOf(source, now2027 + 60).at(0).status, "working");
   EXPECT_EQ(rowsOf(source, now2027 + geminiQuietWindowSeconds + 1).at(0).status, "closed");
   EXPECT_EQ(source.changesAt(foundation::Date{now2027}), foundation::Date{now2027 + geminiQuietWindowSeconds});
+}
+
+// ---- Following ----
+
+TEST(SourceFollower, PicksUpAnAgentFolderMadeAfterItStartedAndLinesAppendedThere) {
+  testing::TempFolder scratch;
+  const fs::path root = scratch / "not" / "yet" / ".claude";
+  AgentSources sources;
+  sources.add(std::make_unique<ClaudeCodeSource>(root));
+  std::ostringstream log;
+  SourceFollower follower(sources, std::make_shared<foundation::FixedClock>(foundation::Date{now2027}), log);
+  ASSERT_GE(follower.descriptor(), 0);
+  follower.start();
+  EXPECT_TRUE(sources.rows(foundation::Date{now2027}).empty());
+  const auto settled = [&](const std::function<bool()>& done) {
+    for (int round = 0; round < 50 && !done(); ++round) {
+      pollfd ready{follower.descriptor(), POLLIN, 0};
+      if (::poll(&ready, 1, 100) > 0) follower.ready();
+    }
+    return done();
+  };
+  const fs::path transcript = root / "projects" / "-src-api" / "s1.jsonl";
+  write(transcript, lines({prompt("Made later")}));
+  EXPECT_TRUE(settled([&] { return sources.rows(foundation::Date{now2027}).size() == 1; })) << "the new folder was not followed";
+  write(transcript, lines({json{{"type", "custom-title"}, {"customTitle", "Renamed"}}}), true);
+  EXPECT_TRUE(settled([&] {
+    const auto rows = sources.rows(foundation::Date{now2027});
+    return rows.size() == 1 && rows[0].title == "Renamed";
+  })) << "the appended line was not read";
 }
 
 // ---- Names and pins ----

@@ -1,12 +1,14 @@
 // brellan-companion run as the login, the menu and ./scripts/run-widget.sh start it: one per shared
-// folder, a snapshot put back when another program removed or replaced it, and `open` finding the
-// one that runs.
+// folder, a snapshot put back when another program removed or replaced it or its folder, and `open`
+// finding the one that runs.
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -30,6 +32,21 @@ bool ended(pid_t pid) {
   if (!stat) return true;
   const auto close = stat->rfind(')');
   return close != std::string::npos && close + 2 < stat->size() && (*stat)[close + 2] == 'Z';
+}
+
+// Whether one of the process's inotify descriptors watches that folder (its inode in /proc's fdinfo):
+// what tells the test that a folder made again is followed, without waiting on a clock.
+bool watchedBy(pid_t pid, const std::filesystem::path& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) return false;
+  char inode[32];
+  std::snprintf(inode, sizeof inode, " ino:%lx ", static_cast<unsigned long>(info.st_ino));
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fdinfo", error)) {
+    const auto text = testing::readFile(entry.path());
+    if (text && text->find(inode) != std::string::npos) return true;
+  }
+  return false;
 }
 
 class CompanionKeeps : public ::testing::Test {
@@ -83,6 +100,18 @@ TEST_F(CompanionKeeps, OneRunPerFolderAndTheSnapshotComesBack) {
   testing::writeFile(container_ / "elsewhere.json", R"({"sessions":[],"savedAt":0})");
   std::filesystem::rename(container_ / "elsewhere.json", snapshot);
   ASSERT_TRUE(watch.waitFor(listsAlpha)) << "a replaced snapshot is written again";
+
+  // The whole folder removed, twice: made again with the snapshot in it each time, long before the
+  // periodic rewrite (the second time only if the folder made again is watched again).
+  for (const int time : {1, 2}) {
+    std::filesystem::remove_all(container_);
+    for (int i = 0; i < 2000 && !std::filesystem::exists(container_); ++i) ::usleep(10000);
+    ASSERT_TRUE(std::filesystem::exists(container_)) << "a removed folder is made again, time " << time;
+    SnapshotWatch madeAgain(container_);
+    ASSERT_TRUE(madeAgain.waitFor(listsAlpha)) << "a removed folder gets its snapshot back, time " << time;
+    for (int i = 0; i < 2000 && !watchedBy(run.pid, container_); ++i) ::usleep(10000);
+    ASSERT_TRUE(watchedBy(run.pid, container_)) << "a folder made again is watched again, time " << time;
+  }
 
   ::kill(run.pid, SIGTERM);
   const reliability::ChildOutcome ended = reliability::finishProgram(run, 30);

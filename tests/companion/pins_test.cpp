@@ -141,6 +141,28 @@ TEST(Publisher, AnUnreadablePinFileFolderLeavesThePressesInTheFile) {
       << "a press whose pin could not be saved stays for the next drain";
 }
 
+TEST(ForgetPins, TheLongGoneAndTheLeastRecentlySeenPastTheBoundAreForgotten) {
+  constexpr double now = 800'000'000;
+  PinState state;
+  state.pinned = {"here", "long-gone"};
+  state.seenAt = {{"here", now - 40 * 24 * 3600.0}, {"long-gone", now - pinForgetSeconds - 1}};
+  // One absent pin more than are kept, each seen a second after the one before.
+  const auto absent = [](std::size_t i) { return "gone-" + std::to_string(10000 + i); };
+  for (std::size_t i = 0; i <= maxAbsentPins; ++i) {
+    state.pinned.insert(absent(i));
+    state.seenAt[absent(i)] = now - 2000 + static_cast<double>(i);
+  }
+  const PinRetention retention{[](const std::string& id) { return id == "here"; }, now};
+  EXPECT_TRUE(forgetLongGonePins(state, retention));
+  EXPECT_TRUE(state.pinned.count("here")) << "a session still there keeps its pin however long ago it was judged";
+  EXPECT_DOUBLE_EQ(state.seenAt.at("here"), now);
+  EXPECT_FALSE(state.pinned.count("long-gone"));
+  EXPECT_FALSE(state.pinned.count(absent(0))) << "the least recently seen goes past the bound";
+  EXPECT_TRUE(state.pinned.count(absent(maxAbsentPins))) << "the most recently seen stays";
+  EXPECT_EQ(state.pinned.size(), maxAbsentPins + 1);
+  EXPECT_EQ(state.seenAt.size(), state.pinned.size());
+}
+
 TEST(Listing, OrderWindowAndLimit) {
   using Session = WidgetSnapshot::Session;
   const auto row = [](std::string id, std::string status, double updated) {

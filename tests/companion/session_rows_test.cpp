@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "companion/copilot_folder.h"
+#include "companion/iso_timestamp.h"
 #include "companion/open_sessions.h"
 #include "model/snapshot_json.h"
 #include "tests/companion/copilot_fixture.h"
@@ -53,6 +54,14 @@ void PrintTo(const StatusCase& row, std::ostream* out) { *out << row.name; }
 
 const json shell{{"kind", "shell"}, {"fullCommandText", "npm test"}, {"intention", "Run the tests"}};
 
+// The same line as another program may write it: "agentId" null (the main agent's), or ended by CRLF.
+std::string withNullAgent(const std::string& line) {
+  json event = json::parse(line);
+  event["agentId"] = nullptr;
+  return event.dump() + "\n";
+}
+std::string endedByCRLF(std::string line) { return line.substr(0, line.size() - 1) + "\r\n"; }
+
 const StatusCase statusCases[] = {
     {"FreshSessionIsIdle", {}, "idle", std::nullopt},
     {"PromptWithoutTurnEndIsWorking", {userMessage("go")}, "working", std::nullopt},
@@ -80,6 +89,8 @@ const StatusCase statusCases[] = {
       eventLine("permission.requested", {{"requestId", "p9"}, {"permissionRequest", shell}}, defaultTimestamp, "agent-1"),
       eventLine("tool.execution_start", {{"toolCallId", "c9"}, {"toolName", "report_intent"}, {"arguments", {{"intent", "Sub"}}}}, defaultTimestamp, "agent-1")},
      "idle", std::nullopt},
+    {"ANullAgentIdIsTheMainAgent", {userMessage("go"), withNullAgent(permissionRequested("p1", shell))}, "needsInput", "Allow npm test?", "Run the tests"},
+    {"ALineEndedByCRLFIsRead", {endedByCRLF(userMessage("go")), endedByCRLF(permissionRequested("p1", shell))}, "needsInput", "Allow npm test?", "Run the tests"},
     {"ResumeForgetsCallsOfTheEndedProcess",
      {userMessage("go"), toolStart("c1", "ask_user", {{"question", "Which?"}}), eventLine("session.resume", {{"context", {{"cwd", "/src"}}}}, defaultTimestamp)},
      "working", std::nullopt},
@@ -530,6 +541,20 @@ TEST(UpdatedAt, IsTheLastEventsTimestampPastBadLines) {
   ASSERT_TRUE(row.has_value());
   EXPECT_DOUBLE_EQ(row->updatedAt.secondsSinceReferenceDate, defaultInstant + 7);
   EXPECT_EQ(row->status, "working") << "neither the malformed nor the cut lines are taken for events";
+}
+
+TEST(UpdatedAt, ZoneOffsetsAndFractionsOfASecondAreRead) {
+  // Seconds after the fixture's instant (10:00:00 UTC) that each text names.
+  const std::pair<const char*, double> times[] = {
+      {"2026-06-24T10:00:07.250Z", 7.25},          {"2026-06-24T12:00:07+02:00", 7},
+      {"2026-06-24T04:30:07.5-05:30", 7.5},        {"2026-06-24t10:00:07.125z", 7.125},
+      {"2026-06-24 10:00:07.000+00:00", 7},
+  };
+  for (const auto& [text, after] : times) {
+    const auto when = parseTimestamp(text);
+    ASSERT_TRUE(when.has_value()) << text;
+    EXPECT_DOUBLE_EQ(when->secondsSinceReferenceDate, defaultInstant + after) << text;
+  }
 }
 
 TEST(Folders, OnlyFoldersWhoseLogStartsASessionAreSessions) {

@@ -229,7 +229,12 @@ class ClaudeRun:
         if self.options.keep:
             print("kept in " + self.root)
         else:
-            shutil.rmtree(self.root, ignore_errors=True)
+            # A CLI ended with its terminal may still write its last files for a moment.
+            for _ in range(20):
+                shutil.rmtree(self.root, ignore_errors=True)
+                if not os.path.exists(self.root):
+                    break
+                time.sleep(0.25)
 
 
 def permission_scenario(run):

@@ -14,7 +14,7 @@ import sys
 import time
 import traceback
 
-from agent_run import SKIPPED, CheckFailed, Skip, agents_folder
+from agent_run import SKIPPED, CheckFailed, Skip, agents_folder, shell_quote
 from claude_code_conformance import ClaudeRun
 
 
@@ -56,6 +56,15 @@ class GeminiRun(ClaudeRun):
                                    stderr=subprocess.STDOUT, start_new_session=True)
         self.processes.append(process)
         return process
+
+    def interactive(self):
+        exports = " ".join("%s=%s" % (key, shell_quote(value)) for key, value in sorted(self.cli_env().items()))
+        command = "env -i %s node %s -m gemini-2.5-pro" % (exports, shell_quote(bundle_path(self.options.version)))
+        self.tmux("new-session", "-d", "-s", "cli", "-x", "160", "-y", "50", "-c", self.work, command)
+        self.tmux("set-option", "-t", "cli", "remain-on-exit", "on")
+        self.tmux_started = True
+        self.wait_screen(r"Type your message", 60, "the prompt")
+        time.sleep(1)
 
     def session_id(self, timeout=40):
         deadline = time.monotonic() + timeout
@@ -110,7 +119,28 @@ def kill_scenario(run):
     return session
 
 
-SCENARIOS = {"prompt": prompt_scenario, "kill": kill_scenario}
+def question_scenario(run):
+    """Interactive: ask_user on screen, answered, the turn's end, /quit."""
+    run.start_server({"prompts": {"page": [
+        {"tool": "ask_user", "arguments": {"questions": [{
+            "question": "Which page should go first?", "header": "Page", "type": "choice",
+            "options": [{"label": "Intro", "description": "The introduction"},
+                        {"label": "Usage", "description": "How to use it"}]}]}},
+        {"text": "Intro first."}]}})
+    run.start_companion()
+    run.interactive()
+    run.type_line("Order the page list")
+    session = run.session_id()
+    run.expect("question asked", session, status="needsInput", question="Which page should go first?",
+               activity="Ask User", timeout=30)
+    run.choose_first(r"Intro", "the question's options")
+    run.expect("question answered", session, status="idle", timeout=30)
+    run.type_line("/quit")
+    run.expect("quit", session, status="closed", timeout=30)
+    return session
+
+
+SCENARIOS = {"prompt": prompt_scenario, "kill": kill_scenario, "question": question_scenario}
 
 
 def main():

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "host/cli/bar_feed.h"
 #include "host/cli/output_hangup.h"
 #include "tests/support/main_loop.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_folder.h"
 
 namespace brellan::host {
@@ -141,6 +143,22 @@ TEST(OutputHangup, FiresWhenThePipesReaderClosesAndNotBefore) {
 
 // The shell's extension or a bar ends and closes the pipe: `bar --follow` ends at once, long before it
 // would write its next line.
+TEST(BarProgram, WithoutFollowEachFormatPrintsItsOwnForm) {
+  // No companion app's file: the same words in each form. i3blocks takes the text, the short text
+  // and the colour, one a line; only with --follow one JSON object instead.
+  brellan::testing::TempFolder folder;
+  const auto bar = [&](const char* format) {
+    const auto run = brellan::testing::runProgram(BRELLAN_WIDGET_PROGRAM,
+                                                  {"bar", "--format", format, "--container", folder.path().string()});
+    EXPECT_EQ(run.exitCode, 0) << format << ": " << run.err;
+    return run.out;
+  };
+  const std::string plain = bar("plain");
+  ASSERT_EQ(std::count(plain.begin(), plain.end(), '\n'), 1) << plain;
+  EXPECT_EQ(bar("i3blocks"), plain + plain + "\n");
+  EXPECT_EQ(json::parse(bar("waybar"))["text"], plain.substr(0, plain.size() - 1));
+}
+
 TEST(BarFollowProgram, EndsWhenItsOutputIsClosed) {
   brellan::testing::TempFolder container;
   int out[2];

@@ -187,5 +187,28 @@ TEST(BarFollow, PrintsOnceForEachChangeOfTheFileAndNothingElse) {
   EXPECT_EQ(lines.size(), 3u);
 }
 
+// A clock that has moved on by the time it is read again, as on a slow start: the timer, armed from
+// the second reading, is due in a twentieth of a second instead of the 15 s the first line lasts.
+class MovedOnClock final : public foundation::Clock {
+ public:
+  foundation::Date now() const override { return foundation::Date{reads_++ == 0 ? host::now : host::now + 14.95}; }
+
+ private:
+  mutable int reads_ = 0;
+};
+
+TEST(BarFollow, PrintsTheNextLineWhenTheClockReachesItsChange) {
+  // "just now" becomes "10 s ago" with no change of the file: only the timer brings the next line.
+  brellan::testing::TempFolder folder;
+  const foundation::FixedContainer container(folder.path());
+  std::vector<std::string> lines;
+  auto lineAt = [] { return [](double date) { return std::string(date < now + 10 ? "just now" : "10 s ago"); }; };
+  BarFollower follower(container, std::make_shared<MovedOnClock>(), lineAt,
+                       [&](const std::string& line) { lines.push_back(line); });
+  ASSERT_EQ(lines, std::vector<std::string>{"just now"});
+  ASSERT_TRUE(brellan::testing::runMainLoopUntil([&] { return lines.size() == 2; }));
+  EXPECT_EQ(lines.back(), "10 s ago");
+}
+
 }  // namespace
 }  // namespace brellan::host

@@ -44,7 +44,8 @@ std::string show(const std::optional<std::string>& bytes) {
 }
 
 // Every rename that puts a file in place follows a successful fsync of that file and is followed by
-// an fsync of its folder: what makes the replacement survive a power cut.
+// an fsync of its folder (or a try to open the folder for it that failed): what makes the
+// replacement survive a power cut, whatever else failed after the rename.
 std::vector<std::string> durabilityViolations(const std::vector<CallRecord>& log) {
   std::vector<std::string> violations;
   for (std::size_t i = 0; i < log.size(); ++i) {
@@ -57,6 +58,7 @@ std::vector<std::string> durabilityViolations(const std::vector<CallRecord>& log
     const std::string folder = std::filesystem::path(log[i].target).parent_path().string();
     for (std::size_t j = i + 1; j < log.size(); ++j) {
       if (log[j].call == FileCall::fsync && log[j].path == folder) folderSynced = true;
+      if (log[j].call == FileCall::open && log[j].failed && log[j].path == folder) folderSynced = true;
     }
     if (!synced) violations.push_back("renamed without a successful fsync: " + log[i].path);
     if (!folderSynced) violations.push_back("folder not synced after renaming to " + log[i].target);
@@ -185,6 +187,7 @@ TEST_P(FaultInjection, EveryFailedCallLeavesEachFileWholeAndNoTemporary) {
       }
       EXPECT_EQ(strayNames(container), std::set<std::string>{});
       EXPECT_EQ(fsyncRetryViolations(log), std::vector<std::string>{});
+      EXPECT_EQ(durabilityViolations(log), std::vector<std::string>{});
       ++cases;
       if (now == before) ++unchanged;
     }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "companion/agent_options.h"
@@ -198,6 +199,14 @@ void runList(const Options& options) {
   warnOfFormatDrift(setup.folder);
   const WidgetSnapshot snapshot = setup.maker()(setup.publisher.pendingPins());
   if (options.explain) {
+    if (snapshot.sessions.empty()) {
+      // Said, rather than nothing printed, to someone asking why their session is missing.
+      std::ostringstream hours;
+      hours << options.recentHours;
+      std::cout << "No session is listed: no agent's folder holds a live session, or a closed one updated within "
+                << hours.str() << " hours (--recent)\n";
+      return;
+    }
     ProcessLiveness liveness;
     for (const auto& listed : snapshot.sessions) {
       // Every listed row is shown: a Copilot row with where each field came from, another agent's

@@ -164,8 +164,14 @@ TEST_F(CompanionProgram, ListExplainTellsTheFileAndLineOfEachField) {
 }
 
 // A row of an agent whose source keeps no place per field is still shown, with its fields, beside
-// the Copilot rows that are traced.
+// the Copilot rows that are traced; no row at all is said, not left as an empty output.
 TEST_F(CompanionProgram, ListExplainShowsEveryAgentsRows) {
+  // With no row at all it says so, naming the window of closed sessions.
+  const Outcome none = companion(folders({"list", "--agents", "copilot", "--explain", "--recent", "2"}));
+  ASSERT_EQ(none.exitCode, 0) << none.err;
+  EXPECT_EQ(none.out.rfind("No session is listed", 0), 0u) << none.out;
+  EXPECT_NE(none.out.find("within 2 hours (--recent)"), std::string::npos) << none.out;
+
   idleSession(home_, "copilot-one");
   testing::TempFolder claude;
   const nlohmann::json prompt{{"type", "user"},          {"message", {{"role", "user"}, {"content", "Run the tests"}}},

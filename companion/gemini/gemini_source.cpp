@@ -192,7 +192,9 @@ Judged judge(const gemini::ChatFacts& facts) {
         if (!call.intent.empty()) intent = call.intent;
         if (!call.topicTitle.empty()) judged.topicTitle = call.topicTitle;
       }
-      if (call.todos) {
+      // The list is set once the call has run: in the default approval mode a `write_todos` waits
+      // `scheduled` for the user's yes, and a refused one ends `cancelled` with the old list still on.
+      if (call.todos && (call.status.empty() || call.status == "success")) {
         judged.done = call.todosDone;
         judged.total = call.todosTotal;
         todoInProgress = call.todoInProgress;

@@ -140,7 +140,48 @@ def question_scenario(run):
     return session
 
 
-SCENARIOS = {"prompt": prompt_scenario, "kill": kill_scenario, "question": question_scenario}
+def todos_scenario(run):
+    """Interactive: write_todos while the model goes on working (done/total and the to-do in progress), then
+    the turn's end."""
+    run.start_server({"prompts": {"links": [
+        {"tool": "write_todos", "arguments": {"todos": [
+            {"description": "Read the docs", "status": "completed"},
+            {"description": "Fix the links", "status": "in_progress"},
+            {"description": "Publish the site", "status": "pending"}]}},
+        {"text": "The links are fixed.", "delay": 8}]}})
+    run.start_companion()
+    run.interactive()
+    run.type_line("Fix the broken links")
+    session = run.session_id()
+    # In the default approval mode the CLI asks before it writes the list; nothing on disk tells the prompt
+    # apart from a call about to run, and the list is not set until it has run.
+    run.wait_screen(r"WriteTodos", 30, "the to-do list's approval prompt")
+    run.expect("to-do list awaiting approval", session, status="working", done=0, total=0, activity="WriteTodos",
+               title="Fix the broken links", repo="api")
+    run.choose_first(r"Allow once", "the approval's choices")
+    run.expect("to-dos written, model working", session, status="working", done=1, total=3,
+               activity="Fix the links", title="Fix the broken links", repo="api", timeout=30)
+    run.expect("turn ended", session, status="idle", done=1, total=3, timeout=30)
+    return session
+
+
+def interrupt_scenario(run):
+    """Interactive: a slow answer, then Esc: the turn ends and the session waits at its prompt."""
+    run.start_server({"prompts": {"slow": [{"text": "Slow.", "delay": 60}]}})
+    run.start_companion()
+    run.interactive()
+    run.type_line("A slow question")
+    session = run.session_id()
+    run.expect("prompt sent, model working", session, status="working", timeout=30)
+    run.keys("Escape")
+    # Esc on a turn with no answer yet writes "Request cancelled." and rewinds to the prompt (the CLI puts
+    # it back in its input box): the session holds no prompt any more.
+    run.expect("interrupted: the prompt rewound", session, status="idle", title="Session " + session[:8], timeout=30)
+    return session
+
+
+SCENARIOS = {"prompt": prompt_scenario, "kill": kill_scenario, "question": question_scenario,
+             "todos": todos_scenario, "interrupt": interrupt_scenario}
 
 
 def main():

@@ -14,7 +14,7 @@ import sys
 import time
 import traceback
 
-from agent_run import SKIPPED, CheckFailed, Skip, agents_folder
+from agent_run import SKIPPED, CheckFailed, Skip, agents_folder, shell_quote
 from claude_code_conformance import ClaudeRun
 
 
@@ -56,6 +56,49 @@ class CodexRun(ClaudeRun):
                                    start_new_session=True)
         self.processes.append(process)
         return process
+
+    def interactive(self):
+        """The TUI under tmux, asking before commands that leave the read-only sandbox."""
+        exports = " ".join("%s=%s" % (key, shell_quote(value)) for key, value in sorted(self.cli_env().items()))
+        command = "env -i %s %s -a on-request -s read-only" % (exports, shell_quote(self.cli))
+        self.tmux("new-session", "-d", "-s", "cli", "-x", "160", "-y", "50", "-c", self.work, command)
+        self.tmux("set-option", "-t", "cli", "remain-on-exit", "on")
+        self.tmux_started = True
+        self.wait_screen(r"›|context left|Ctrl", 60, "the prompt")
+        time.sleep(1.5)
+
+    def close(self):
+        # The TUI's background daemon (parent pid 1 once the TUI is gone) outlives the terminal: end the
+        # ones started for this run's own CODEX_HOME, by pid.
+        daemons = self.daemons()
+        ClaudeRun.close(self)
+        for pid in daemons:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+
+    def wait_ended(self, timeout=20):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.tmux("display-message", "-p", "-t", "cli", "#{pane_dead}", check=False).stdout.strip() == "1":
+                return
+            time.sleep(0.2)
+        raise CheckFailed("the TUI did not end; its screen reads:\n%s" % self.screen())
+
+    def daemons(self):
+        found = []
+        for name in os.listdir("/proc"):
+            if not name.isdigit():
+                continue
+            try:
+                with open("/proc/%s/environ" % name, "rb") as file:
+                    environment = file.read().split(b"\0")
+            except OSError:
+                continue
+            if ("CODEX_HOME=" + self.config).encode() in environment and int(name) != os.getpid():
+                found.append(int(name))
+        return found
 
     def session_id(self, timeout=30):
         deadline = time.monotonic() + timeout
@@ -115,7 +158,50 @@ def kill_scenario(run):
     return session
 
 
-SCENARIOS = {"plan": plan_scenario, "kill": kill_scenario}
+def approval_scenario(run):
+    """The TUI: a command asks for approval, approved, runs, the turn's end; /quit."""
+    run.start_server({"prompts": {"build": [
+        {"tool": "exec_command", "arguments": {"cmd": "sleep 4 && touch built.txt", "justification": "Build the project",
+                                               "sandbox_permissions": "require_escalated"}},
+        {"text": "Built."}]}})
+    run.write_config()
+    run.start_companion()
+    run.interactive()
+    run.type_line("Please build it")
+    session = run.session_id()
+    run.wait_screen(r"Would you like to run the following command\?", 30, "the approval prompt")
+    run.expect("approval asked", session, status="working", activity="Build the project", title="Please build it",
+               repo="api")
+    run.choose_first(r"Yes", "the approval's choices")
+    run.expect("turn ended", session, status="idle", timeout=30)
+    run.type_line("/quit")
+    run.wait_ended()
+    run.expect("quit: the daemon still holds the thread", session, status="idle")
+    daemons = run.daemons()
+    if not daemons:
+        raise CheckFailed("no Codex process of this run is left after /quit")
+    for pid in daemons:
+        os.kill(pid, signal.SIGKILL)
+    run.expect("the daemon killed: the lock released", session, status="closed")
+    return session
+
+
+def interrupt_scenario(run):
+    """The TUI: a slow answer, then Esc: the turn is aborted."""
+    run.start_server({"prompts": {"slow": [{"text": "Slow answer.", "delay": 60}]}})
+    run.write_config()
+    run.start_companion()
+    run.interactive()
+    run.type_line("A slow question")
+    session = run.session_id()
+    run.expect("turn started", session, status="working", title="A slow question")
+    run.keys("Escape")
+    run.expect("interrupted", session, status="idle")
+    return session
+
+
+SCENARIOS = {"plan": plan_scenario, "kill": kill_scenario, "approval": approval_scenario,
+             "interrupt": interrupt_scenario}
 
 
 def main():

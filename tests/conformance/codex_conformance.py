@@ -34,13 +34,13 @@ class CodexRun(ClaudeRun):
                        % (options.version, agents_folder()))
         ClaudeRun.__init__(self, options, cli=cli_path(options.version))
 
-    def write_config(self):
+    def write_config(self, extra=""):
         with open(os.path.join(self.config, "config.toml"), "w", encoding="utf-8") as file:
             file.write('model = "gpt-5"\nmodel_provider = "fake"\n'
                        '[model_providers.fake]\nname = "fake"\nbase_url = "http://127.0.0.1:%d/v1"\n'
                        'wire_api = "responses"\nenv_key = "FAKE_API_KEY"\nrequest_max_retries = 0\n'
                        'stream_max_retries = 0\n[tools.update_plan]\nenabled = true\n'
-                       '[projects."%s"]\ntrust_level = "trusted"\n' % (self.port, self.work))
+                       '[projects."%s"]\ntrust_level = "trusted"\n' % (self.port, self.work) + extra)
 
     def companion_options(self):
         return ["--agents", "codex", "--codex-home", self.config, "--container", self.container]
@@ -200,7 +200,29 @@ def interrupt_scenario(run):
     return session
 
 
-SCENARIOS = {"plan": plan_scenario, "kill": kill_scenario, "approval": approval_scenario,
+def question_scenario(run):
+    """The TUI in Plan mode: request_user_input asked, answered, the turn's end."""
+    run.start_server({"prompts": {"colour": [
+        {"tool": "request_user_input", "namespace": "message_user", "arguments": {"questions": [{
+            "id": "colour", "header": "Colour", "question": "Which colour should the button be?",
+            "options": [{"label": "Blue", "description": "Calm"}, {"label": "Red", "description": "Loud"}]}]}},
+        {"text": "Blue it is."}]}})
+    run.write_config(extra='[tools.experimental_request_user_input]\nenabled = true\n')
+    run.start_companion()
+    run.interactive()
+    run.type_line("/plan")
+    time.sleep(1)
+    run.type_line("Pick the button colour")
+    session = run.session_id()
+    run.wait_screen(r"Which colour should the button be\?", 30, "the question")
+    run.expect("question asked", session, status="needsInput", question="Which colour should the button be?",
+               title="Pick the button colour", repo="api")
+    run.choose_first(r"Blue", "the question's options")
+    run.expect("question answered", session, status="idle", timeout=30)
+    return session
+
+
+SCENARIOS = {"question": question_scenario, "plan": plan_scenario, "kill": kill_scenario, "approval": approval_scenario,
              "interrupt": interrupt_scenario}
 
 

@@ -13,15 +13,12 @@ The server writes its port to --port-file, logs each request's shape to --log, a
 after --lifetime seconds or once --stop-file exists. Standard library only.
 """
 
-import argparse
-import http.server
 import json
-import os
-import socketserver
 import sys
-import threading
 import time
 import uuid
+
+import scripted_server
 
 
 def text_of(content):
@@ -71,20 +68,7 @@ def events(step, model):
     yield "message_stop", {"type": "message_stop"}
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-
-    def log_message(self, *arguments):
-        pass
-
-    def reply_json(self, value, status=200):
-        body = json.dumps(value).encode()
-        self.send_response(status)
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
+class Handler(scripted_server.Handler):
     def do_GET(self):
         self.reply_json({"data": [], "has_more": False})
 
@@ -138,34 +122,5 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.close_connection = True
 
 
-class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-
-
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--script", required=True)
-    parser.add_argument("--port-file", required=True)
-    parser.add_argument("--log")
-    parser.add_argument("--lifetime", type=float, default=600)
-    parser.add_argument("--stop-file")
-    options = parser.parse_args()
-    with open(options.script, encoding="utf-8") as file:
-        script = json.load(file)
-    server = Server(("127.0.0.1", 0), Handler)
-    server.script = script
-    server.log = options.log
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    temporary = options.port_file + ".new"
-    with open(temporary, "w", encoding="utf-8") as file:
-        file.write(str(server.server_address[1]))
-    os.rename(temporary, options.port_file)
-    deadline = time.monotonic() + options.lifetime
-    while time.monotonic() < deadline and not (options.stop_file and os.path.exists(options.stop_file)):
-        time.sleep(0.2)
-    server.shutdown()
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(scripted_server.serve(Handler, __doc__.splitlines()[0]))

@@ -404,18 +404,7 @@ class AgentRun:
             self.tmux("kill-server", check=False)
         if self.server is not None:
             open(self.stop_file, "w").close()
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                try:
-                    os.killpg(process.pid, signal.SIGTERM)
-                except OSError:
-                    pass
-        for process in self.processes:
-            try:
-                process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                os.killpg(process.pid, signal.SIGKILL)
-                process.wait()
+        end_processes(self.processes)
         # The CLIs tmux ran end after it, and may write to their folders until they do.
         deadline = time.monotonic() + 10
         while self.live_cli_pids() and time.monotonic() < deadline:
@@ -425,6 +414,22 @@ class AgentRun:
         else:
             print("kept in " + self.root)
         return samples
+
+
+def end_processes(processes):
+    """Ends each process group, the last started first, by SIGTERM and, after 10 s, SIGKILL."""
+    for process in reversed(processes):
+        if process.poll() is None:
+            try:
+                os.killpg(process.pid, signal.SIGTERM)
+            except OSError:
+                pass
+    for process in processes:
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
 
 
 def shell_quote(text):

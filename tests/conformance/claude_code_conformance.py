@@ -7,7 +7,6 @@ Everything lives in one temporary folder (HOME, CLAUDE_CONFIG_DIR, the repositor
 every process started here is ended by its own id.
 """
 
-import argparse
 import json
 import os
 import re
@@ -17,9 +16,10 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
 
-from agent_run import SKIPPED, CheckFailed, Skip, agents_folder, matches, process_alive, row_of, shell_quote, summary
+from agent_run import (CheckFailed, Skip, agents_folder, end_processes, matches, process_alive, row_of, shell_quote,
+                       summary)
+import scenario_main
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 API_KEY = "sk-ant-api03-brellan-conformance-offline-key-0123456789"
@@ -214,18 +214,7 @@ class ClaudeRun:
             self.tmux("kill-server", check=False)
         if self.server is not None:
             open(self.stop_file, "w").close()
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                try:
-                    os.killpg(process.pid, signal.SIGTERM)
-                except OSError:
-                    pass
-        for process in self.processes:
-            try:
-                process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                os.killpg(process.pid, signal.SIGKILL)
-                process.wait()
+        end_processes(self.processes)
         if self.options.keep:
             print("kept in " + self.root)
         else:
@@ -295,38 +284,6 @@ def interrupt_scenario(run):
 SCENARIOS = {"permission": permission_scenario, "question": question_scenario, "interrupt": interrupt_scenario}
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--companion", required=True)
-    parser.add_argument("--version", required=True)
-    parser.add_argument("--scenario", required=True, choices=sorted(SCENARIOS))
-    parser.add_argument("--timeout", type=float, default=150)
-    parser.add_argument("--keep", action="store_true")
-    options = parser.parse_args()
-    try:
-        run = ClaudeRun(options)
-    except Skip as reason:
-        print("SKIPPED: %s" % reason, flush=True)
-        return SKIPPED
-    started = time.monotonic()
-    code = 0
-    try:
-        SCENARIOS[options.scenario](run)
-    except Skip as reason:
-        print("SKIPPED: %s" % reason, flush=True)
-        code = SKIPPED
-    except CheckFailed as failure:
-        print("FAILED: %s" % failure, flush=True)
-        code = 1
-    except Exception:  # pylint: disable=broad-except
-        traceback.print_exc()
-        code = 1
-    finally:
-        run.close()
-    print("claude-code %s %s: %d states checked in %.1f s" % (options.version, options.scenario, run.checks,
-                                                             time.monotonic() - started))
-    return code
-
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(scenario_main.main(__doc__.splitlines()[0], ClaudeRun, SCENARIOS, "claude-code", skip_in_scenario=True))

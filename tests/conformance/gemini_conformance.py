@@ -4,7 +4,6 @@ brellan-companion following it: each scenario drives the CLI into its states and
 that `list` and `run` show at each.
 """
 
-import argparse
 import glob
 import json
 import os
@@ -12,10 +11,10 @@ import signal
 import subprocess
 import sys
 import time
-import traceback
 
-from agent_run import SKIPPED, CheckFailed, Skip, agents_folder, shell_quote
+from agent_run import CheckFailed, Skip, agents_folder, shell_quote
 from claude_code_conformance import ClaudeRun
+import scenario_main
 
 
 def bundle_path(version):
@@ -184,35 +183,6 @@ SCENARIOS = {"prompt": prompt_scenario, "kill": kill_scenario, "question": quest
              "todos": todos_scenario, "interrupt": interrupt_scenario}
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--companion", required=True)
-    parser.add_argument("--version", required=True)
-    parser.add_argument("--scenario", required=True, choices=sorted(SCENARIOS))
-    parser.add_argument("--timeout", type=float, default=150)
-    parser.add_argument("--keep", action="store_true")
-    options = parser.parse_args()
-    try:
-        run = GeminiRun(options)
-    except Skip as reason:
-        print("SKIPPED: %s" % reason, flush=True)
-        return SKIPPED
-    started = time.monotonic()
-    code = 0
-    try:
-        SCENARIOS[options.scenario](run)
-    except CheckFailed as failure:
-        print("FAILED: %s" % failure, flush=True)
-        code = 1
-    except Exception:  # pylint: disable=broad-except
-        traceback.print_exc()
-        code = 1
-    finally:
-        run.close()
-    print("gemini %s %s: %d states checked in %.1f s" % (options.version, options.scenario, run.checks,
-                                                        time.monotonic() - started))
-    return code
-
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(scenario_main.main(__doc__.splitlines()[0], GeminiRun, SCENARIOS, "gemini"))

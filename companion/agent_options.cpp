@@ -42,18 +42,18 @@ void addAgentOptions(CLI::App& command, AgentOptions& options) {
                          "Follow these agents: copilot,claude-code,codex,gemini (default: every one whose folder exists)")
           ->type_name("LIST")
           ->check(CLI::Validator(checkAgents, ""));
-  options.claudeHomeOption =
-      command.add_option("--claude-home", options.claudeHome, "Claude Code's folder (default: $CLAUDE_CONFIG_DIR, else ~/.claude)")
-          ->type_name("DIR")
-          ->check(CLI::Validator(checkFolder, ""));
-  options.codexHomeOption =
-      command.add_option("--codex-home", options.codexHome, "Codex's folder (default: $CODEX_HOME, else ~/.codex)")
-          ->type_name("DIR")
-          ->check(CLI::Validator(checkFolder, ""));
-  options.geminiHomeOption =
-      command.add_option("--gemini-home", options.geminiHome, "Gemini CLI's folder (default: $GEMINI_CLI_HOME/.gemini, else ~/.gemini)")
-          ->type_name("DIR")
-          ->check(CLI::Validator(checkFolder, ""));
+  options.claudeHomeOption = addFolderOption(command, "--claude-home", options.claudeHome,
+                                             "Claude Code's folder (default: $CLAUDE_CONFIG_DIR, else ~/.claude)");
+  options.codexHomeOption = addFolderOption(command, "--codex-home", options.codexHome,
+                                            "Codex's folder (default: $CODEX_HOME, else ~/.codex)");
+  options.geminiHomeOption = addFolderOption(command, "--gemini-home", options.geminiHome,
+                                             "Gemini CLI's folder (default: $GEMINI_CLI_HOME/.gemini, else ~/.gemini)");
+}
+
+// CLI11 writes a named validator after the option's type ("DIR:DIR"); the type already says it.
+CLI::Option* addFolderOption(CLI::App& command, const std::string& name, std::string& folder,
+                             const std::string& description) {
+  return command.add_option(name, folder, description)->type_name("DIR")->check(CLI::Validator(checkFolder, ""));
 }
 
 bool followsCopilot(const AgentOptions& options) { return chosen(options, copilotAgent); }

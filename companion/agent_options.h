@@ -24,6 +24,10 @@ struct AgentOptions {
 
 void addAgentOptions(CLI::App& command, AgentOptions& options);
 
+// An option naming a folder (type DIR), which may not be empty.
+CLI::Option* addFolderOption(CLI::App& command, const std::string& name, std::string& folder,
+                             const std::string& description);
+
 // Whether Copilot's sessions are followed (the default).
 bool followsCopilot(const AgentOptions& options);
 

@@ -89,18 +89,13 @@ std::string normaliseDate(std::string& text) {
   return {};
 }
 
-std::string checkFolder(const std::string& text) { return text.empty() ? "expects a folder, got ''" : ""; }
+void addCopilotHomeOption(CLI::App& command, Options& options) {
+  options.copilotHomeOption = addFolderOption(command, "--copilot-home", options.copilotHome,
+                                              "Copilot's folder (default: $COPILOT_HOME, else ~/.copilot)");
+}
 
-// CLI11 writes a named validator after the option's type ("DIR:DIR"); the type already says it.
-void addOptions(CLI::App& command, Options& options) {
-  options.copilotHomeOption =
-      command.add_option("--copilot-home", options.copilotHome, "Copilot's folder (default: $COPILOT_HOME, else ~/.copilot)")
-          ->type_name("DIR")
-          ->check(CLI::Validator(checkFolder, ""));
-  options.containerOption =
-      command.add_option("--container", options.container, "Use DIR as the shared container (nothing is resolved)")
-          ->type_name("DIR")
-          ->check(CLI::Validator(checkFolder, ""));
+// The clock and the window of closed sessions listed: --now and --recent.
+void addClockOptions(CLI::App& command, Options& options) {
   options.nowOption =
       command.add_option("--now", options.now, "Fix the clock: seconds since 2001-01-01 UTC, or @UNIX_SECONDS")
           ->type_name("SECONDS")
@@ -109,6 +104,13 @@ void addOptions(CLI::App& command, Options& options) {
       command.add_option("--recent", options.recentHours, "List closed sessions updated within HOURS (default 24)")
           ->type_name("HOURS")
           ->check(CLI::Validator([](const std::string& text) { return checkNumber(text, true); }, ""));
+}
+
+void addOptions(CLI::App& command, Options& options) {
+  addCopilotHomeOption(command, options);
+  options.containerOption = addFolderOption(command, "--container", options.container,
+                                            "Use DIR as the shared container (nothing is resolved)");
+  addClockOptions(command, options);
   addAgentOptions(command, options.agents);
 }
 
@@ -273,18 +275,8 @@ void addServeCommand(CLI::App& app, ServeCommand& serve) {
       "serve", "Follow this machine's sessions for a companion elsewhere: lines on stdout, pin presses on stdin");
   CLI::App& command = *serve.command;
   Options& options = serve.options;
-  options.copilotHomeOption =
-      command.add_option("--copilot-home", options.copilotHome, "Copilot's folder (default: $COPILOT_HOME, else ~/.copilot)")
-          ->type_name("DIR")
-          ->check(CLI::Validator(checkFolder, ""));
-  options.nowOption =
-      command.add_option("--now", options.now, "Fix the clock: seconds since 2001-01-01 UTC, or @UNIX_SECONDS")
-          ->type_name("SECONDS")
-          ->transform(CLI::Validator(normaliseDate, ""));
-  options.recentOption =
-      command.add_option("--recent", options.recentHours, "List closed sessions updated within HOURS (default 24)")
-          ->type_name("HOURS")
-          ->check(CLI::Validator([](const std::string& text) { return checkNumber(text, true); }, ""));
+  addCopilotHomeOption(command, options);
+  addClockOptions(command, options);
   command.add_option("--heartbeat", serve.settings.heartbeatSeconds,
                      "Send the state at least every SECONDS, changed or not (default 240)")
       ->type_name("SECONDS")

@@ -29,6 +29,8 @@ import threading
 import time
 import uuid
 
+from scripted_server import text_of
+
 FINAL = {"text": "Done."}
 
 
@@ -41,14 +43,6 @@ def parse_arguments():
     parser.add_argument("--log-tools", action="store_true", help="log the tools each request offers in full")
     parser.add_argument("--stop-file", help="the server stops once this file exists")
     return parser.parse_args()
-
-
-def text_of(content):
-    if isinstance(content, str):
-        return content
-    if isinstance(content, list):
-        return " ".join(part.get("text", "") for part in content if isinstance(part, dict))
-    return ""
 
 
 class Script:

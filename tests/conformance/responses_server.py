@@ -17,14 +17,7 @@ import time
 import uuid
 
 import scripted_server
-
-
-def text_of(content):
-    if isinstance(content, str):
-        return content
-    if isinstance(content, list):
-        return " ".join(part.get("text", "") for part in content if isinstance(part, dict))
-    return ""
+from scripted_server import text_of
 
 
 def step_for(script, items):

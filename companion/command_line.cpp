@@ -33,7 +33,7 @@
 #include "model/snapshot_json.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/command_line_parse.h"
-#include "platform/foundation/home_folder.h"
+#include "companion/core/agent_folder.h"
 #include "platform/foundation/shared_container.h"
 
 #ifndef BRELLAN_COMPANION_VERSION
@@ -118,11 +118,8 @@ std::filesystem::path copilotHomeOf(const Options& options) {
   // Not followed: a folder that is never there.
   if (options.agents.agentsOption != nullptr && !followsCopilot(options.agents)) return {};
   if (options.copilotHomeOption->count() > 0) return options.copilotHome;
-  if (const char* fromEnvironment = std::getenv("COPILOT_HOME"); fromEnvironment != nullptr && *fromEnvironment != '\0') {
-    return fromEnvironment;
-  }
-  const auto home = foundation::homeFolder();
-  return home ? *home / ".copilot" : std::filesystem::path();
+  if (auto configured = folderFromEnvironment("COPILOT_HOME")) return *configured;
+  return inHomeFolder(".copilot");
 }
 
 std::shared_ptr<const foundation::SharedContainer> containerOf(const Options& options) {

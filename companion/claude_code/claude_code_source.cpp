@@ -6,7 +6,7 @@
 #include "companion/core/agent_names.h"
 #include "companion/core/process_facts.h"
 #include "companion/copilot/session_mapping.h"
-#include "platform/foundation/home_folder.h"
+#include "companion/core/agent_folder.h"
 
 namespace brellan::companion {
 namespace {
@@ -69,11 +69,8 @@ ClaudeCodeSource::ClaudeCodeSource(std::filesystem::path root, std::filesystem::
     : root_(std::move(root)), procRoot_(std::move(procRoot)) {}
 
 std::filesystem::path ClaudeCodeSource::defaultRoot() {
-  if (const char* configured = std::getenv("CLAUDE_CONFIG_DIR"); configured != nullptr && *configured != '\0') {
-    return configured;
-  }
-  const auto home = foundation::homeFolder();
-  return home ? *home / ".claude" : std::filesystem::path();
+  if (auto configured = folderFromEnvironment("CLAUDE_CONFIG_DIR")) return *configured;
+  return inHomeFolder(".claude");
 }
 
 std::string_view ClaudeCodeSource::agent() const { return claudeCodeAgent; }

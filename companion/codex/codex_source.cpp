@@ -10,7 +10,7 @@
 #include "companion/copilot/iso_timestamp.h"
 #include "companion/copilot/session_mapping.h"
 #include "companion/core/untrusted_text.h"
-#include "platform/foundation/home_folder.h"
+#include "companion/core/agent_folder.h"
 
 namespace brellan::companion {
 namespace codex {
@@ -155,9 +155,8 @@ CodexSource::CodexSource(std::filesystem::path root, std::filesystem::path procR
     : root_(std::move(root)), procRoot_(std::move(procRoot)) {}
 
 std::filesystem::path CodexSource::defaultRoot() {
-  if (const char* configured = std::getenv("CODEX_HOME"); configured != nullptr && *configured != '\0') return configured;
-  const auto home = foundation::homeFolder();
-  return home ? *home / ".codex" : std::filesystem::path();
+  if (auto configured = folderFromEnvironment("CODEX_HOME")) return *configured;
+  return inHomeFolder(".codex");
 }
 
 std::string_view CodexSource::agent() const { return codexAgent; }

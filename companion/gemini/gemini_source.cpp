@@ -10,7 +10,7 @@
 #include "companion/copilot/iso_timestamp.h"
 #include "companion/copilot/session_mapping.h"
 #include "companion/core/untrusted_text.h"
-#include "platform/foundation/home_folder.h"
+#include "companion/core/agent_folder.h"
 
 namespace brellan::companion {
 namespace gemini {
@@ -226,11 +226,8 @@ GeminiSource::GeminiSource(std::filesystem::path root, std::filesystem::path pro
     : root_(std::move(root)), procRoot_(std::move(procRoot)) {}
 
 std::filesystem::path GeminiSource::defaultRoot() {
-  if (const char* configured = std::getenv("GEMINI_CLI_HOME"); configured != nullptr && *configured != '\0') {
-    return std::filesystem::path(configured) / ".gemini";
-  }
-  const auto home = foundation::homeFolder();
-  return home ? *home / ".gemini" : std::filesystem::path();
+  if (auto configured = folderFromEnvironment("GEMINI_CLI_HOME")) return *configured / ".gemini";
+  return inHomeFolder(".gemini");
 }
 
 std::string_view GeminiSource::agent() const { return geminiAgent; }

@@ -46,9 +46,15 @@ class FieldReader {
  public:
   bool broken() const { return broken_; }
 
+  // Each look-up starts at the object's first field. A look-up that starts further on wraps around
+  // to the start and, trusting that the fields before were checked on the first pass, reads them
+  // unchecked; on a malformed line (a child object with a stray ':' in it, say) that pass runs off
+  // the object's end and the parser's own assumptions fail.
   template <class Value>
   bool find(od::object& object, std::string_view key, Value& out) {
     if (broken_) return false;
+    bool hasFields = false;
+    if (!succeeded(object.reset().get(hasFields)) || !hasFields) return false;
     return succeeded(object.find_field_unordered(key).get(out));
   }
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "host/cli/common_options.h"
-#include "host/cli/entry_json.h"
+#include "timeline/entry_json.h"
 #include "host/cli/help_text.h"
 #include "platform/foundation/whole_file.h"
 #include "platform/ui/backend/image_output.h"
@@ -102,59 +102,54 @@ std::string readEntryText(const std::string& file) {
   return *text;
 }
 
-Entry chooseEntry(const RenderOptions& options, const foundation::Clock& clock) {
+// The entry as the desktop host would get it from the widget's declaration, with its content view.
+widgetkit::RenderableEntry chooseEntry(const RenderOptions& options, const widgetkit::WidgetConfiguration& widget) {
+  const widgetkit::HostServices services{makeClock(options.common), makeContainer(options.common)};
   if (options.entryOption->count() > 0) {
-    JSONRefusal refusal;
-    auto entry = decodeEntry(readEntryText(options.entryFile), &refusal);
-    if (!entry) {
-      fail("the entry in '" + options.entryFile + "' is not an entry JSON {\"date\",\"snapshot\"}: " +
-               describeRefusal(refusal),
+    if (!widget.readEntry) fail("--entry: this widget reads no entry files", 2);
+    widgetkit::EntryReading reading = widget.readEntry(readEntryText(options.entryFile), services);
+    if (!reading.entry) {
+      fail("the entry in '" + options.entryFile + "' is not an entry JSON {\"date\",\"snapshot\"}: " + reading.problem,
            2);
     }
-    return *entry;
+    return std::move(*reading.entry);
   }
-  const auto container = makeContainer(options.common);
-  const Provider provider(clock, *container);
+  const widgetkit::RenderableProvider provider = widget.makeProvider(services);
   widgetkit::TimelineProviderContext context;
   context.family = *ui::parseWidgetFamily(options.family);
   if (options.placeholder) return provider.placeholder(context);
-
-  std::optional<Entry> chosen;
   if (options.preview) {
     context.isPreview = true;
-    provider.getSnapshot(context, [&chosen](Entry entry) { chosen = std::move(entry); });
-  } else {
-    provider.getTimeline(context, [&chosen](widgetkit::Timeline<Entry> timeline) {
-      if (!timeline.entries.empty()) chosen = std::move(timeline.entries.front());
-    });
+    return provider.snapshot(context);
   }
-  return chosen ? *chosen : Entry{clock.now(), emptySnapshot};
+  widgetkit::RenderableTimeline timeline = provider.timeline(context);
+  if (!timeline.entries.empty()) return std::move(timeline.entries.front());
+  return provider.snapshot(context);
 }
 
-widgetkit::WidgetLayout layoutChosenEntry(const RenderOptions& options) {
+widgetkit::WidgetLayout layoutChosenEntry(const RenderOptions& options, const widgetkit::WidgetConfiguration& widget) {
   if (!options.locale.empty()) useLocale(options.locale);
-  const auto clock = makeClock(options.common);
-  const ui::View view = ui::View(WidgetView(chooseEntry(options, *clock))).clock(clock);
+  const widgetkit::RenderableEntry entry = chooseEntry(options, widget);
   const widgetkit::WidgetEnvironment environment{*ui::parseWidgetFamily(options.family),
                                                  *ui::parseColorScheme(options.scheme),
                                                  *ui::parseWidgetRenderingMode(options.mode)};
-  return widgetkit::layoutWidget(view, environment);
+  return widgetkit::layoutWidget(entry.content, environment);
 }
 
 }  // namespace
 
-void addRenderCommand(CLI::App& app) {
+void addRenderCommand(CLI::App& app, const widgetkit::WidgetConfiguration& widget) {
   auto options = std::make_shared<RenderOptions>();
   auto out = std::make_shared<std::string>();
   CLI::App* command = app.add_subcommand("render", "Draw one entry of the widget to a PNG, SVG or PDF file");
   addRenderOptions(*command, *options);
   command->add_option("--out", *out, "The image to write; .png, .svg or .pdf")->type_name("PATH")->required();
   describeCommand(*command, "brellan-widget render --family large --scheme dark --out widget.png");
-  command->callback([options, out] {
+  command->callback([options, out, &widget] {
     if (!ui::imageFormatForPath(*out)) fail("--out: expects a path ending in .png, .svg or .pdf, got '" + *out + "'", 2);
-    const auto widget = layoutChosenEntry(*options);
+    const auto layout = layoutChosenEntry(*options, widget);
     errno = 0;
-    if (!widgetkit::renderWidgetToFile(widget, options->scale, *out)) {
+    if (!widgetkit::renderWidgetToFile(layout, options->scale, *out)) {
       const int error = errno;
       fail("cannot write " + foundation::quotedForMessage(*out, 300) +
                (error == EPERM ? std::string(": it is a symbolic link into a folder that is not yours")
@@ -165,14 +160,14 @@ void addRenderCommand(CLI::App& app) {
   });
 }
 
-void addTreeCommand(CLI::App& app) {
+void addTreeCommand(CLI::App& app, const widgetkit::WidgetConfiguration& widget) {
   auto options = std::make_shared<RenderOptions>();
   CLI::App* command = app.add_subcommand("tree", "Print the laid-out view tree of one entry as JSON");
   addRenderOptions(*command, *options);
   describeCommand(*command, "brellan-widget tree --family small --now 788961600 | jq '.root'");
-  command->callback([options] {
-    const auto widget = layoutChosenEntry(*options);
-    std::cout << widgetkit::widgetTree(widget).dump(2) << '\n' << std::flush;
+  command->callback([options, &widget] {
+    const auto layout = layoutChosenEntry(*options, widget);
+    std::cout << widgetkit::widgetTree(layout).dump(2) << '\n' << std::flush;
   });
 }
 

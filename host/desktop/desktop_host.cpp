@@ -98,7 +98,7 @@ class DesktopHost {
     };
     instanceServices_.frameShown = [this] { frameShown(); };
     instanceServices_.openApplication = [] {
-      if (const std::string problem = openApplicationEntry(); !problem.empty()) say(problem);
+      if (const ApplicationOpening opening = openApplicationEntry(); !opening) say(describe(opening));
     };
     if (!instanceServices_.preview) instanceServices_.activator = makeActivator();
     applyOptions();

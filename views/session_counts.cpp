@@ -1,14 +1,13 @@
 #include "views/session_counts.h"
 
 #include <algorithm>
-#include "views/session_status.h"
 
 namespace brellan {
 namespace {
 
-int countWithStatus(const WidgetSnapshot& snapshot, SessionStatus status) {
+int countWithStatus(const WidgetSnapshot& snapshot, SessionStatus::Kind status) {
   return static_cast<int>(std::count_if(snapshot.sessions.begin(), snapshot.sessions.end(),
-                                        [status](const WidgetSnapshot::Session& s) { return statusOf(s) == status; }));
+                                        [status](const WidgetSnapshot::Session& s) { return s.status == status; }));
 }
 
 }  // namespace

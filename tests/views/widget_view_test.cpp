@@ -138,8 +138,8 @@ TEST(WidgetView, KeepsOnlyTheSessionsItShowsAndCountsThemAll) {
   // 5,000 working sessions, two that need the user far down the list: no family lists them, but the
   // header and the small widget count them, and the view holds the eight it can show at most.
   std::vector<Session> list = sessions(5000);
-  list[2500].status = "needsInput";
-  list[4999].status = "needsInput";
+  list[2500].status = SessionStatus::needsInput;
+  list[4999].status = SessionStatus::needsInput;
   const WidgetView view(entryWith(list));
   EXPECT_EQ(view.entry.snapshot->sessions.size(), WidgetView::shownSessions);
   EXPECT_EQ(view.entry.snapshot->sessions.front().id, "1");

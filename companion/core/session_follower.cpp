@@ -436,7 +436,7 @@ void SessionFollower::publish(bool always) {
     const bool rowsSame = !settings_.rowsGeneration || settings_.rowsGeneration() == generation;
     written = pinned == pending && rowsSame ? candidate : snapshotWith(pinned, rules);
     return written;
-  });
+  }).done();
   if (done) {
     published_ = true;
     if (keeper_) keeper_->written(publisher_.lastWritten());
@@ -445,10 +445,10 @@ void SessionFollower::publish(bool always) {
     if (settings_.written) settings_.written(lastSessions_);
   }
   // Each trouble is said once, when it starts; the pins stay in memory meanwhile.
-  if (!publisher_.pinNotice().empty()) std::cerr << publisher_.pinNotice() << '\n';
-  if (publisher_.pinProblem() != lastPinProblem_) {
-    if (!publisher_.pinProblem().empty()) std::cerr << publisher_.pinProblem() << '\n';
-    lastPinProblem_ = publisher_.pinProblem();
+  if (const auto& moved = publisher_.pinNotice()) std::cerr << describe(*moved) << '\n';
+  if (publisher_.pinTrouble() != lastPinTrouble_) {
+    if (publisher_.pinTrouble()) std::cerr << describe(publisher_.pinTrouble()) << '\n';
+    lastPinTrouble_ = publisher_.pinTrouble();
   }
   if (!done && !snapshotProblemSaid_) {
     std::cerr << "brellan-companion: the snapshot could not be written to the shared container\n";

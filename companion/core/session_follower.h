@@ -139,7 +139,7 @@ class SessionFollower {
   std::map<std::string, std::string> polledSessions_;
   std::chrono::steady_clock::time_point lastSessionPoll_{};
   bool watchLimitSaid_ = false;
-  std::string lastPinProblem_;
+  PinTrouble lastPinTrouble_;
   bool snapshotProblemSaid_ = false;
   std::unique_ptr<SnapshotKeeper> keeper_;  // puts back a snapshot removed or replaced by another program
 };

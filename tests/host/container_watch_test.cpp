@@ -1,4 +1,4 @@
-#include "host/desktop/container_watch.h"
+#include "host/logic/container_watch.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>

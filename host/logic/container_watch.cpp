@@ -1,4 +1,4 @@
-#include "host/desktop/container_watch.h"
+#include "host/logic/container_watch.h"
 
 #include <glib-unix.h>
 #include <sys/inotify.h>

@@ -143,9 +143,9 @@ TEST(WidgetView, KeepsOnlyTheSessionsItShowsAndCountsThemAll) {
   const WidgetView view(entryWith(list));
   EXPECT_EQ(view.entry.snapshot->sessions.size(), WidgetView::shownSessions);
   EXPECT_EQ(view.entry.snapshot->sessions.front().id, "1");
-  EXPECT_EQ(view.needsInputCount, 2);
-  EXPECT_EQ(view.workingCount, 4998);
-  EXPECT_EQ(view.sessionCount, 5000u);
+  EXPECT_EQ(view.state.needsInputCount, 2);
+  EXPECT_EQ(view.state.workingCount, 4998);
+  EXPECT_EQ(view.state.sessionCount, 5000u);
   const auto clock = std::make_shared<foundation::FixedClock>(foundation::Date{testNow});
   const json medium = widgetkit::widgetTree(layOut(ui::View(view).clock(clock), WidgetFamily::systemMedium));
   EXPECT_TRUE(shows(medium, "2 need you"));

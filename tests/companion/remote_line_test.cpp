@@ -45,7 +45,7 @@ TEST(RemoteLine, ServedLineReadsBackAsTheMachinesRowsNamedAndOnOurClock) {
   WidgetSnapshot::Session session;
   session.id = "abc";
   session.title = "Fix the build";
-  session.status = "needsInput";
+  session.status = SessionStatus::needsInput;
   session.question = "Allow rm?";
   session.updatedAt = foundation::Date{remoteNow - 60};
   session.pinned = true;
@@ -105,7 +105,7 @@ TEST(RemoteLine, HostileValuesAreBoundedAndTextsCleaned) {
   EXPECT_EQ(rows[0].title.rfind("[31mred x", 0), 0u) << rows[0].title;
   EXPECT_LE(rows[0].title.size(), 200u * 4);
   EXPECT_EQ(rows[0].activity, "line break");
-  EXPECT_LE(rows[0].status.size(), 32u * 4);
+  EXPECT_LE(rows[0].status.keyword().size(), 32u * 4);
   EXPECT_EQ(rows[0].done, 0);
   EXPECT_EQ(rows[0].total, 1'000'000'000);
   EXPECT_EQ(rows[0].extra.toObject(), (json{{"machine", "build1"}}));

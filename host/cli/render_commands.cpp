@@ -15,14 +15,12 @@
 #include <string>
 
 #include "host/cli/common_options.h"
-#include "timeline/entry_json.h"
 #include "host/cli/help_text.h"
+#include "platform/foundation/command_line_parse.h"
 #include "platform/foundation/whole_file.h"
 #include "platform/ui/backend/image_output.h"
 #include "platform/widgetkit/widget_render.h"
-#include "timeline/provider.h"
 #include "views/translations.h"
-#include "views/widget_view.h"
 
 namespace brellan::host {
 namespace {
@@ -43,9 +41,15 @@ struct RenderOptions {
   CLI::Option* entryOption = nullptr;
 };
 
-[[noreturn]] void fail(const std::string& message, int code) {
+// Why the entry cannot be drawn, in the one line the command then says; its exit code is 2 (a bad
+// input named on the command line).
+struct EntryFailure {
+  std::string line;
+};
+
+int failWith(const std::string& message, int code) {
   std::cerr << "brellan-widget: " << message << '\n';
-  throw CLI::RuntimeError(code);
+  return code;
 }
 
 // Nameless: the option's type name already lists the names, and CLI11 would print them twice.
@@ -87,32 +91,42 @@ void addRenderOptions(CLI::App& command, RenderOptions& options) {
       ->type_name("LOCALE");
 }
 
-std::string readEntryText(const std::string& file) {
+std::optional<std::string> readEntryText(const std::string& file, EntryFailure& failure) {
   if (file == "-") {
     std::string text;
     char chunk[65536];
     while (std::cin.read(chunk, sizeof chunk) || std::cin.gcount() > 0) {
       text.append(chunk, static_cast<std::size_t>(std::cin.gcount()));
-      if (text.size() > maxEntryBytes) fail("the entry on standard input is too large", 2);
+      if (text.size() > maxEntryBytes) {
+        failure.line = "the entry on standard input is too large";
+        return std::nullopt;
+      }
     }
     return text;
   }
   auto text = foundation::readWholeFile(file, maxEntryBytes);
-  if (!text) fail("cannot read the entry file '" + file + "'", 2);
-  return *text;
+  if (!text) failure.line = "cannot read the entry file '" + file + "'";
+  return text;
 }
 
 // The entry as the desktop host would get it from the widget's declaration, with its content view.
-widgetkit::RenderableEntry chooseEntry(const RenderOptions& options, const widgetkit::WidgetConfiguration& widget) {
+std::optional<widgetkit::RenderableEntry> chooseEntry(const RenderOptions& options,
+                                                      const widgetkit::WidgetConfiguration& widget,
+                                                      EntryFailure& failure) {
   const widgetkit::HostServices services{makeClock(options.common), makeContainer(options.common)};
   if (options.entryOption->count() > 0) {
-    if (!widget.readEntry) fail("--entry: this widget reads no entry files", 2);
-    widgetkit::EntryReading reading = widget.readEntry(readEntryText(options.entryFile), services);
-    if (!reading.entry) {
-      fail("the entry in '" + options.entryFile + "' is not an entry JSON {\"date\",\"snapshot\"}: " + reading.problem,
-           2);
+    if (!widget.readEntry) {
+      failure.line = "--entry: this widget reads no entry files";
+      return std::nullopt;
     }
-    return std::move(*reading.entry);
+    const auto text = readEntryText(options.entryFile, failure);
+    if (!text) return std::nullopt;
+    widgetkit::EntryReading reading = widget.readEntry(*text, services);
+    if (!reading.entry) {
+      failure.line = "the entry in '" + options.entryFile + "' is not an entry JSON {\"date\",\"snapshot\"}: " +
+                     reading.problem;
+    }
+    return std::move(reading.entry);
   }
   const widgetkit::RenderableProvider provider = widget.makeProvider(services);
   widgetkit::TimelineProviderContext context;
@@ -127,13 +141,16 @@ widgetkit::RenderableEntry chooseEntry(const RenderOptions& options, const widge
   return provider.snapshot(context);
 }
 
-widgetkit::WidgetLayout layoutChosenEntry(const RenderOptions& options, const widgetkit::WidgetConfiguration& widget) {
+std::optional<widgetkit::WidgetLayout> layoutChosenEntry(const RenderOptions& options,
+                                                         const widgetkit::WidgetConfiguration& widget,
+                                                         EntryFailure& failure) {
   if (!options.locale.empty()) useLocale(options.locale);
-  const widgetkit::RenderableEntry entry = chooseEntry(options, widget);
+  const auto entry = chooseEntry(options, widget, failure);
+  if (!entry) return std::nullopt;
   const widgetkit::WidgetEnvironment environment{*ui::parseWidgetFamily(options.family),
                                                  *ui::parseColorScheme(options.scheme),
                                                  *ui::parseWidgetRenderingMode(options.mode)};
-  return widgetkit::layoutWidget(entry.content, environment);
+  return widgetkit::layoutWidget(entry->content, environment);
 }
 
 }  // namespace
@@ -145,18 +162,23 @@ void addRenderCommand(CLI::App& app, const widgetkit::WidgetConfiguration& widge
   addRenderOptions(*command, *options);
   command->add_option("--out", *out, "The image to write; .png, .svg or .pdf")->type_name("PATH")->required();
   describeCommand(*command, "brellan-widget render --family large --scheme dark --out widget.png");
-  command->callback([options, out, &widget] {
-    if (!ui::imageFormatForPath(*out)) fail("--out: expects a path ending in .png, .svg or .pdf, got '" + *out + "'", 2);
-    const auto layout = layoutChosenEntry(*options, widget);
-    errno = 0;
-    if (!widgetkit::renderWidgetToFile(layout, options->scale, *out)) {
-      const int error = errno;
-      fail("cannot write " + foundation::quotedForMessage(*out, 300) +
-               (error == EPERM ? std::string(": it is a symbolic link into a folder that is not yours")
-                : error != 0   ? ": " + std::string(std::strerror(error))
-                               : std::string()),
-           1);
+  foundation::runsReturningExitCode(*command, [options, out, &widget] {
+    if (!ui::imageFormatForPath(*out)) {
+      return failWith("--out: expects a path ending in .png, .svg or .pdf, got '" + *out + "'", 2);
     }
+    EntryFailure failure;
+    const auto layout = layoutChosenEntry(*options, widget, failure);
+    if (!layout) return failWith(failure.line, 2);
+    errno = 0;
+    if (!widgetkit::renderWidgetToFile(*layout, options->scale, *out)) {
+      const int error = errno;
+      return failWith("cannot write " + foundation::quotedForMessage(*out, 300) +
+                          (error == EPERM ? std::string(": it is a symbolic link into a folder that is not yours")
+                           : error != 0   ? ": " + std::string(std::strerror(error))
+                                          : std::string()),
+                      1);
+    }
+    return 0;
   });
 }
 
@@ -165,9 +187,12 @@ void addTreeCommand(CLI::App& app, const widgetkit::WidgetConfiguration& widget)
   CLI::App* command = app.add_subcommand("tree", "Print the laid-out view tree of one entry as JSON");
   addRenderOptions(*command, *options);
   describeCommand(*command, "brellan-widget tree --family small --now 788961600 | jq '.root'");
-  command->callback([options, &widget] {
-    const auto layout = layoutChosenEntry(*options, widget);
-    std::cout << widgetkit::widgetTree(layout).dump(2) << '\n' << std::flush;
+  foundation::runsReturningExitCode(*command, [options, &widget] {
+    EntryFailure failure;
+    const auto layout = layoutChosenEntry(*options, widget, failure);
+    if (!layout) return failWith(failure.line, 2);
+    std::cout << widgetkit::widgetTree(*layout).dump(2) << '\n' << std::flush;
+    return 0;
   });
 }
 

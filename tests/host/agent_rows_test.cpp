@@ -22,7 +22,7 @@ WidgetSnapshot::Session session(nlohmann::json extra) {
   made.id = "abc";
   made.title = "Fix the build";
   made.repo = "web-app";
-  made.status = "working";
+  made.status = SessionStatus::working;
   made.activity = "Editing files";
   made.updatedAt = foundation::Date{now - 60};
   if (!extra.empty()) made.extra = UnknownMembers::fromObject(extra);

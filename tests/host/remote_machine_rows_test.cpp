@@ -22,7 +22,7 @@ WidgetSnapshot::Session session(const std::string& id, const char* machine) {
   made.id = id;
   made.title = "Fix the build";
   made.repo = "web-app";
-  made.status = "working";
+  made.status = SessionStatus::working;
   made.activity = "Editing files";
   made.updatedAt = foundation::Date{now - 60};
   if (machine != nullptr) made.extra = UnknownMembers::fromObject({{"machine", machine}});

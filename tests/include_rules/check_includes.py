@@ -8,7 +8,9 @@ may include what they test):
 - Pango, Cairo and the font libraries are reached only by the toolkit's text engine (platform/ui/pango)
   and its backend (platform/ui/backend); Cairo also by the widget renderer and the host, which draw
   into surfaces the backend made;
-- GTK and GDK are reached only by the desktop host (host/desktop).
+- GTK and GDK are reached only by the desktop host (host/desktop);
+- outside the toolkit, its text engine is reached only through its two public headers: the Pango
+  measurer, which the programs' entry points put in the environment, and the app's own fonts.
 
 Usage: check_includes.py [source root]   (exit 1 and one line per broken include, 0 when all hold)
 """
@@ -47,6 +49,9 @@ GTK = re.compile(r"^(gtk|gdk|gtk-layer-shell)/")
 TEXT_ENGINE_FOLDERS = (f"{UI}/pango/",)
 CAIRO_FOLDERS = (f"{UI}/pango/", f"{UI}/backend/", f"{WIDGETKIT}/", "host/")
 GTK_FOLDERS = ("host/desktop/",)
+
+# The text engine's headers that the rest of the program may include.
+TEXT_ENGINE_PUBLIC = {f"{UI}/pango/pango_text.h", f"{UI}/pango/application_fonts.h"}
 
 SOURCE_SUFFIXES = {".h", ".hpp", ".c", ".cc", ".cpp"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -89,6 +94,9 @@ def problems_of_include(source, target, system):
     if source_module != target_module:
         if target_module not in MAY_INCLUDE[source_module]:
             return [f'includes "{target}": {source_module} may not use {target_module}']
+        if target.startswith(f"{UI}/pango/") and target not in TEXT_ENGINE_PUBLIC:
+            return [f'includes "{target}": outside the toolkit the text engine is reached only through '
+                    + " and ".join(sorted(TEXT_ENGINE_PUBLIC))]
         return []
     source_layer, target_layer = toolkit_layer_of(source), toolkit_layer_of(target)
     if source_layer and target_layer and TOOLKIT_LAYERS.index(target_layer) > TOOLKIT_LAYERS.index(source_layer):

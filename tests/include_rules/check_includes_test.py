@@ -27,6 +27,10 @@ CASES = [
     ("companion/follow.cpp", '#include "platform/ui/view/view.h"', "companion may not use platform/ui"),
     ("views/row.cpp", '#include "platform/ui/view/view.h"', None),
     ("host/cli/main.cpp", '#include "views/widget_view.h"', None),
+    ("views/typography.cpp", '#include "platform/ui/pango/font_configuration.h"', "reached only through"),
+    ("platform/widgetkit/widget_render.cpp", '#include "platform/ui/pango/text_layout_cache.h"', "reached only through"),
+    ("views/typography.cpp", '#include "platform/ui/pango/application_fonts.h"', None),
+    ("platform/widgetkit/widget_render.cpp", '#include "platform/ui/pango/pango_text.h"', None),
     # The outside libraries.
     ("views/typography.cpp", "#include <fontconfig/fontconfig.h>", "text engine is reached only"),
     ("platform/ui/layout/leaf_layout.cpp", "#include <pango/pangocairo.h>", "text engine is reached only"),

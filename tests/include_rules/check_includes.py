@@ -10,7 +10,9 @@ may include what they test):
   into surfaces the backend made;
 - GTK and GDK are reached only by the desktop host (host/desktop);
 - outside the toolkit, its text engine is reached only through its two public headers: the Pango
-  measurer, which the programs' entry points put in the environment, and the app's own fonts.
+  measurer, which the programs' entry points put in the environment, and the app's own fonts;
+- the host reads what the toolkit's output stage gives (the tree dump, hit regions, the accessibility
+  tree, pictures), never its layout, text, paint or text-engine layers.
 
 Usage: check_includes.py [source root]   (exit 1 and one line per broken include, 0 when all hold)
 """
@@ -53,6 +55,9 @@ GTK_FOLDERS = ("host/desktop/",)
 # The text engine's headers that the rest of the program may include.
 TEXT_ENGINE_PUBLIC = {f"{UI}/pango/pango_text.h", f"{UI}/pango/application_fonts.h"}
 
+# The toolkit's layers the host does not see.
+HOST_UNSEEN_LAYERS = ("layout", "text", "paint", "pango")
+
 SOURCE_SUFFIXES = {".h", ".hpp", ".c", ".cc", ".cpp"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
@@ -94,6 +99,8 @@ def problems_of_include(source, target, system):
     if source_module != target_module:
         if target_module not in MAY_INCLUDE[source_module]:
             return [f'includes "{target}": {source_module} may not use {target_module}']
+        if source_module == "host" and toolkit_layer_of(target) in HOST_UNSEEN_LAYERS:
+            return [f'includes "{target}": the host reads the toolkit\'s output, not its {toolkit_layer_of(target)} layer']
         if target.startswith(f"{UI}/pango/") and target not in TEXT_ENGINE_PUBLIC:
             return [f'includes "{target}": outside the toolkit the text engine is reached only through '
                     + " and ".join(sorted(TEXT_ENGINE_PUBLIC))]

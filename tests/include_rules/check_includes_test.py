@@ -30,6 +30,10 @@ CASES = [
     ("views/typography.cpp", '#include "platform/ui/pango/font_configuration.h"', "reached only through"),
     ("platform/widgetkit/widget_render.cpp", '#include "platform/ui/pango/text_layout_cache.h"', "reached only through"),
     ("views/typography.cpp", '#include "platform/ui/pango/application_fonts.h"', None),
+    ("host/desktop/row_reading.h", '#include "platform/ui/layout/laid_out_node.h"', "not its layout layer"),
+    ("host/desktop/row_reading.cpp", '#include "platform/ui/text/text_measurer.h"', "not its text layer"),
+    ("host/cli/render_commands.cpp", '#include "platform/ui/pango/application_fonts.h"', "not its pango layer"),
+    ("host/desktop/row_reading.h", '#include "platform/ui/output/accessibility_tree.h"', None),
     ("platform/widgetkit/widget_render.cpp", '#include "platform/ui/pango/pango_text.h"', None),
     # The outside libraries.
     ("views/typography.cpp", "#include <fontconfig/fontconfig.h>", "text engine is reached only"),

@@ -110,8 +110,8 @@ TEST(TextDrawing, ACommandDrawsTheSameOnEveryThreadAndWhateverMeasuredIt) {
   EXPECT_TRUE(there == here);
 
   // The same lines written by hand are the same value and draw the same.
-  const TextCommand byHand{{{"Fix dark mode colours", measured->drawnLines()[0].box}}, {4, 4}, {0.2, 0.3, 0.9, 1},
-                           request.font, false};
+  const TextCommand byHand{TextLines({{"Fix dark mode colours", measured->drawnLines()[0].box}}), {4, 4},
+                           {0.2, 0.3, 0.9, 1}, request.font, false};
   EXPECT_EQ(byHand, std::get<TextCommand>(list[0].operation));
 
   // Lines the fixed-advance measurer placed are drawn too, not skipped.

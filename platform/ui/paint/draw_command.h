@@ -31,7 +31,7 @@ struct StrokeCommand {
 // A text as it is drawn: its visible lines as the measurer gave them (each with its box, from the
 // text's top-left corner), in a font with its features, at an origin, in a colour.
 struct TextCommand {
-  std::vector<TextLine> lines;
+  TextLines lines;
   Point origin;
   Rgba color;
   Font font = Font::system(13);  // what the lines were measured in

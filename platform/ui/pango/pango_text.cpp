@@ -253,18 +253,20 @@ void LinePlacer::place(PangoTextLayout& text, std::vector<std::string> marked, L
   text.impl_ = std::make_unique<PangoTextLayout::Impl>();
   double top = 0;
   double widest = 0;
+  std::vector<TextLine> drawn;
   for (std::size_t i = 0; i < marked.size(); ++i) {
     ShapedLine shaped(i == 0 && first ? std::move(first) : makeLayout(description, monospacedDigit, marked[i]));
     PangoRectangle logical;
     pango_layout_get_extents(shaped.get(), nullptr, &logical);
     const double width = toPoints(logical.width);
     const double height = toPoints(logical.height);
-    text.drawnLines_.push_back({std::move(marked[i]), {0, top, width, height}});
+    drawn.push_back({std::move(marked[i]), {0, top, width, height}});
     text.impl_->shaped.push_back(std::move(shaped));
     widest = std::max(widest, width);
     top += height;
   }
   text.size_ = {widest, top};
+  text.drawnLines_ = TextLines(std::move(drawn));
 }
 
 PangoTextLayout::~PangoTextLayout() = default;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <unordered_map>
 
@@ -16,8 +17,10 @@ class RecentlyUsed {
  public:
   explicit RecentlyUsed(std::size_t capacity) : capacity_(capacity) {}
 
-  // The value kept for key, now the most recently used; a null Value when there is none.
-  Value find(const Key& key) {
+  // The value kept for key, now the most recently used; a null Value when there is none. `key` may be
+  // of another type that Hash and Key's == take (a view of a key, which costs no copy to make).
+  template <typename Probe = Key>
+  Value find(const Probe& key) {
     if (key.fontSetGeneration != fontSetGeneration_) {
       forgetAll(key.fontSetGeneration);
       return Value{};
@@ -64,7 +67,7 @@ class RecentlyUsed {
 
   std::size_t capacity_;
   std::uint64_t fontSetGeneration_ = 0;
-  std::unordered_map<Key, Entry, Hash> entries_;
+  std::unordered_map<Key, Entry, Hash, std::equal_to<>> entries_;
   std::list<const Key*> uses_;  // most recently used first; points at entries_' keys, which do not move
 };
 

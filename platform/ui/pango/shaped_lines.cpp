@@ -13,7 +13,7 @@ void combine(std::size_t& seed, std::size_t value) { seed ^= value + 0x9e3779b97
 
 }  // namespace
 
-std::size_t ShapedLineKeyHash::operator()(const ShapedLineKey& key) const {
+std::size_t ShapedLineKeyHash::operator()(const ShapedLineProbe& key) const {
   std::size_t seed = std::hash<std::string_view>{}(key.text);
   combine(seed, std::hash<std::string_view>{}(key.font.faceName()));
   combine(seed, std::hash<double>{}(key.font.size()));
@@ -22,6 +22,10 @@ std::size_t ShapedLineKeyHash::operator()(const ShapedLineKey& key) const {
   combine(seed, (key.monospacedDigit ? 1U : 0U));
   combine(seed, std::hash<std::uint64_t>{}(key.fontSetGeneration));
   return seed;
+}
+
+std::size_t ShapedLineKeyHash::operator()(const ShapedLineKey& key) const {
+  return (*this)(ShapedLineProbe{key.text, key.font, key.monospacedDigit, key.fontSetGeneration});
 }
 
 LayoutPtr makeLayout(const PangoFontDescription* description, bool monospacedDigit, const std::string& text) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace brellan::ui {
 
@@ -24,8 +25,22 @@ struct ShapedLineKey {
 
   friend bool operator==(const ShapedLineKey&, const ShapedLineKey&) = default;
 };
+// A key as the backend has it, found without copying the line.
+struct ShapedLineProbe {
+  std::string_view text;
+  const Font& font;
+  bool monospacedDigit = false;
+  std::uint64_t fontSetGeneration = 0;
+
+  friend bool operator==(const ShapedLineKey& key, const ShapedLineProbe& probe) {
+    return key.text == probe.text && key.font == probe.font && key.monospacedDigit == probe.monospacedDigit &&
+           key.fontSetGeneration == probe.fontSetGeneration;
+  }
+};
 struct ShapedLineKeyHash {
+  using is_transparent = void;
   std::size_t operator()(const ShapedLineKey& key) const;
+  std::size_t operator()(const ShapedLineProbe& probe) const;
 };
 
 struct LayoutDeleter {

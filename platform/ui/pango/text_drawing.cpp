@@ -16,12 +16,11 @@ void drawTextLines(cairo_t* cr, const std::vector<TextLine>& lines, const Font& 
   PangoFontDescription* description = nullptr;  // resolved for the first line that must be shaped
   cairo_save(cr);
   for (const TextLine& line : lines) {
-    ShapedLineKey key{line.text, font, monospacedDigit, generation};
-    ShapedLine shaped = cache.find(key);
+    ShapedLine shaped = cache.find(ShapedLineProbe{line.text, font, monospacedDigit, generation});
     if (!shaped) {
       if (description == nullptr) description = resolveFont(font).description;
       shaped = ShapedLine(makeLayout(description, monospacedDigit, line.text));
-      cache.insert(std::move(key), shaped);
+      cache.insert({line.text, font, monospacedDigit, generation}, shaped);
     }
     cairo_move_to(cr, origin.x + line.box.x, origin.y + line.box.y);
     pango_cairo_show_layout(cr, shaped.get());

@@ -44,12 +44,14 @@ class FixedAdvanceLayout final : public TextLayout {
                      std::size_t bytes) {
     double widest = 0;
     double top = 0;
+    std::vector<TextLine> drawn;
     for (const std::string& line : lines) {
       const double width = static_cast<double>(characters(line)) * advance;
       widest = std::max(widest, width);
-      drawnLines_.push_back({line, {0, top, width, lineHeight}});
+      drawn.push_back({line, {0, top, width, lineHeight}});
       top += lineHeight;
     }
+    drawnLines_ = TextLines(std::move(drawn));
     size_ = {widest, static_cast<double>(lines.size()) * lineHeight};
     lines_ = std::move(lines);
     truncated_ = truncated;

@@ -38,6 +38,32 @@ struct TextLine {
   friend bool operator==(const TextLine&, const TextLine&) = default;
 };
 
+// A text's drawn lines, immutable and shared by the measured text and every command that draws it, so a
+// frame copies none of them; compared by what they hold (the same lines are equal however they were made).
+class TextLines {
+ public:
+  TextLines() = default;
+  explicit TextLines(std::vector<TextLine> lines)
+      : lines_(std::make_shared<const std::vector<TextLine>>(std::move(lines))) {}
+
+  const std::vector<TextLine>& all() const { return lines_ ? *lines_ : none(); }
+  operator const std::vector<TextLine>&() const { return all(); }  // NOLINT: read as the lines they are
+  std::vector<TextLine>::const_iterator begin() const { return all().begin(); }
+  std::vector<TextLine>::const_iterator end() const { return all().end(); }
+  std::size_t size() const { return all().size(); }
+  bool empty() const { return all().empty(); }
+  const TextLine& operator[](std::size_t i) const { return all()[i]; }
+
+  friend bool operator==(const TextLines& a, const TextLines& b) { return a.lines_ == b.lines_ || a.all() == b.all(); }
+
+ private:
+  static const std::vector<TextLine>& none() {
+    static const std::vector<TextLine> empty;
+    return empty;
+  }
+  std::shared_ptr<const std::vector<TextLine>> lines_;
+};
+
 // A measured text: the visible lines after wrapping, the line limit and truncation ("…" at the cut end).
 class TextLayout {
  public:
@@ -52,7 +78,7 @@ class TextLayout {
   std::string displayed() const;  // the visible lines joined with "\n"
   // The visible lines as they are drawn, each placed: the width of the widest and the sum of their
   // heights are size().
-  const std::vector<TextLine>& drawnLines() const { return drawnLines_; }
+  const TextLines& drawnLines() const { return drawnLines_; }
   bool truncated() const { return truncated_; }
   // Bytes of the text handed to the engine: no more than its line limit can show, however long the text.
   std::size_t laidOutBytes() const { return laidOutBytes_; }
@@ -66,7 +92,7 @@ class TextLayout {
   bool truncated_ = false;
   std::size_t laidOutBytes_ = 0;
   std::string resolvedFamily_;
-  std::vector<TextLine> drawnLines_;
+  TextLines drawnLines_;
 };
 
 class TextMeasurer {

@@ -4,9 +4,11 @@
 // Keywords are compared exactly: "working", "needsInput", "idle", "closed"; anything else, the empty
 // string included, is `other`.
 
+#include <array>
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace brellan {
 
@@ -21,20 +23,50 @@ class SessionStatus {
   // The status a keyword read from a file stands for, keeping the keyword byte for byte.
   static SessionStatus fromKeyword(std::string keyword);
 
-  Kind kind() const { return kind_; }
+  // Reads the keyword in place with `fill(std::string&)`, a decoder's string reader (a snapshot of
+  // many sessions spares a copy of each). False when `fill` fails.
+  template <class Fill>
+  bool readKeyword(Fill&& fill) {
+    return fill(keyword_);
+  }
+
+  static constexpr Kind kindOfKeyword(std::string_view keyword);
+
+  // Worked out from the keyword when asked (one comparison at most), so that a session is no larger
+  // than its keyword.
+  Kind kind() const { return kindOfKeyword(keyword_); }
   const std::string& keyword() const { return keyword_; }
 
   // The same status is the same keyword: two unknown keywords differ.
   friend bool operator==(const SessionStatus& a, const SessionStatus& b) { return a.keyword_ == b.keyword_; }
-  friend bool operator==(const SessionStatus& status, Kind kind) { return status.kind_ == kind; }
+  friend bool operator==(const SessionStatus& status, Kind kind) { return status.kind() == kind; }
 
  private:
-  Kind kind_ = Kind::other;
   std::string keyword_;
 };
 
+inline constexpr std::array<std::pair<SessionStatus::Kind, std::string_view>, 4> sessionStatusKeywords{{
+    {SessionStatus::working, "working"},
+    {SessionStatus::needsInput, "needsInput"},
+    {SessionStatus::idle, "idle"},
+    {SessionStatus::closed, "closed"},
+}};
+
+constexpr SessionStatus::Kind SessionStatus::kindOfKeyword(std::string_view keyword) {
+  // The keywords differ in length: one comparison at most.
+  for (const auto& [kind, word] : sessionStatusKeywords) {
+    if (keyword.size() == word.size()) return keyword == word ? kind : other;
+  }
+  return other;
+}
+
 // "working", "needsInput", "idle", "closed"; empty for `other`.
-std::string_view keywordOf(SessionStatus::Kind kind);
+constexpr std::string_view keywordOf(SessionStatus::Kind kind) {
+  for (const auto& [known, word] : sessionStatusKeywords) {
+    if (known == kind) return word;
+  }
+  return {};
+}
 
 // The keyword, for messages and test output.
 std::ostream& operator<<(std::ostream& out, const SessionStatus& status);

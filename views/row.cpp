@@ -20,7 +20,7 @@ Color rowFill(WidgetRenderingMode mode, ColorScheme scheme) {
   return scheme == ColorScheme::dark ? Color::sRGB(0.125, 0.125, 0.14) : Color::white();
 }
 
-Color statusTextColor(SessionStatus status, ColorScheme scheme) {
+Color statusTextColor(SessionStatus::Kind status, ColorScheme scheme) {
   return status == SessionStatus::needsInput ? statusColor(status, scheme) : Color::secondary();
 }
 
@@ -30,7 +30,7 @@ View Row::body(const Environment& environment) const {
   const ColorScheme scheme = environment.colorScheme;
   const WidgetRenderingMode mode = environment.widgetRenderingMode;
   const WidgetFamily family = environment.widgetFamily;
-  const SessionStatus status = statusOf(session);
+  const SessionStatus::Kind status = session.status.kind();
 
   const View statusBar = Capsule(RoundedCornerStyle::continuous)
                              .fill(statusColor(status, scheme))

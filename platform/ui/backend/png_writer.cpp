@@ -10,6 +10,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <functional>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -63,6 +64,7 @@ struct Strip {
   uLong adler = 0;
   std::size_t scanlineBytes = 0;
   bool ok = false;
+  bool outOfMemory = false;
 };
 
 void deflateStrip(const unsigned char* data, int width, int stride, Strip& strip) {
@@ -103,6 +105,17 @@ void deflateStrip(const unsigned char* data, int width, int stride, Strip& strip
   strip.ok = ok;
 }
 
+// A strip on any thread: running out of memory is noted, to be raised on the calling thread once every
+// strip's thread has been joined, as the program reports it.
+void deflateStripNoting(const unsigned char* data, int width, int stride, Strip& strip) {
+  try {
+    deflateStrip(data, width, stride, strip);
+  } catch (const std::bad_alloc&) {
+    strip.ok = false;
+    strip.outOfMemory = true;
+  }
+}
+
 // The zlib stream of the whole image's scanlines: a header, the strips' deflate data, the Adler-32 of all.
 bool deflateImage(const unsigned char* data, int width, int height, int stride, std::string& zlibStream) {
   const std::size_t scanline = 1 + static_cast<std::size_t>(width) * 4;
@@ -119,13 +132,18 @@ bool deflateImage(const unsigned char* data, int width, int height, int stride, 
   std::vector<std::thread> workers;
   for (std::size_t i = 0; i + 1 < count; ++i) {
     try {
-      workers.emplace_back(deflateStrip, data, width, stride, std::ref(strips[i]));
+      workers.emplace_back(deflateStripNoting, data, width, stride, std::ref(strips[i]));
     } catch (const std::system_error&) {
-      deflateStrip(data, width, stride, strips[i]);  // no thread to be had: this one does it
+      deflateStripNoting(data, width, stride, strips[i]);  // no thread to be had: this one does it
+    } catch (const std::bad_alloc&) {
+      deflateStripNoting(data, width, stride, strips[i]);
     }
   }
-  deflateStrip(data, width, stride, strips.back());
+  deflateStripNoting(data, width, stride, strips.back());
   for (std::thread& worker : workers) worker.join();
+  for (const Strip& strip : strips) {
+    if (strip.outOfMemory) throw std::bad_alloc();
+  }
 
   zlibStream.assign("\x78\x01", 2);  // deflate, 32 KiB window, the fastest level, no dictionary
   uLong adler = adler32(0L, Z_NULL, 0);

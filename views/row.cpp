@@ -93,6 +93,8 @@ View Row::body(const Environment& environment) const {
                       .fill(rowFill(mode, scheme))
                       .overlay(RoundedRectangle(cardCorner, RoundedCornerStyle::continuous)
                                    .strokeBorder(Color::primary().opacity(0.06), 0.5)))
+      // The card is one item for assistive technology: its texts and notes read as the row's name.
+      .accessibilityElement(AccessibilityChildBehavior::combine)
       .fixedSize(false, true);
 }
 

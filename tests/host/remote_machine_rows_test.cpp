@@ -32,7 +32,7 @@ WidgetSnapshot::Session session(const std::string& id, const char* machine) {
 RowReading readRow(const WidgetSnapshot::Session& s) {
   const Row row(s, false, foundation::Date{now});
   const widgetkit::WidgetLayout layout = widgetkit::layoutWidget(ui::View(row), widgetkit::WidgetEnvironment{});
-  const auto rows = rowsOfButtons(layout.root);
+  const auto rows = rowsOfButtons(widgetkit::widgetAccessibility(layout), widgetkit::widgetButtons(layout).size());
   EXPECT_EQ(rows.size(), 1u);
   return rows.empty() || !rows[0] ? RowReading{} : *rows[0];
 }

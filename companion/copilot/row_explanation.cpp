@@ -8,7 +8,7 @@
 #include <map>
 #include <sstream>
 
-#include "companion/core/file_descriptor.h"
+#include "platform/foundation/file_descriptor.h"
 
 namespace brellan::companion {
 namespace {
@@ -18,7 +18,7 @@ std::map<std::uint64_t, std::uint64_t> lineNumbers(const std::filesystem::path& 
   std::map<std::uint64_t, std::uint64_t> lines;
   if (offsets.empty()) return lines;
   std::sort(offsets.begin(), offsets.end());
-  const FileDescriptor file(::open(log.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  const foundation::FileDescriptor file(::open(log.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (file.get() < 0) return lines;
   std::array<char, 1 << 16> buffer{};
   std::uint64_t at = 0, line = 1;
@@ -48,7 +48,7 @@ std::string explainRow(const WidgetSnapshot::Session& row, const std::vector<Fie
   const std::pair<const char*, std::string> fields[] = {
       {"title", quoted(row.title)},
       {"repo", quoted(row.repo)},
-      {"status", quoted(row.status)},
+      {"status", quoted(row.status.keyword())},
       {"question", row.question ? quoted(*row.question) : "(none)"},
       {"activity", quoted(row.activity)},
       {"done", std::to_string(row.done)},

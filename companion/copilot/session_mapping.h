@@ -13,10 +13,11 @@
 
 namespace brellan::companion {
 
-inline constexpr const char* statusNeedsInput = "needsInput";
-inline constexpr const char* statusWorking = "working";
-inline constexpr const char* statusIdle = "idle";
-inline constexpr const char* statusClosed = "closed";
+// The statuses a source gives its rows.
+inline constexpr SessionStatus::Kind statusNeedsInput = SessionStatus::needsInput;
+inline constexpr SessionStatus::Kind statusWorking = SessionStatus::working;
+inline constexpr SessionStatus::Kind statusIdle = SessionStatus::idle;
+inline constexpr SessionStatus::Kind statusClosed = SessionStatus::closed;
 
 struct SessionSources {
   const SessionFacts& log;

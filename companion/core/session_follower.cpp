@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <iostream>
 
 #include "companion/copilot/folder_snapshot.h"
@@ -53,7 +52,6 @@ SessionFollower::~SessionFollower() {
   for (auto& [pid, handle] : processHandles_) ::close(handle);
   closeIfOpen(rewriteTimer_);
   closeIfOpen(signals_);
-  closeIfOpen(notify_);
   closeIfOpen(epoll_);
 }
 
@@ -78,9 +76,8 @@ bool SessionFollower::setUp() {
   if (::sigprocmask(SIG_BLOCK, &stopSignals, nullptr) != 0) return false;
   signals_ = ::signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
   epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
-  notify_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   rewriteTimer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-  if (signals_ < 0 || epoll_ < 0 || notify_ < 0 || rewriteTimer_ < 0) return false;
+  if (signals_ < 0 || epoll_ < 0 || !notify_.valid() || rewriteTimer_ < 0) return false;
   const double seconds = std::max(1.0, settings_.rewriteSeconds);
   itimerspec every{};
   every.it_interval.tv_sec = static_cast<time_t>(seconds);
@@ -93,7 +90,7 @@ bool SessionFollower::setUp() {
   }
   // An input that cannot be followed (a regular file) is left to its owner.
   for (const LoopInput& input : settings_.inputs) addToEpoll(epoll_, input.descriptor);
-  return addToEpoll(epoll_, signals_) && addToEpoll(epoll_, notify_) && addToEpoll(epoll_, rewriteTimer_);
+  return addToEpoll(epoll_, signals_) && addToEpoll(epoll_, notify_.descriptor()) && addToEpoll(epoll_, rewriteTimer_);
 }
 
 const LoopInput* SessionFollower::inputOf(int fd) const {
@@ -145,7 +142,7 @@ int SessionFollower::run() {
         const InputResult result = input->ready();
         if (result == InputResult::stop) return 0;
         if (result == InputResult::rowsChanged) pending.rows = true;
-      } else if (fd == notify_) {
+      } else if (fd == notify_.descriptor()) {
         readNotifications(pending);
       } else if (keeper_ && fd == keeper_->timer()) {
         if (keeper_->takeDue()) pending.snapshotLost = true;
@@ -203,7 +200,7 @@ bool SessionFollower::readSignals(Pending& pending) {
 }
 
 bool SessionFollower::addWatch(const std::filesystem::path& folder, std::uint32_t mask, Watch watch) {
-  const int descriptor = ::inotify_add_watch(notify_, folder.c_str(), mask | IN_DONT_FOLLOW);
+  const int descriptor = notify_.add(folder, mask | IN_DONT_FOLLOW);
   if (descriptor < 0) {
     if (errno == ENOSPC && watch.kind == WatchKind::session) {
       // Past the limit of watches: looked at by a stat of its folder and log every few seconds.
@@ -225,7 +222,7 @@ bool SessionFollower::addWatch(const std::filesystem::path& folder, std::uint32_
 void SessionFollower::removeWatches(WatchKind kind) {
   for (auto item = watches_.begin(); item != watches_.end();) {
     if (item->second.kind == kind) {
-      ::inotify_rm_watch(notify_, item->first);
+      notify_.remove(item->first);
       item = watches_.erase(item);
     } else {
       ++item;
@@ -261,7 +258,7 @@ void SessionFollower::watchContainer() {
   // by the periodic stat instead.
   const auto given = std::prev(sessionWatches_.end());
   polledSessions_[given->first] = std::string();  // read again at the first look: events may be lost meanwhile
-  ::inotify_rm_watch(notify_, given->second);
+  notify_.remove(given->second);
   watches_.erase(given->second);
   sessionWatches_.erase(given);
   addWatch(*container, containerMask, Watch{WatchKind::container, {}});
@@ -282,7 +279,7 @@ void SessionFollower::reconcileSessionWatches() {
   std::erase_if(polledSessions_, [&](const auto& item) { return !wanted.count(item.first); });
   for (auto item = sessionWatches_.begin(); item != sessionWatches_.end();) {
     if (!wanted.count(item->first)) {
-      ::inotify_rm_watch(notify_, item->second);
+      notify_.remove(item->second);
       watches_.erase(item->second);
       item = sessionWatches_.erase(item);
     } else {
@@ -293,49 +290,37 @@ void SessionFollower::reconcileSessionWatches() {
 }
 
 void SessionFollower::readNotifications(Pending& pending) {
-  alignas(inotify_event) std::array<char, 64 * 1024> buffer{};
-  for (;;) {
-    const ssize_t length = ::read(notify_, buffer.data(), buffer.size());
-    if (length <= 0) return;  // EAGAIN: all read
-    for (ssize_t at = 0; at < length;) {
-      inotify_event event{};
-      std::memcpy(&event, buffer.data() + at, sizeof event);
-      const std::string_view name =
-          event.len > 0 ? std::string_view(buffer.data() + at + sizeof(inotify_event)) : std::string_view();
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
-      if (event.mask & IN_Q_OVERFLOW) {
-        pending.rewatch = pending.rescan = pending.everything = true;
-        continue;
-      }
-      const auto found = watches_.find(event.wd);
-      if (found == watches_.end()) continue;
-      const Watch watch = found->second;
-      if (event.mask & IN_IGNORED) {
-        watches_.erase(found);
-        if (watch.kind == WatchKind::session) sessionWatches_.erase(watch.id);
-      }
-      switch (watch.kind) {
-        case WatchKind::container:
-          if (name == actionsFileName) pending.presses = true;
-          if (name == snapshotFileName && keeper_) keeper_->noteChange();
-          if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) pending.containerGone = true;
-          break;
-        case WatchKind::home:
-        case WatchKind::homeParent:
-          // Other files of the Copilot folder are written too, and tell nothing.
-          if ((event.mask & ~(IN_CLOSE_WRITE | IN_ISDIR)) == 0 && name != openSessionsFileName) break;
-          pending.rewatch = pending.rescan = true;
-          break;
-        case WatchKind::sessionState:
-          pending.rescan = true;
-          if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) pending.rewatch = true;
-          break;
-        case WatchKind::session:
-          noteSessionEvent(watch.id, event.mask, name, pending);
-          break;
-      }
+  const foundation::WatchReading reading = notify_.read([&](const foundation::WatchEvent& event) {
+    const auto found = watches_.find(event.watch);
+    if (found == watches_.end()) return;
+    const Watch watch = found->second;
+    const std::string_view name = event.name;
+    if (event.mask & IN_IGNORED) {
+      watches_.erase(found);
+      if (watch.kind == WatchKind::session) sessionWatches_.erase(watch.id);
     }
-  }
+    switch (watch.kind) {
+      case WatchKind::container:
+        if (name == actionsFileName) pending.presses = true;
+        if (name == snapshotFileName && keeper_) keeper_->noteChange();
+        if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) pending.containerGone = true;
+        break;
+      case WatchKind::home:
+      case WatchKind::homeParent:
+        // Other files of the Copilot folder are written too, and tell nothing.
+        if ((event.mask & ~(IN_CLOSE_WRITE | IN_ISDIR)) == 0 && name != openSessionsFileName) break;
+        pending.rewatch = pending.rescan = true;
+        break;
+      case WatchKind::sessionState:
+        pending.rescan = true;
+        if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) pending.rewatch = true;
+        break;
+      case WatchKind::session:
+        noteSessionEvent(watch.id, event.mask, name, pending);
+        break;
+    }
+  });
+  if (reading.overflowed) pending.rewatch = pending.rescan = pending.everything = true;
 }
 
 void SessionFollower::noteSessionEvent(const std::string& id, std::uint32_t mask, std::string_view name,
@@ -451,7 +436,7 @@ void SessionFollower::publish(bool always) {
     const bool rowsSame = !settings_.rowsGeneration || settings_.rowsGeneration() == generation;
     written = pinned == pending && rowsSame ? candidate : snapshotWith(pinned, rules);
     return written;
-  });
+  }).done();
   if (done) {
     published_ = true;
     if (keeper_) keeper_->written(publisher_.lastWritten());
@@ -460,10 +445,10 @@ void SessionFollower::publish(bool always) {
     if (settings_.written) settings_.written(lastSessions_);
   }
   // Each trouble is said once, when it starts; the pins stay in memory meanwhile.
-  if (!publisher_.pinNotice().empty()) std::cerr << publisher_.pinNotice() << '\n';
-  if (publisher_.pinProblem() != lastPinProblem_) {
-    if (!publisher_.pinProblem().empty()) std::cerr << publisher_.pinProblem() << '\n';
-    lastPinProblem_ = publisher_.pinProblem();
+  if (const auto& moved = publisher_.pinNotice()) std::cerr << describe(*moved) << '\n';
+  if (publisher_.pinTrouble() != lastPinTrouble_) {
+    if (publisher_.pinTrouble()) std::cerr << describe(publisher_.pinTrouble()) << '\n';
+    lastPinTrouble_ = publisher_.pinTrouble();
   }
   if (!done && !snapshotProblemSaid_) {
     std::cerr << "brellan-companion: the snapshot could not be written to the shared container\n";

@@ -22,6 +22,7 @@
 #include "companion/core/snapshot_keeper.h"
 #include "companion/core/snapshot_publisher.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/inotify_reader.h"
 
 namespace brellan::companion {
 
@@ -115,7 +116,7 @@ class SessionFollower {
   SnapshotPublisher& publisher_;
   FollowSettings settings_;
   int epoll_ = -1;
-  int notify_ = -1;
+  foundation::InotifyReader notify_;
   int signals_ = -1;
   int rewriteTimer_ = -1;
   std::map<int, Watch> watches_;                 // by watch descriptor
@@ -138,7 +139,7 @@ class SessionFollower {
   std::map<std::string, std::string> polledSessions_;
   std::chrono::steady_clock::time_point lastSessionPoll_{};
   bool watchLimitSaid_ = false;
-  std::string lastPinProblem_;
+  PinTrouble lastPinTrouble_;
   bool snapshotProblemSaid_ = false;
   std::unique_ptr<SnapshotKeeper> keeper_;  // puts back a snapshot removed or replaced by another program
 };

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <set>
 #include <vector>
 
@@ -38,9 +37,8 @@ bool isFolder(const std::filesystem::path& path) {
 SourceFollower::SourceFollower(AgentSources& sources, std::shared_ptr<const foundation::Clock> clock, std::ostream& log)
     : sources_(sources), clock_(std::move(clock)), log_(log) {
   epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
-  notify_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   timer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-  if (epoll_ < 0 || notify_ < 0 || timer_ < 0 || !addToEpoll(epoll_, notify_) || !addToEpoll(epoll_, timer_)) {
+  if (epoll_ < 0 || !notify_.valid() || timer_ < 0 || !addToEpoll(epoll_, notify_.descriptor()) || !addToEpoll(epoll_, timer_)) {
     if (epoll_ >= 0) ::close(epoll_);
     epoll_ = -1;
   }
@@ -48,7 +46,7 @@ SourceFollower::SourceFollower(AgentSources& sources, std::shared_ptr<const foun
 
 SourceFollower::~SourceFollower() {
   for (const auto& [pid, handle] : processes_) ::close(handle);
-  for (const int fd : {timer_, notify_, epoll_}) {
+  for (const int fd : {timer_, epoll_}) {
     if (fd >= 0) ::close(fd);
   }
 }
@@ -82,7 +80,7 @@ bool SourceFollower::watchFolders() {
         folder = folder.parent_path();
       }
       if (folder.empty() || !isFolder(folder)) continue;
-      const int descriptor = ::inotify_add_watch(notify_, folder.c_str(), folderMask);
+      const int descriptor = notify_.add(folder, folderMask);
       if (descriptor < 0) continue;
       auto& targets = wanted[descriptor];
       const std::pair<std::size_t, std::filesystem::path> target{i, folder};
@@ -95,7 +93,7 @@ bool SourceFollower::watchFolders() {
     }
   }
   for (const auto& [descriptor, targets] : watchesAll_) {
-    if (!wanted.count(descriptor)) ::inotify_rm_watch(notify_, descriptor);
+    if (!wanted.count(descriptor)) notify_.remove(descriptor);
   }
   watchesAll_ = std::move(wanted);
   return added;
@@ -157,30 +155,18 @@ bool SourceFollower::ready() {
   bool everything = false;
   for (int i = 0; i < count; ++i) {
     const int fd = events[static_cast<std::size_t>(i)].data.fd;
-    if (fd == notify_) {
-      alignas(inotify_event) std::array<char, 64 * 1024> buffer{};
-      for (;;) {
-        const ssize_t length = ::read(notify_, buffer.data(), buffer.size());
-        if (length <= 0) break;
-        for (ssize_t at = 0; at < length;) {
-          inotify_event event{};
-          std::memcpy(&event, buffer.data() + at, sizeof event);
-          const std::string_view name =
-              event.len > 0 ? std::string_view(buffer.data() + at + sizeof(inotify_event)) : std::string_view();
-          at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
-          changed = true;
-          if (event.mask & IN_Q_OVERFLOW) {
-            everything = true;
-            continue;
-          }
-          const auto found = watchesAll_.find(event.wd);
-          if (found == watchesAll_.end()) continue;
-          for (const auto& [source, folder] : found->second) {
-            sources_.all()[source]->noteChange(folder, (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) ? std::string_view() : name);
-          }
-          if (event.mask & IN_IGNORED) watchesAll_.erase(event.wd);
+    if (fd == notify_.descriptor()) {
+      const foundation::WatchReading reading = notify_.read([&](const foundation::WatchEvent& event) {
+        const auto found = watchesAll_.find(event.watch);
+        if (found == watchesAll_.end()) return;
+        const bool gone = event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED);
+        for (const auto& [source, folder] : found->second) {
+          sources_.all()[source]->noteChange(folder, gone ? std::string_view() : event.name);
         }
-      }
+        if (event.mask & IN_IGNORED) watchesAll_.erase(found);
+      });
+      changed = changed || reading.any();
+      everything = everything || reading.overflowed;
     } else if (fd == timer_) {
       std::uint64_t expirations = 0;
       [[maybe_unused]] const auto ignored = ::read(timer_, &expirations, sizeof expirations);

@@ -13,17 +13,17 @@
 #include <list>
 #include <memory>
 
-#include "host/desktop/application_entry.h"
-#include "host/desktop/application_id.h"
-#include "host/desktop/container_watch.h"
-#include "host/desktop/debounce.h"
+#include "host/logic/application_entry.h"
+#include "host/logic/application_id.h"
+#include "host/logic/container_watch.h"
+#include "host/logic/debounce.h"
 #include "host/desktop/debug_dump.h"
 #include "host/desktop/desktop_color_scheme.h"
 #include "host/desktop/desktop_layer.h"
 #include "host/desktop/display_backend.h"
-#include "host/desktop/handed_options.h"
+#include "host/logic/handed_options.h"
 #include "host/desktop/probe_clock.h"
-#include "host/desktop/settings_file.h"
+#include "host/logic/settings_file.h"
 #include "host/desktop/widget_instance.h"
 #include "host/desktop/work_area_watch.h"
 #include "platform/widgetkit/app_intent.h"
@@ -85,7 +85,7 @@ class DesktopHost {
       say("this Wayland compositor offers no layer-shell, so the widget opens as an ordinary window");
     }
     settings_ = settings.settings;
-    if (settings.problem) say(*settings.problem);
+    if (const auto line = describeProblems(settings)) say(*line);
 
     instanceServices_.provider = widget_.makeProvider(hostServices_);
     instanceServices_.clock = clock_;
@@ -98,7 +98,7 @@ class DesktopHost {
     };
     instanceServices_.frameShown = [this] { frameShown(); };
     instanceServices_.openApplication = [] {
-      if (const std::string problem = openApplicationEntry(); !problem.empty()) say(problem);
+      if (const ApplicationOpening opening = openApplicationEntry(); !opening) say(describe(opening));
     };
     if (!instanceServices_.preview) instanceServices_.activator = makeActivator();
     applyOptions();
@@ -120,7 +120,7 @@ class DesktopHost {
   void reload(const RunOptions& options) {
     options_ = options;
     const SettingsFileResult settings = readSettingsFile(options_.settingsFile.value_or(defaultSettingsPath()));
-    if (settings.problem) say(*settings.problem);
+    if (const auto line = describeProblems(settings)) say(*line);
     settings_ = settings.settings;
     applyOptions();
     if (families() != currentFamilies()) {

@@ -108,7 +108,7 @@ TEST_P(ClaudeRows, FollowTheRegistryAndTheTranscript) {
   const auto rows = rowsOf(source);
   ASSERT_EQ(rows.size(), 1u);
   const auto& row = rows[0];
-  EXPECT_EQ(row.status, c.status);
+  EXPECT_EQ(row.status.keyword(), c.status);
   EXPECT_EQ(row.title, c.title);
   EXPECT_EQ(row.question, c.question);
   EXPECT_EQ(row.activity, c.activity);
@@ -171,7 +171,7 @@ TEST(ClaudeCodeSource, ReadsOnlyWhatIsAppendedAndTheRegistryAsItChanges) {
   ClaudeCodeSource source(root.path(), proc.path());
   source.update(false);
   const std::uint64_t first = source.bytesRead();
-  EXPECT_EQ(rowsOf(source).at(0).status, "working");
+  EXPECT_EQ(rowsOf(source).at(0).status.keyword(), "working");
   // Half a line: nothing until its end arrives.
   const std::string end = turnDuration().dump() + "\n";
   write(transcript, lines({toolResult("t1")}) + end.substr(0, 10), true);
@@ -179,7 +179,7 @@ TEST(ClaudeCodeSource, ReadsOnlyWhatIsAppendedAndTheRegistryAsItChanges) {
   write(root / "sessions" / "4242.json", registry("idle").dump());
   source.noteChange(root / "sessions", "4242.json");
   source.update(false);
-  EXPECT_EQ(rowsOf(source).at(0).status, "idle");
+  EXPECT_EQ(rowsOf(source).at(0).status.keyword(), "idle");
   write(transcript, end.substr(10), true);
   source.noteChange(transcript.parent_path(), "s1.jsonl");
   source.update(false);
@@ -188,7 +188,7 @@ TEST(ClaudeCodeSource, ReadsOnlyWhatIsAppendedAndTheRegistryAsItChanges) {
   fs::remove(root / "sessions" / "4242.json");
   source.noteChange(root / "sessions", "4242.json");
   source.update(false);
-  EXPECT_EQ(rowsOf(source).at(0).status, "closed");
+  EXPECT_EQ(rowsOf(source).at(0).status.keyword(), "closed");
 }
 
 TEST(ClaudeCodeSource, AHeadlessRunCountsAsRunningForAWhileAfterItsLastLine) {
@@ -202,8 +202,8 @@ TEST(ClaudeCodeSource, AHeadlessRunCountsAsRunningForAWhileAfterItsLastLine) {
   ProcessLiveness processes;
   EXPECT_EQ(source.liveness("s1", processes), Liveness::unknown);
   const double written = rowsOf(source).at(0).updatedAt.secondsSinceReferenceDate;
-  EXPECT_EQ(rowsOf(source, written + 10).at(0).status, "working");
-  EXPECT_EQ(rowsOf(source, written + claudeHeadlessWindowSeconds + 10).at(0).status, "closed");
+  EXPECT_EQ(rowsOf(source, written + 10).at(0).status.keyword(), "working");
+  EXPECT_EQ(rowsOf(source, written + claudeHeadlessWindowSeconds + 10).at(0).status.keyword(), "closed");
 }
 
 // ---- Codex ----
@@ -264,7 +264,7 @@ TEST_P(CodexRows, FollowTheTurnsAndTheWriterLock) {
   EXPECT_EQ(rows[0].id, codexId);
   EXPECT_EQ(rows[0].title, "Invoices");
   EXPECT_EQ(rows[0].repo, "billing");
-  EXPECT_EQ(rows[0].status, c.status);
+  EXPECT_EQ(rows[0].status.keyword(), c.status);
   EXPECT_EQ(rows[0].question, c.question);
   EXPECT_EQ(rows[0].activity, c.activity);
   EXPECT_EQ(rows[0].done, c.done);
@@ -352,7 +352,7 @@ TEST_P(GeminiRows, FoldTheRecordsAndCheckTheProcess) {
   const auto rows = rowsOf(source);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].id, "9f1c2d3e-0000-4000-8000-000000000001");
-  EXPECT_EQ(rows[0].status, c.status);
+  EXPECT_EQ(rows[0].status.keyword(), c.status);
   EXPECT_EQ(rows[0].title, c.title);
   EXPECT_EQ(rows[0].question, c.question);
   EXPECT_EQ(rows[0].activity, c.activity);
@@ -420,8 +420,8 @@ TEST(GeminiSource, WithNoGeminiProcessInSightARecentWriteCountsAsRunning) {
         lines(geminiStart({json{{"$set", {{"lastUpdated", stamp}}}}})));
   GeminiSource source(root, proc.path());
   source.update(false);
-  EXPECT_EQ(rowsOf(source, now2027 + 60).at(0).status, "working");
-  EXPECT_EQ(rowsOf(source, now2027 + geminiQuietWindowSeconds + 1).at(0).status, "closed");
+  EXPECT_EQ(rowsOf(source, now2027 + 60).at(0).status.keyword(), "working");
+  EXPECT_EQ(rowsOf(source, now2027 + geminiQuietWindowSeconds + 1).at(0).status.keyword(), "closed");
   EXPECT_EQ(source.changesAt(foundation::Date{now2027}), foundation::Date{now2027 + geminiQuietWindowSeconds});
 }
 

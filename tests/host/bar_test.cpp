@@ -9,7 +9,7 @@
 
 #include "host/cli/bar_follow.h"
 #include "host/cli/bar_summary.h"
-#include "host/desktop/one_line_reading.h"
+#include "host/logic/one_line_reading.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/shared_container.h"
 #include "tests/support/main_loop.h"
@@ -25,8 +25,8 @@ WidgetSnapshot::Session session(std::string id, std::string title, std::string s
   made.id = std::move(id);
   made.title = std::move(title);
   made.repo = "web-app";
-  made.status = std::move(status);
-  made.activity = made.status == "working" ? "Editing files" : "Done";
+  made.status = SessionStatus::fromKeyword(std::move(status));
+  made.activity = made.status == SessionStatus::working ? "Editing files" : "Done";
   made.updatedAt = foundation::Date{now - ago};
   return made;
 }

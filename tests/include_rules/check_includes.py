@@ -8,7 +8,11 @@ may include what they test):
 - Pango, Cairo and the font libraries are reached only by the toolkit's text engine (platform/ui/pango)
   and its backend (platform/ui/backend); Cairo also by the widget renderer and the host, which draw
   into surfaces the backend made;
-- GTK and GDK are reached only by the desktop host (host/desktop).
+- GTK and GDK are reached only by the desktop host (host/desktop);
+- outside the toolkit, its text engine is reached only through its two public headers: the Pango
+  measurer, which the programs' entry points put in the environment, and the app's own fonts;
+- the host reads what the toolkit's output stage gives (the tree dump, hit regions, the accessibility
+  tree, pictures), never its layout, text, paint or text-engine layers.
 
 Usage: check_includes.py [source root]   (exit 1 and one line per broken include, 0 when all hold)
 """
@@ -21,7 +25,9 @@ import sys
 TOOLKIT_LAYERS = ["geometry", "view", "text", "layout", "paint", "pango", "backend", "output"]
 
 # The program's libraries and what each may include besides itself. platform/ui is the toolkit as a
-# whole (its layers are checked above); host is both host programs and their shared logic.
+# whole (its layers are checked above). The host is one library per folder: its GLib-only logic, the
+# command line and the GTK desktop, which use the logic and never each other; only the programs' mains
+# see both.
 FOUNDATION = "platform/foundation"
 UI = "platform/ui"
 WIDGETKIT = "platform/widgetkit"
@@ -35,10 +41,17 @@ MAY_INCLUDE = {
     "intents": {FOUNDATION, WIDGETKIT, "model", "store"},
     "views": {FOUNDATION, UI, WIDGETKIT, "model", "timeline", "intents"},
     "extension": {FOUNDATION, UI, WIDGETKIT, "model", "store", "timeline", "intents", "views"},
-    "host": {FOUNDATION, UI, WIDGETKIT, "model", "store", "timeline", "intents", "views", "extension"},
+    # The host's logic and its desktop know only the widget's declaration, never the app's data.
+    "host/logic": {FOUNDATION, UI, WIDGETKIT},
+    "host/cli": {FOUNDATION, UI, WIDGETKIT, "model", "store", "timeline", "intents", "views", "host/logic"},
+    "host/desktop": {FOUNDATION, UI, WIDGETKIT, "store", "views", "host/logic"},
+    "host/programs": {FOUNDATION, UI, WIDGETKIT, "extension", "host/logic", "host/cli", "host/desktop"},
+    "host/data": {FOUNDATION, UI, "views"},
     # The companion is built alone on machines without a screen: no toolkit, no widget.
     "companion": {FOUNDATION, "model", "store"},
 }
+
+HOST_FOLDERS = sorted(module for module in MAY_INCLUDE if module.startswith("host/"))
 
 # System headers by library family, and the folders that may include them.
 TEXT_ENGINE = re.compile(r"^(pango|harfbuzz|freetype2?|ft2build|fontconfig)/|^(ft2build|hb|hb-[\w-]+)\.h$")
@@ -47,6 +60,12 @@ GTK = re.compile(r"^(gtk|gdk|gtk-layer-shell)/")
 TEXT_ENGINE_FOLDERS = (f"{UI}/pango/",)
 CAIRO_FOLDERS = (f"{UI}/pango/", f"{UI}/backend/", f"{WIDGETKIT}/", "host/")
 GTK_FOLDERS = ("host/desktop/",)
+
+# The text engine's headers that the rest of the program may include.
+TEXT_ENGINE_PUBLIC = {f"{UI}/pango/pango_text.h", f"{UI}/pango/application_fonts.h"}
+
+# The toolkit's layers the host does not see.
+HOST_UNSEEN_LAYERS = ("layout", "text", "paint", "pango")
 
 SOURCE_SUFFIXES = {".h", ".hpp", ".c", ".cc", ".cpp"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -57,11 +76,17 @@ def module_of(path):
     parts = pathlib.PurePosixPath(path).parts
     if len(parts) < 2:
         return None
-    if parts[0] == "platform":
-        name = f"platform/{parts[1]}"
+    if parts[0] in ("platform", "host"):
+        name = f"{parts[0]}/{parts[1]}"
     else:
         name = parts[0]
     return name if name in MAY_INCLUDE else None
+
+
+def outside_the_host_libraries(path):
+    """A host source that is in no library's folder (host/*.cpp, or a folder the table does not name)."""
+    parts = pathlib.PurePosixPath(path).parts
+    return parts[0] == "host" and pathlib.PurePosixPath(path).suffix in SOURCE_SUFFIXES and module_of(path) is None
 
 
 def toolkit_layer_of(path):
@@ -89,6 +114,11 @@ def problems_of_include(source, target, system):
     if source_module != target_module:
         if target_module not in MAY_INCLUDE[source_module]:
             return [f'includes "{target}": {source_module} may not use {target_module}']
+        if source_module.startswith("host/") and toolkit_layer_of(target) in HOST_UNSEEN_LAYERS:
+            return [f'includes "{target}": the host reads the toolkit\'s output, not its {toolkit_layer_of(target)} layer']
+        if target.startswith(f"{UI}/pango/") and target not in TEXT_ENGINE_PUBLIC:
+            return [f'includes "{target}": outside the toolkit the text engine is reached only through '
+                    + " and ".join(sorted(TEXT_ENGINE_PUBLIC))]
         return []
     source_layer, target_layer = toolkit_layer_of(source), toolkit_layer_of(target)
     if source_layer and target_layer and TOOLKIT_LAYERS.index(target_layer) > TOOLKIT_LAYERS.index(source_layer):
@@ -99,11 +129,14 @@ def problems_of_include(source, target, system):
 def check(root):
     root = pathlib.Path(root)
     problems = []
-    folders = sorted({root / module for module in MAY_INCLUDE} - {root / "platform"})
-    for path in sorted(p for folder in folders if folder.is_dir() for p in folder.rglob("*")):
+    folders = sorted({root / module for module in MAY_INCLUDE} | {root / "host"})
+    for path in sorted({p for folder in folders if folder.is_dir() for p in folder.rglob("*")}):
         if path.suffix not in SOURCE_SUFFIXES or not path.is_file():
             continue
         relative = path.relative_to(root).as_posix()
+        if outside_the_host_libraries(relative):
+            problems.append(f"{relative}: is in no host library's folder ({', '.join(HOST_FOLDERS)})")
+            continue
         for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
             match = INCLUDE.match(line)
             if not match:

@@ -27,6 +27,28 @@ CASES = [
     ("companion/follow.cpp", '#include "platform/ui/view/view.h"', "companion may not use platform/ui"),
     ("views/row.cpp", '#include "platform/ui/view/view.h"', None),
     ("host/cli/main.cpp", '#include "views/widget_view.h"', None),
+    ("views/typography.cpp", '#include "platform/ui/pango/font_configuration.h"', "reached only through"),
+    ("platform/widgetkit/widget_render.cpp", '#include "platform/ui/pango/text_layout_cache.h"', "reached only through"),
+    ("views/typography.cpp", '#include "platform/ui/pango/application_fonts.h"', None),
+    ("host/logic/row_reading.h", '#include "platform/ui/layout/laid_out_node.h"', "not its layout layer"),
+    ("host/logic/row_reading.cpp", '#include "platform/ui/text/text_measurer.h"', "not its text layer"),
+    ("host/cli/render_commands.cpp", '#include "platform/ui/pango/application_fonts.h"', "not its pango layer"),
+    ("host/logic/row_reading.h", '#include "platform/ui/output/accessibility_tree.h"', None),
+    ("platform/widgetkit/widget_render.cpp", '#include "platform/ui/pango/pango_text.h"', None),
+    # The host's folders: logic at the bottom, the command line and the desktop beside each other on it,
+    # the programs' mains on top.
+    ("host/logic/placement.cpp", '#include "host/desktop/desktop_layer.h"', "host/logic may not use host/desktop"),
+    ("host/logic/debounce.cpp", '#include "host/cli/common_options.h"', "host/logic may not use host/cli"),
+    ("host/logic/settings_file.h", '#include "host/programs/main.h"', "host/logic may not use host/programs"),
+    ("host/cli/run_command.cpp", '#include "host/desktop/desktop_host.h"', "host/cli may not use host/desktop"),
+    ("host/desktop/desktop_host.cpp", '#include "host/cli/common_options.h"', "host/desktop may not use host/cli"),
+    ("host/desktop/widget_window.cpp", '#include "extension/brellan_widget_bundle.h"',
+     "host/desktop may not use extension"),
+    ("host/logic/row_reading.cpp", '#include "views/widget_view.h"', "host/logic may not use views"),
+    ("host/desktop/desktop_host.cpp", '#include "host/logic/placement.h"', None),
+    ("host/cli/bar_follow.h", '#include "host/logic/container_watch.h"', None),
+    ("host/programs/brellan_widget_main.cpp", '#include "host/desktop/desktop_host.h"', None),
+    ("host/programs/brellan_widget_main.cpp", '#include "extension/brellan_widget_bundle.h"', None),
     # The outside libraries.
     ("views/typography.cpp", "#include <fontconfig/fontconfig.h>", "text engine is reached only"),
     ("platform/ui/layout/leaf_layout.cpp", "#include <pango/pangocairo.h>", "text engine is reached only"),
@@ -62,6 +84,14 @@ class CheckIncludesTest(unittest.TestCase):
                     self.assertEqual(len(problems), 1, problems)
                     self.assertIn(f"{path}:2: ", problems[0])
                     self.assertIn(expected, problems[0])
+
+    def test_a_host_source_outside_the_libraries_folders_is_reported(self):
+        for path in ("host/main.cpp", "host/shared/thing.h"):
+            with self.subTest(path=path), tempfile.TemporaryDirectory() as root:
+                plant(root, path, "#include <string>")
+                problems = check_includes.check(root)
+                self.assertEqual(len(problems), 1, problems)
+                self.assertTrue(problems[0].startswith(f"{path}: is in no host library's folder"), problems)
 
     def test_the_program_exits_1_on_a_planted_violation_and_0_without_it(self):
         script = HERE / "check_includes.py"

@@ -5,7 +5,7 @@
 
 #include "companion/core/agent_names.h"
 #include "companion/core/process_facts.h"
-#include "companion/copilot/session_mapping.h"
+#include "companion/core/session_status.h"
 #include "companion/core/agent_folder.h"
 
 namespace brellan::companion {

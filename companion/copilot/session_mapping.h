@@ -9,14 +9,10 @@
 #include "companion/copilot/session_facts.h"
 #include "companion/copilot/todo_counts.h"
 #include "companion/copilot/workspace_file.h"
+#include "companion/core/session_status.h"
 #include "model/widget_snapshot.h"
 
 namespace brellan::companion {
-
-inline constexpr const char* statusNeedsInput = "needsInput";
-inline constexpr const char* statusWorking = "working";
-inline constexpr const char* statusIdle = "idle";
-inline constexpr const char* statusClosed = "closed";
 
 struct SessionSources {
   const SessionFacts& log;

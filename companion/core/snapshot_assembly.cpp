@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "companion/core/agent_names.h"
-#include "companion/copilot/session_mapping.h"
+#include "companion/core/session_status.h"
 
 namespace brellan::companion {
 namespace {

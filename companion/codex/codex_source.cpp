@@ -7,7 +7,7 @@
 
 #include "companion/core/agent_names.h"
 #include "companion/core/process_facts.h"
-#include "companion/copilot/iso_timestamp.h"
+#include "companion/core/iso_timestamp.h"
 #include "companion/core/session_status.h"
 #include "companion/core/untrusted_text.h"
 #include "companion/core/agent_folder.h"

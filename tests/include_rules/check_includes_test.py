@@ -27,6 +27,14 @@ CASES = [
     ("companion/follow.cpp", '#include "platform/ui/view/view.h"', "companion may not use platform/ui"),
     ("views/row.cpp", '#include "platform/ui/view/view.h"', None),
     ("host/cli/main.cpp", '#include "views/widget_view.h"', None),
+    # The companion's core knows no agent; an agent's folder uses only itself and the core.
+    ("companion/core/session_follower.cpp", '#include "companion/copilot/copilot_folder.h"', "core knows no agent"),
+    ("companion/core/agent_row.h", '#include "companion/gemini/gemini_source.h"', "core knows no agent"),
+    ("companion/codex/codex_source.cpp", '#include "companion/copilot/session_mapping.h"', "may use only itself"),
+    ("companion/copilot/copilot_source.h", '#include "companion/core/session_source.h"', None),
+    ("companion/claude_code/claude_transcript.cpp", '#include "companion/claude_code/claude_transcript.h"', None),
+    ("companion/command_line.cpp", '#include "companion/copilot/copilot_source.h"', None),
+    ("companion/remote/serve_stdio.cpp", '#include "companion/core/session_follower.h"', None),
     # The outside libraries.
     ("views/typography.cpp", "#include <fontconfig/fontconfig.h>", "text engine is reached only"),
     ("platform/ui/layout/leaf_layout.cpp", "#include <pango/pangocairo.h>", "text engine is reached only"),

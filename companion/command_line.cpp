@@ -172,18 +172,18 @@ void warnOfFormatDrift(const CopilotSource* copilot) {
   }
 }
 
-void runOnce(const Options& options) {
+int runOnce(const Options& options) {
   Setup setup(options);
   setup.scan();
   warnOfFormatDrift(setup.copilot);
-  const bool written = setup.publisher.publish(setup.maker());
-  if (!setup.publisher.pinNotice().empty()) std::cerr << setup.publisher.pinNotice() << '\n';
-  if (!setup.publisher.pinProblem().empty()) std::cerr << setup.publisher.pinProblem() << '\n';
+  const FileChange written = setup.publisher.publish(setup.maker());
+  if (const auto& moved = setup.publisher.pinNotice()) std::cerr << describe(*moved) << '\n';
+  if (setup.publisher.pinTrouble()) std::cerr << describe(setup.publisher.pinTrouble()) << '\n';
   if (!written) std::cerr << "brellan-companion: the snapshot could not be written to the shared container\n";
-  if (!written || !setup.publisher.pinProblem().empty()) throw CLI::RuntimeError(1);
+  return !written || setup.publisher.pinTrouble() ? 1 : 0;
 }
 
-void runList(const Options& options) {
+int runList(const Options& options) {
   Setup setup(options);
   setup.scan();
   warnOfFormatDrift(setup.copilot);
@@ -195,7 +195,7 @@ void runList(const Options& options) {
       hours << options.recentHours;
       std::cout << "No session is listed: no agent's folder holds a live session, or a closed one updated within "
                 << hours.str() << " hours (--recent)\n";
-      return;
+      return 0;
     }
     ProcessLiveness liveness;
     for (const auto& listed : snapshot.sessions) {
@@ -208,14 +208,18 @@ void runList(const Options& options) {
                         : explainUntracedRow(listed, agentDisplayName(agent.empty() ? copilotAgent : agent)))
                 << '\n';
     }
-    return;
+    return 0;
   }
   const auto text = encodeSnapshot(snapshot);
-  if (!text) throw CLI::RuntimeError(1);
+  if (!text) {
+    std::cerr << "brellan-companion: the snapshot cannot be written as JSON\n";
+    return 1;
+  }
   std::cout << *text << '\n';
+  return 0;
 }
 
-void runFollow(const Options& options) {
+int runFollow(const Options& options) {
   Setup setup(options);
   const auto container = setup.publisher.containerFolder();
   const auto stateFile = defaultPinStateFile();
@@ -224,7 +228,7 @@ void runFollow(const Options& options) {
   if (!held) {
     std::cerr << "brellan-companion: already running for this shared folder"
               << (container ? " (" + container->string() + ")" : std::string()) << "; this one ends\n";
-    return;
+    return 0;
   }
   FollowSettings settings;
   settings.clock = setup.clock;
@@ -235,10 +239,9 @@ void runFollow(const Options& options) {
   };
   const auto remotes = followRemotes(defaultCompanionSettingsFile(), settings, setup.publisher, std::cerr);
   SessionFollower follower(setup.agents, setup.publisher, settings);
-  if (const int code = follower.run(); code != 0) {
-    std::cerr << "brellan-companion: cannot follow the sessions (inotify, epoll or signals unavailable)\n";
-    throw CLI::RuntimeError(code);
-  }
+  const int code = follower.run();
+  if (code != 0) std::cerr << "brellan-companion: cannot follow the sessions (inotify, epoll or signals unavailable)\n";
+  return code;
 }
 
 
@@ -275,7 +278,7 @@ void addServeCommand(CLI::App& app, ServeCommand& serve) {
   addAgentOptions(command, options.agents);
 }
 
-void runOpen(const Options& options) {
+int runOpen(const Options& options) {
   OpenRequest request;
   std::error_code error;
   request.program = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -289,7 +292,7 @@ void runOpen(const Options& options) {
   request.lockFolder = stateFile ? stateFile->parent_path() : std::filesystem::path();
   request.container = containerOf(options)->url().value_or(std::filesystem::path());
   request.copilotHome = copilotHomeOf(options);
-  if (const int status = openCompanion(request); status != 0) throw CLI::RuntimeError(status);
+  return openCompanion(request);
 }
 
 std::string copilotFolderNote() {
@@ -357,23 +360,19 @@ int runCommandLine(int argc, char** argv) {
            (status ? status->string() : std::string("(no runtime or state folder)")) +
            "\n\nExample: brellan-companion remotes";
   });
-  run->callback([&] { runFollow(runOptions); });
-  serve.command->callback([&] {
+  foundation::runsReturningExitCode(*run, [&] { return runFollow(runOptions); });
+  foundation::runsReturningExitCode(*serve.command, [&] {
     Options& options = serve.options;
     serve.settings.clock = clockOf(options);
     serve.settings.recentSeconds = options.recentHours * 3600;
     serve.settings.pinStateFile = defaultPinStateFile();
     serve.settings.agents = agentSourcesOf(options.agents, copilotHomeOf(options));
-    if (const int code = serveStdio(serve.settings); code != 0) throw CLI::RuntimeError(code);
+    return serveStdio(serve.settings);
   });
-  remotes->callback([] {
-    if (const int code = listRemotes(defaultCompanionSettingsFile(), std::cout, std::cerr); code != 0) {
-      throw CLI::RuntimeError(code);
-    }
-  });
-  once->callback([&] { runOnce(onceOptions); });
-  list->callback([&] { runList(listOptions); });
-  open->callback([&] { runOpen(openOptions); });
+  foundation::runsReturningExitCode(*remotes, [] { return listRemotes(defaultCompanionSettingsFile(), std::cout, std::cerr); });
+  foundation::runsReturningExitCode(*once, [&] { return runOnce(onceOptions); });
+  foundation::runsReturningExitCode(*list, [&] { return runList(listOptions); });
+  foundation::runsReturningExitCode(*open, [&] { return runOpen(openOptions); });
 
   if (auto exitCode = foundation::parseCommandLine(app, argc, argv, "brellan-companion")) return *exitCode;
   if (app.get_subcommands().empty()) {

@@ -1,6 +1,7 @@
 #include "intents/toggle_pin_performer.h"
 
 #include <functional>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -24,17 +25,21 @@ std::string quoted(std::string_view id) {
 
 }  // namespace
 
+widgetkit::IntentNote escapedNote(std::string_view what) {
+  return {"the press may not have been recorded: " + std::string(what), true};
+}
+
 std::vector<widgetkit::IntentNote> pressNotes(std::string_view id, const FileChange& toggled,
                                               const FileChange& recorded) {
   std::vector<widgetkit::IntentNote> notes;
-  // One cause (no container, no folder) is told once, for the press.
-  const bool sameCause = !toggled.problem.empty() && !recorded && toggled.problem == recorded.problem;
+  // One cause (no container, no folder, the lock) is told once, for the press.
+  const bool sameCause = toggled.failed() && toggled == recorded;
   if (!toggled && !sameCause) {
-    notes.push_back({toggled.problem.empty() ? "no session with the id " + quoted(id) + " is in the snapshot"
-                                             : "the pin in the snapshot was not flipped: " + toggled.problem,
+    notes.push_back({toggled.failed() ? "the pin in the snapshot was not flipped: " + describe(toggled)
+                                      : "no session with the id " + quoted(id) + " is in the snapshot",
                      false});
   }
-  if (!recorded) notes.push_back({"the press was not recorded: " + recorded.problem, true});
+  if (!recorded) notes.push_back({"the press was not recorded: " + describe(recorded), true});
   return notes;
 }
 
@@ -67,6 +72,9 @@ std::future<widgetkit::IntentResult> performTogglePin(const TogglePinIntent& int
   std::shared_ptr<const foundation::SharedContainer> container = context.container;
   widgetkit::BackgroundExecutor::shared().submit([done, id = std::move(id), container = std::move(container),
                                                   note = context.note] {
+    // The run's edge: whatever escapes the transaction (memory, a path the library refuses) is a press that
+    // may not have been recorded, and is told as one, never taken for a recorded press.
+    std::optional<std::string> escaped;
     try {
       const auto reload = [] { widgetkit::WidgetCenter::shared().reloadTimelines(widgetKind); };
       if (id && container) {
@@ -77,9 +85,12 @@ std::future<widgetkit::IntentResult> performTogglePin(const TogglePinIntent& int
       } else {
         reload();
       }
+    } catch (const std::exception& failure) {
+      escaped = failure.what();
     } catch (...) {
-      // Failures are absorbed: the press reports nothing.
+      escaped = "an unknown failure";
     }
+    if (escaped && note) note(escapedNote(*escaped));
     done->set_value(widgetkit::IntentResult::result());
   });
   return result;

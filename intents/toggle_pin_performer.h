@@ -19,7 +19,8 @@ namespace brellan {
 // widget kind's timelines, whatever the first steps found. Never fails. The two changes are one
 // transaction (pressPinTransaction), whose renames come before the reload and whose folder sync overlaps
 // the redraw. Without a container in the context no file is touched; the reload is still asked for.
-// The context's note hears of each failure (pressNotes); the result is the same either way.
+// The context's note hears of each failure (pressNotes), and of a failure that escaped the run
+// (escapedNote); the result is the same either way.
 std::future<widgetkit::IntentResult> performTogglePin(const TogglePinIntent& intent,
                                                       const widgetkit::IntentRunContext& context);
 
@@ -28,12 +29,17 @@ widgetkit::IntentPerformers withTogglePin(const widgetkit::IntentPerformers& per
 
 // Flips `pinned` of the first session whose id is canonically equivalent to `id` (absent counts
 // as false) and writes the snapshot back, all under the store's lock. Nothing is written when
-// there is no file or no match (not done, with no problem); every other field and unknown key
-// stays as it was.
+// there is no file (snapshotMissing) or no match (nothingToChange); every other field and unknown
+// key stays as it was.
 FileChange togglePinnedInSnapshot(const foundation::SharedContainer& container, std::string_view id);
 
 // What a run tells the context's note about a press on `id`: one line per failure of the two
-// steps, the press's own marked as dropped. None when both were done.
+// steps, the press's own marked as dropped. None when both were done. This is where the outcomes
+// are put in words.
 std::vector<widgetkit::IntentNote> pressNotes(std::string_view id, const FileChange& toggled, const FileChange& recorded);
+
+// What a run tells when a failure escaped the transaction (`what`): marked as dropped, since
+// whether the press was recorded is not known.
+widgetkit::IntentNote escapedNote(std::string_view what);
 
 }  // namespace brellan

@@ -63,16 +63,16 @@ PreparedWrite prepareAppend(const std::filesystem::path& file, std::string_view 
     if (auto decoded = decodeActions(*read.bytes)) {
       actions = std::move(*decoded);
     } else if (!holdsNothing(*read.bytes) && !moveAside(file)) {
-      return {std::nullopt, notChanged(withError("cannot move the refused actions file " + file.string() + " aside", errno))};
+      return {std::nullopt, notChanged(FileChangeReason::actionsNotMovedAside, file, errno)};
     }
   } else if (!read.missing) {
-    return {std::nullopt, notChanged("the actions file " + file.string() + " cannot be read (left as it was)")};
+    return {std::nullopt, notChanged(FileChangeReason::actionsUnreadable, file)};
   }
   actions.togglePin.emplace_back(id);
   auto encoded = encodeActions(actions);
   if (!encoded) {
-    if (!isValidUTF8(id)) return {std::nullopt, notChanged("the id is not valid UTF-8")};
-    return {std::nullopt, notChanged("the actions file would grow past the read limit of 16 MiB")};
+    if (!isValidUTF8(id)) return {std::nullopt, notChanged(FileChangeReason::idNotUTF8)};
+    return {std::nullopt, notChanged(FileChangeReason::actionsPastReadLimit, file)};
   }
   return {std::move(encoded), {}};
 }
@@ -81,13 +81,13 @@ FileChange recordPinToggle(const foundation::SharedContainer& container, std::st
                            std::chrono::milliseconds patience) {
   // Without the folder there is no lock file either, and the write would fail anyway.
   const auto lock = lockSharedFiles(container, patience);
-  if (!lock.lock) return notChanged(lock.problem);
+  if (!lock.lock) return lock.failure;
   const auto file = actionsFileURL(container);
-  if (!file) return notChanged("the shared container cannot be found");
+  if (!file) return notChanged(FileChangeReason::noContainer);
   const PreparedWrite write = prepareAppend(*file, id);
   if (!write.bytes) return write.unwritten;
   if (!foundation::replaceFileAtomically(*file, *write.bytes)) {
-    return notChanged(withError("cannot write " + file->string(), errno));
+    return notChanged(FileChangeReason::writeFailed, *file, errno);
   }
   return changed();
 }

@@ -40,13 +40,13 @@ struct FilePart {
 FilePart writePart(const std::filesystem::path& file, const PreparedWrite& prepared) {
   if (!prepared.bytes) return FilePart{file, std::nullopt, prepared.unwritten};
   auto staged = foundation::StagedReplacement::write(file, *prepared.bytes);
-  if (!staged) return FilePart{file, std::nullopt, notChanged(withError("cannot write " + file.string(), errno))};
+  if (!staged) return FilePart{file, std::nullopt, notChanged(FileChangeReason::writeFailed, file, errno)};
   return FilePart{file, std::move(staged), {}};
 }
 
 void syncPart(FilePart& part) {
   if (!part.staged || part.staged->sync()) return;
-  part.outcome = notChanged(withError("cannot write " + part.file.string(), errno));
+  part.outcome = notChanged(FileChangeReason::writeFailed, part.file, errno);
   part.staged.reset();  // removes its temporary file
 }
 
@@ -54,7 +54,7 @@ void syncPart(FilePart& part) {
 bool commit(FilePart& part) {
   if (!part.staged) return false;
   if (!part.staged->commit()) {
-    part.outcome = notChanged(withError("cannot write " + part.file.string(), errno));
+    part.outcome = notChanged(FileChangeReason::writeFailed, part.file, errno);
     return false;
   }
   part.outcome = changed();
@@ -68,11 +68,11 @@ PinPressOutcome pressPinTransaction(const foundation::SharedContainer& container
                                     const std::function<void()>& visible, std::chrono::milliseconds patience) {
   VisibleOnce reader(visible);
   const auto lock = lockSharedFiles(container, patience);
-  if (!lock.lock) return {notChanged(lock.problem), notChanged(lock.problem)};
+  if (!lock.lock) return {lock.failure, lock.failure};
   const auto snapshotFile = snapshotFileURL(container);
   const auto actionsFile = actionsFileURL(container);
   if (!snapshotFile || !actionsFile) {
-    const FileChange none = notChanged("the shared container cannot be found");
+    const FileChange none = notChanged(FileChangeReason::noContainer);
     return {none, none};
   }
 

@@ -1,34 +1,27 @@
 #include "store/shared_files.h"
 
-#include <system_error>
-
-#include "store/file_change.h"
-
 namespace brellan {
 namespace {
 
-std::string describeFailure(const foundation::LockAttempt& attempt, const std::filesystem::path& lockFile,
-                            std::chrono::milliseconds patience) {
+FileChange failureOf(const foundation::LockAttempt& attempt, const std::filesystem::path& lockFile,
+                     std::chrono::milliseconds patience) {
   switch (attempt.failure) {
     case foundation::LockFailure::none:
-      return {};
+      return changed();
     case foundation::LockFailure::noFolder:
-      return "the container folder " + lockFile.parent_path().string() + " does not exist";
+      return notChanged(FileChangeReason::noFolder, lockFile.parent_path());
     case foundation::LockFailure::unusableFile:
-      if (attempt.error == 0) return "cannot use the lock file " + lockFile.string() + ": not a regular file";
-      return withError("cannot use the lock file " + lockFile.string(), attempt.error);
-    case foundation::LockFailure::timedOut:
-      return "the lock file " + lockFile.string() + " stayed locked for more than " +
-             std::to_string(patience.count() / 1000.0).substr(0, 4) + " s";
+      return notChanged(FileChangeReason::lockUnusable, lockFile, attempt.error);
+    case foundation::LockFailure::timedOut: {
+      FileChange waited = notChanged(FileChangeReason::lockTimedOut, lockFile);
+      waited.patience = patience;
+      return waited;
+    }
   }
-  return {};
+  return changed();
 }
 
 }  // namespace
-
-std::string withError(const std::string& what, int error) {
-  return what + ": " + std::error_code(error, std::generic_category()).message();
-}
 
 std::optional<std::filesystem::path> sharedFileURL(const foundation::SharedContainer& container, const char* name) {
   auto folder = container.url();
@@ -38,9 +31,9 @@ std::optional<std::filesystem::path> sharedFileURL(const foundation::SharedConta
 
 SharedFilesLock lockSharedFiles(const foundation::SharedContainer& container, std::chrono::milliseconds patience) {
   const auto lockFile = sharedFileURL(container, lockFileName);
-  if (!lockFile) return {std::nullopt, "the shared container cannot be found (no home folder)"};
+  if (!lockFile) return {std::nullopt, notChanged(FileChangeReason::noContainer)};
   auto attempt = foundation::ExclusiveFileLock::acquire(*lockFile, patience);
-  return {std::move(attempt.lock), describeFailure(attempt, *lockFile, patience)};
+  return {std::move(attempt.lock), failureOf(attempt, *lockFile, patience)};
 }
 
 }  // namespace brellan

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/file_lock.h"
 #include "platform/foundation/shared_container.h"
+#include "store/file_change.h"
 
 namespace brellan {
 
@@ -28,7 +29,8 @@ struct SharedFilesLock {
   // Absent when the container cannot be resolved, the lock file cannot be opened in it (for
   // example because the folder does not exist) or stays locked past the patience.
   std::optional<foundation::ExclusiveFileLock> lock;
-  std::string problem;  // why it is absent, in one line
+  // Why it is absent (noContainer, noFolder, lockUnusable or lockTimedOut); done when it is held.
+  FileChange failure;
 };
 
 // Waits, for at most `patience`, until the container's lock is held. On a file system without

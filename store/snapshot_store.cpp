@@ -43,40 +43,41 @@ std::optional<WidgetSnapshot> loadSnapshot(const foundation::SharedContainer& co
   return readSnapshotFile(*file);
 }
 
-bool saveSnapshot(const foundation::SharedContainer& container, const WidgetSnapshot& snapshot) {
+FileChange saveSnapshot(const foundation::SharedContainer& container, const WidgetSnapshot& snapshot) {
   const auto file = snapshotFileURL(container);
-  if (!file) return false;
+  if (!file) return notChanged(FileChangeReason::noContainer);
   // Encode first, so that a snapshot that cannot be written touches nothing.
   const auto bytes = encodeSnapshot(snapshot);
-  if (!bytes) return false;
+  if (!bytes) return notChanged(FileChangeReason::snapshotNotEncodable, *file);
   foundation::createPrivateFolders(file->parent_path());
   const auto lock = lockSharedFiles(container);
-  if (!lock.lock) return false;
-  return foundation::replaceFileAtomically(*file, *bytes);
+  if (!lock.lock) return lock.failure;
+  if (!foundation::replaceFileAtomically(*file, *bytes)) return notChanged(FileChangeReason::writeFailed, *file, errno);
+  return changed();
 }
 
 PreparedWrite prepareSnapshotUpdate(const std::filesystem::path& file,
                                     const std::function<bool(WidgetSnapshot&)>& change) {
   const auto read = foundation::readWholeFileTellingMissing(file, maxJSONDocumentBytes);
-  if (read.missing) return {std::nullopt, notChanged("there is no snapshot file " + file.string())};
-  if (!read.bytes) return {std::nullopt, notChanged("the snapshot file " + file.string() + " cannot be read")};
+  if (read.missing) return {std::nullopt, notChanged(FileChangeReason::snapshotMissing, file)};
+  if (!read.bytes) return {std::nullopt, notChanged(FileChangeReason::snapshotUnreadable, file)};
   auto snapshot = decodeSnapshot(*read.bytes);
-  if (!snapshot) return {std::nullopt, notChanged("the snapshot file " + file.string() + " is refused")};
-  if (!change(*snapshot)) return {std::nullopt, FileChange{}};
+  if (!snapshot) return {std::nullopt, notChanged(FileChangeReason::snapshotRefused, file)};
+  if (!change(*snapshot)) return {std::nullopt, notChanged(FileChangeReason::nothingToChange)};
   auto bytes = encodeSnapshot(*snapshot);
-  if (!bytes) return {std::nullopt, notChanged("the changed snapshot cannot be written as JSON within the read limit")};
+  if (!bytes) return {std::nullopt, notChanged(FileChangeReason::snapshotNotEncodable, file)};
   return {std::move(bytes), {}};
 }
 
 FileChange updateSnapshot(const foundation::SharedContainer& container,
                           const std::function<bool(WidgetSnapshot&)>& change, std::chrono::milliseconds patience) {
   const auto lock = lockSharedFiles(container, patience);
-  if (!lock.lock) return notChanged(lock.problem);
+  if (!lock.lock) return lock.failure;
   const auto file = snapshotFileURL(container);
-  if (!file) return notChanged("the shared container cannot be found");
+  if (!file) return notChanged(FileChangeReason::noContainer);
   const PreparedWrite write = prepareSnapshotUpdate(*file, change);
   if (!write.bytes) return write.unwritten;
-  if (!foundation::replaceFileAtomically(*file, *write.bytes)) return notChanged(withError("cannot write " + file->string(), errno));
+  if (!foundation::replaceFileAtomically(*file, *write.bytes)) return notChanged(FileChangeReason::writeFailed, *file, errno);
   return changed();
 }
 

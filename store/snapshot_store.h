@@ -23,14 +23,14 @@ std::optional<WidgetSnapshot> loadSnapshot(const foundation::SharedContainer& co
 
 // Replaces the file atomically under the shared lock, first creating the container folder (0700)
 // if it is missing; a failed folder creation is ignored and the write decides.
-// True when the file now holds the snapshot; on false the previous file is as it was.
-bool saveSnapshot(const foundation::SharedContainer& container, const WidgetSnapshot& snapshot);
+// Done when the file now holds the snapshot; otherwise the previous file is as it was.
+FileChange saveSnapshot(const foundation::SharedContainer& container, const WidgetSnapshot& snapshot);
 
 // Load, change and save as one step under the shared lock, so that no concurrent change of the
 // file (another press, the companion app) is lost. `change` is called only when the file loads,
 // and returns whether it changed the snapshot; nothing is written when it did not.
-// Never creates the folder or the file. Done when a changed snapshot was written; not done with no
-// problem when `change` changed nothing. Waits for the lock for at most `patience`.
+// Never creates the folder or the file. Done when a changed snapshot was written; nothingToChange
+// when `change` changed nothing; else the reason it failed. Waits for the lock for at most `patience`.
 FileChange updateSnapshot(const foundation::SharedContainer& container,
                           const std::function<bool(WidgetSnapshot&)>& change,
                           std::chrono::milliseconds patience = defaultLockPatience);

@@ -8,7 +8,7 @@
 #include <memory>
 #include <set>
 
-#include "companion/core/file_descriptor.h"
+#include "platform/foundation/file_descriptor.h"
 #include "companion/copilot/format_drift.h"
 #include "companion/copilot/open_sessions.h"
 #include "companion/copilot/session_liveness.h"
@@ -111,7 +111,7 @@ void CopilotFolder::forget(const std::string& id) { sessions_.erase(id); }
 void CopilotFolder::read(Tracked& tracked, int parent, const char* name, unsigned parts) {
   // One handle on the folder for the files read now: its path is walked once, never through a
   // symlink. A folder that cannot be opened keeps its log's facts and has no lock files.
-  const FileDescriptor folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const foundation::FileDescriptor folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (parts & logPart && folder.get() >= 0) tracked.log.update(folder.get(), "events.jsonl", decoder_);
   if (parts & locksPart) {
     tracked.lockPids = folder.get() >= 0 ? lockFilePids(folder.get()) : std::vector<pid_t>{};

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "companion/core/file_descriptor.h"
+#include "platform/foundation/file_descriptor.h"
 
 namespace brellan::companion {
 namespace {
@@ -46,7 +46,7 @@ bool EventLog::update(const std::filesystem::path& file, EventDecoder& decoder) 
 }
 
 bool EventLog::update(int folder, const char* name, EventDecoder& decoder) {
-  const FileDescriptor fd(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  const foundation::FileDescriptor fd(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return false;
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;

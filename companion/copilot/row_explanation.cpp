@@ -8,7 +8,7 @@
 #include <map>
 #include <sstream>
 
-#include "companion/core/file_descriptor.h"
+#include "platform/foundation/file_descriptor.h"
 
 namespace brellan::companion {
 namespace {
@@ -18,7 +18,7 @@ std::map<std::uint64_t, std::uint64_t> lineNumbers(const std::filesystem::path& 
   std::map<std::uint64_t, std::uint64_t> lines;
   if (offsets.empty()) return lines;
   std::sort(offsets.begin(), offsets.end());
-  const FileDescriptor file(::open(log.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  const foundation::FileDescriptor file(::open(log.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (file.get() < 0) return lines;
   std::array<char, 1 << 16> buffer{};
   std::uint64_t at = 0, line = 1;

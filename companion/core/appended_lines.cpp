@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "companion/core/file_descriptor.h"
+#include "platform/foundation/file_descriptor.h"
 
 namespace brellan::companion {
 namespace {
@@ -24,7 +24,7 @@ foundation::Date dateOf(const struct stat& status) {
 
 AppendedLines::Read AppendedLines::read(const std::filesystem::path& file, const std::function<void()>& restart,
                                         const std::function<void(std::string_view)>& line) {
-  const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  const foundation::FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) return Read::failed;
   struct stat status {};
   if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return Read::failed;
@@ -86,7 +86,7 @@ AppendedLines::Read AppendedLines::read(const std::filesystem::path& file, const
 }
 
 std::optional<std::string> readSmallFile(const std::filesystem::path& file, std::size_t maxBytes) {
-  const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  const foundation::FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) return std::nullopt;
   struct stat status {};
   if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;

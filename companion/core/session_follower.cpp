@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <iostream>
 
 #include "store/shared_files.h"
@@ -45,7 +44,6 @@ SessionFollower::SessionFollower(AgentSources& sources, SnapshotPublisher& publi
 SessionFollower::~SessionFollower() {
   closeIfOpen(rewriteTimer_);
   closeIfOpen(signals_);
-  closeIfOpen(notify_);
   closeIfOpen(epoll_);
 }
 
@@ -66,9 +64,8 @@ bool SessionFollower::setUp() {
   if (::sigprocmask(SIG_BLOCK, &stopSignals, nullptr) != 0) return false;
   signals_ = ::signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
   epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
-  notify_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   rewriteTimer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-  if (signals_ < 0 || epoll_ < 0 || notify_ < 0 || rewriteTimer_ < 0) return false;
+  if (signals_ < 0 || epoll_ < 0 || !notify_.valid() || rewriteTimer_ < 0) return false;
   const double seconds = std::max(1.0, settings_.rewriteSeconds);
   itimerspec every{};
   every.it_interval.tv_sec = static_cast<time_t>(seconds);
@@ -82,7 +79,7 @@ bool SessionFollower::setUp() {
   // An input that cannot be followed (a regular file) is left to its owner.
   for (const LoopInput& input : settings_.inputs) addToEpoll(epoll_, input.descriptor);
   return follower_->descriptor() >= 0 && addToEpoll(epoll_, follower_->descriptor()) && addToEpoll(epoll_, signals_) &&
-         addToEpoll(epoll_, notify_) && addToEpoll(epoll_, rewriteTimer_);
+         addToEpoll(epoll_, notify_.descriptor()) && addToEpoll(epoll_, rewriteTimer_);
 }
 
 const LoopInput* SessionFollower::inputOf(int fd) const {
@@ -119,7 +116,7 @@ int SessionFollower::run() {
         if (result == InputResult::rowsChanged) pending.rows = true;
       } else if (fd == follower_->descriptor()) {
         if (follower_->ready()) pending.rows = true;
-      } else if (fd == notify_) {
+      } else if (fd == notify_.descriptor()) {
         readNotifications(pending);
       } else if (keeper_ && fd == keeper_->timer()) {
         if (keeper_->takeDue()) pending.snapshotLost = true;
@@ -150,7 +147,7 @@ bool SessionFollower::readSignals(Pending& pending) {
 void SessionFollower::watchContainer() {
   const auto container = publisher_.containerFolder();
   if (!container) return;
-  const auto add = [&] { return ::inotify_add_watch(notify_, container->c_str(), containerMask | IN_DONT_FOLLOW); };
+  const auto add = [&] { return notify_.add(*container, containerMask | IN_DONT_FOLLOW); };
   containerWatch_ = add();
   // Presses come first: past the limit of watches, one of the sources' folders gives its watch up
   // and is looked at every few seconds instead.
@@ -158,27 +155,14 @@ void SessionFollower::watchContainer() {
 }
 
 void SessionFollower::readNotifications(Pending& pending) {
-  alignas(inotify_event) std::array<char, 64 * 1024> buffer{};
-  for (;;) {
-    const ssize_t length = ::read(notify_, buffer.data(), buffer.size());
-    if (length <= 0) return;  // EAGAIN: all read
-    for (ssize_t at = 0; at < length;) {
-      inotify_event event{};
-      std::memcpy(&event, buffer.data() + at, sizeof event);
-      const std::string_view name =
-          event.len > 0 ? std::string_view(buffer.data() + at + sizeof(inotify_event)) : std::string_view();
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
-      if (event.mask & IN_Q_OVERFLOW) {
-        pending.everything = true;
-        continue;
-      }
-      if (event.wd != containerWatch_) continue;
-      if (event.mask & IN_IGNORED) containerWatch_ = -1;
-      if (name == actionsFileName) pending.presses = true;
-      if (name == snapshotFileName && keeper_) keeper_->noteChange();
-      if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) pending.containerGone = true;
-    }
-  }
+  const foundation::WatchReading reading = notify_.read([&](const foundation::WatchEvent& event) {
+    if (event.watch != containerWatch_) return;
+    if (event.mask & IN_IGNORED) containerWatch_ = -1;
+    if (event.name == actionsFileName) pending.presses = true;
+    if (event.name == snapshotFileName && keeper_) keeper_->noteChange();
+    if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) pending.containerGone = true;
+  });
+  if (reading.overflowed) pending.everything = true;
 }
 
 void SessionFollower::apply(const Pending& pending) {
@@ -217,7 +201,7 @@ void SessionFollower::publish(bool always) {
     const bool rowsSame = !settings_.rowsGeneration || settings_.rowsGeneration() == generation;
     written = pinned == pending && rowsSame ? candidate : snapshotWith(pinned, rules);
     return written;
-  });
+  }).done();
   if (done) {
     published_ = true;
     if (keeper_) keeper_->written(publisher_.lastWritten());
@@ -226,10 +210,10 @@ void SessionFollower::publish(bool always) {
     if (settings_.written) settings_.written(lastSessions_);
   }
   // Each trouble is said once, when it starts; the pins stay in memory meanwhile.
-  if (!publisher_.pinNotice().empty()) std::cerr << publisher_.pinNotice() << '\n';
-  if (publisher_.pinProblem() != lastPinProblem_) {
-    if (!publisher_.pinProblem().empty()) std::cerr << publisher_.pinProblem() << '\n';
-    lastPinProblem_ = publisher_.pinProblem();
+  if (const auto& moved = publisher_.pinNotice()) std::cerr << describe(*moved) << '\n';
+  if (publisher_.pinTrouble() != lastPinTrouble_) {
+    if (publisher_.pinTrouble()) std::cerr << describe(publisher_.pinTrouble()) << '\n';
+    lastPinTrouble_ = publisher_.pinTrouble();
   }
   if (!done && !snapshotProblemSaid_) {
     std::cerr << "brellan-companion: the snapshot could not be written to the shared container\n";

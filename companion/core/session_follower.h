@@ -23,6 +23,7 @@
 #include "companion/core/snapshot_publisher.h"
 #include "companion/core/source_follower.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/inotify_reader.h"
 
 namespace brellan::companion {
 
@@ -93,14 +94,14 @@ class SessionFollower {
   FollowSettings settings_;
   std::unique_ptr<SourceFollower> follower_;
   int epoll_ = -1;
-  int notify_ = -1;
+  foundation::InotifyReader notify_;
   int signals_ = -1;
   int rewriteTimer_ = -1;
   int containerWatch_ = -1;
   std::vector<WidgetSnapshot::Session> lastSessions_;  // as last written
   std::optional<bool> lastNeedsAccess_;
   bool published_ = false;
-  std::string lastPinProblem_;
+  PinTrouble lastPinTrouble_;
   bool snapshotProblemSaid_ = false;
   std::unique_ptr<SnapshotKeeper> keeper_;  // puts back a snapshot removed or replaced by another program
 };

@@ -44,6 +44,26 @@ std::string quotedPath(const std::filesystem::path& file) { return foundation::q
 
 }  // namespace
 
+std::string describe(const PinTrouble& trouble) {
+  switch (trouble.reason) {
+    case PinTrouble::Reason::none:
+      return {};
+    case PinTrouble::Reason::unreadable:
+      return "brellan-companion: the pin state " + quotedPath(trouble.file) +
+             " cannot be read; the pins are not saved and the presses stay in the actions file";
+    case PinTrouble::Reason::notSaved:
+      return "brellan-companion: the pins cannot be saved to " + quotedPath(trouble.file) +
+             (trouble.error != 0 ? " (" + std::string(std::strerror(trouble.error)) + ")" : std::string()) +
+             "; the presses stay in the actions file";
+  }
+  return {};
+}
+
+std::string describe(const PinStateMovedAside& moved) {
+  return "brellan-companion: the pin state " + quotedPath(moved.file) + " could not be read; it was moved aside as " +
+         quotedPath(moved.aside) + " and the pins start anew";
+}
+
 SnapshotPublisher::SnapshotPublisher(std::shared_ptr<const foundation::SharedContainer> container,
                                      std::filesystem::path pinStateFile)
     : container_(std::move(container)), pinStateFile_(std::move(pinStateFile)) {}
@@ -66,8 +86,7 @@ PinState SnapshotPublisher::currentPins(bool forWrite) {
       // Never replaced in silence: it is kept whole beside the new one, as a refused actions file is.
       if (!forWrite) return PinState{};
       if (const auto aside = movePinStateAside(pinStateFile_)) {
-        pinNotice_ = "brellan-companion: the pin state " + quotedPath(pinStateFile_) +
-                     " could not be read; it was moved aside as " + quotedPath(*aside) + " and the pins start anew";
+        pinNotice_ = PinStateMovedAside{pinStateFile_, *aside};
         pins_ = PinState{};
       } else {
         pinFileUnreadable_ = true;
@@ -83,15 +102,15 @@ PinState SnapshotPublisher::currentPins(bool forWrite) {
   return pins_;
 }
 
-bool SnapshotPublisher::publish(const SnapshotMaker& make) {
+FileChange SnapshotPublisher::publish(const SnapshotMaker& make) {
   const auto snapshotFile = snapshotFileURL(*container_);
   const auto actionsFile = actionsFileURL(*container_);
-  if (!snapshotFile || !actionsFile) return false;
+  if (!snapshotFile || !actionsFile) return notChanged(FileChangeReason::noContainer);
   foundation::createPrivateFolders(snapshotFile->parent_path());
   const SharedFilesLock held = lockSharedFiles(*container_);
-  if (!held.lock) return false;
+  if (!held.lock) return held.failure;
 
-  pinNotice_.clear();
+  pinNotice_.reset();
   PinState pins = currentPins(true);
   const auto actions = readActions(*container_);
   const bool drained = actions && !actions->togglePin.empty();
@@ -101,8 +120,7 @@ bool SnapshotPublisher::publish(const SnapshotMaker& make) {
   if (pinFileUnreadable_) {
     // Never saved over: the pins in memory (with this list applied, which the next drain knows)
     // stand in until the file can be read again.
-    pinProblem_ = "brellan-companion: the pin state " + quotedPath(pinStateFile_) +
-                  " cannot be read; the pins are not saved and the presses stay in the actions file";
+    pinTrouble_ = PinTrouble{PinTrouble::Reason::unreadable, pinStateFile_, 0};
   } else if (drained || trimmed || pinsAheadOfFile_) {
     // The pins are saved before the list is cleared: a stop in between leaves a list that the
     // next drain knows it has applied. A failed save leaves the presses where they are, and the
@@ -110,30 +128,32 @@ bool SnapshotPublisher::publish(const SnapshotMaker& make) {
     errno = 0;
     if (savePinState(pinStateFile_, pins)) {
       pinsAheadOfFile_ = false;
-      pinProblem_.clear();
+      pinTrouble_ = {};
       pinFileIdentity_ = identityOf(pinStateFile_);
       if (drained) {
+        // A list that stays uncleared loses nothing and applies nothing twice: its drain generation,
+        // saved with the pins, tells the next drain that it has applied this run of presses.
         if (const auto cleared = encodeActions(clearedActions(*actions, pins))) {
           foundation::replaceFileAtomically(*actionsFile, *cleared);
         }
       }
     } else {
-      const int error = errno;
       pinsAheadOfFile_ = true;
-      pinProblem_ = "brellan-companion: the pins cannot be saved to " + quotedPath(pinStateFile_) +
-                    (error != 0 ? " (" + std::string(std::strerror(error)) + ")" : std::string()) +
-                    "; the presses stay in the actions file";
+      pinTrouble_ = PinTrouble{PinTrouble::Reason::notSaved, pinStateFile_, errno};
     }
   } else {
-    pinProblem_.clear();
+    pinTrouble_ = {};
   }
   pins_ = pins;
   pinsKnown_ = true;
   if (!forwarded.empty() && forward_) forward_(forwarded);
   const auto bytes = encodeSnapshot(make(pins.pinned));
-  if (!bytes || !foundation::replaceFileAtomically(*snapshotFile, *bytes)) return false;
+  if (!bytes) return notChanged(FileChangeReason::snapshotNotEncodable, *snapshotFile);
+  if (!foundation::replaceFileAtomically(*snapshotFile, *bytes)) {
+    return notChanged(FileChangeReason::writeFailed, *snapshotFile, errno);
+  }
   lastWritten_ = *bytes;
-  return true;
+  return changed();
 }
 
 std::set<std::string> SnapshotPublisher::pendingPins() {

@@ -14,11 +14,36 @@
 #include "companion/core/pin_state.h"
 #include "model/widget_snapshot.h"
 #include "platform/foundation/shared_container.h"
+#include "store/file_change.h"
 
 namespace brellan::companion {
 
 // Makes the snapshot to write from the pins in force.
 using SnapshotMaker = std::function<WidgetSnapshot(const std::set<std::string>& pinned)>;
+
+// What went wrong with the pin state in a publish: the presses then stay in the actions file.
+struct PinTrouble {
+  enum class Reason {
+    none,
+    unreadable,  // the state file cannot be read, so it is never saved over
+    notSaved,    // the state cannot be saved; error: errno, 0 when unknown
+  };
+  Reason reason = Reason::none;
+  std::filesystem::path file;
+  int error = 0;
+  explicit operator bool() const { return reason != Reason::none; }
+  friend bool operator==(const PinTrouble&, const PinTrouble&) = default;
+};
+
+// A state file the decoder refused, moved aside whole before the pins started anew.
+struct PinStateMovedAside {
+  std::filesystem::path file;
+  std::filesystem::path aside;
+};
+
+// Each in one line for stderr, starting "brellan-companion: "; empty for no trouble.
+std::string describe(const PinTrouble& trouble);
+std::string describe(const PinStateMovedAside& moved);
 
 class SnapshotPublisher {
  public:
@@ -39,15 +64,15 @@ class SnapshotPublisher {
   void keyPressesBy(std::function<std::string(const std::string& id)> keyOf) { keyOf_ = std::move(keyOf); }
 
   // Drains, saves the pins and writes the snapshot; creates the container folder (0700) when missing.
-  // False when the snapshot could not be written. When the pins cannot be saved, the snapshot still
-  // shows every press (a press is never taken back), the presses stay in the actions file, and the
-  // pins stay in memory for the next publish; pinProblem() says why.
-  bool publish(const SnapshotMaker& make);
+  // Done when the snapshot was written, else why not. When the pins cannot be saved, the snapshot
+  // still shows every press (a press is never taken back), the presses stay in the actions file, and
+  // the pins stay in memory for the next publish; pinTrouble() says why.
+  FileChange publish(const SnapshotMaker& make);
 
-  // What went wrong with the pin state in the last publish, as one line; empty when nothing did.
-  const std::string& pinProblem() const { return pinProblem_; }
-  // A refused state file moved aside in the last publish, as one line; empty when none was.
-  const std::string& pinNotice() const { return pinNotice_; }
+  // What went wrong with the pin state in the last publish; none when nothing did.
+  const PinTrouble& pinTrouble() const { return pinTrouble_; }
+  // A refused state file moved aside in the last publish; absent when none was.
+  const std::optional<PinStateMovedAside>& pinNotice() const { return pinNotice_; }
 
   // The pins the next publish would use (the saved state with the pending presses applied), read
   // without writing anything.
@@ -78,8 +103,8 @@ class SnapshotPublisher {
   bool pinsAheadOfFile_ = false;  // pins_ holds presses the file does not
   bool pinFileUnreadable_ = false;
   std::string pinFileIdentity_;  // device, inode, size and time of the file pins_ was read from
-  std::string pinProblem_;
-  std::string pinNotice_;
+  PinTrouble pinTrouble_;
+  std::optional<PinStateMovedAside> pinNotice_;
   std::string lastWritten_;  // the snapshot's bytes as last written
 };
 

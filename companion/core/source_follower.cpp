@@ -19,7 +19,6 @@
 #include <set>
 #include <vector>
 
-#include "companion/core/file_descriptor.h"
 #include "companion/core/process_liveness.h"
 
 namespace brellan::companion {
@@ -81,9 +80,8 @@ double secondsSince(std::chrono::steady_clock::time_point then) {
 SourceFollower::SourceFollower(AgentSources& sources, std::shared_ptr<const foundation::Clock> clock, std::ostream& log)
     : sources_(sources), clock_(std::move(clock)), log_(log) {
   epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
-  notify_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   timer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-  if (epoll_ < 0 || notify_ < 0 || timer_ < 0 || !addToEpoll(epoll_, notify_) || !addToEpoll(epoll_, timer_)) {
+  if (epoll_ < 0 || !notify_.valid() || timer_ < 0 || !addToEpoll(epoll_, notify_.descriptor()) || !addToEpoll(epoll_, timer_)) {
     if (epoll_ >= 0) ::close(epoll_);
     epoll_ = -1;
   }
@@ -96,7 +94,7 @@ SourceFollower::SourceFollower(AgentSources& sources, std::shared_ptr<const foun
 
 SourceFollower::~SourceFollower() {
   for (const auto& [pid, handle] : processes_) ::close(handle);
-  for (const int fd : {timer_, notify_, epoll_}) {
+  for (const int fd : {timer_, epoll_}) {
     if (fd >= 0) ::close(fd);
   }
 }
@@ -130,7 +128,7 @@ bool SourceFollower::settle(bool everything) {
 
 bool SourceFollower::watch(const Target& target) {
   if (watched_.count(target)) return true;
-  const int descriptor = ::inotify_add_watch(notify_, target.second.c_str(), folderMask);
+  const int descriptor = notify_.add(target.second, folderMask);
   if (descriptor < 0) {
     if (errno == ENOSPC) {
       // Past the limit of watches: looked at every few seconds instead.
@@ -195,7 +193,7 @@ bool SourceFollower::watchFolders() {
     auto& targets = watchesAll_[item->second];
     std::erase(targets, item->first);
     if (targets.empty()) {
-      ::inotify_rm_watch(notify_, item->second);
+      notify_.remove(item->second);
       watchesAll_.erase(item->second);
     }
     item = watched_.erase(item);
@@ -209,7 +207,7 @@ bool SourceFollower::giveUpAWatch() {
   // The newest watch: a session's folder as a rule, rather than an agent's own.
   if (watchesAll_.empty()) return false;
   const auto given = std::prev(watchesAll_.end());
-  ::inotify_rm_watch(notify_, given->first);
+  notify_.remove(given->first);
   for (const Target& target : given->second) {
     polled_[target] = std::string();  // read again at the first look: events may be lost meanwhile
     watched_.erase(target);
@@ -311,30 +309,18 @@ bool SourceFollower::ready() {
   bool everything = false;
   for (int i = 0; i < count; ++i) {
     const int fd = events[static_cast<std::size_t>(i)].data.fd;
-    if (fd == notify_) {
-      alignas(inotify_event) std::array<char, 64 * 1024> buffer{};
-      for (;;) {
-        const ssize_t length = ::read(notify_, buffer.data(), buffer.size());
-        if (length <= 0) break;
-        for (ssize_t at = 0; at < length;) {
-          inotify_event event{};
-          std::memcpy(&event, buffer.data() + at, sizeof event);
-          const std::string_view name =
-              event.len > 0 ? std::string_view(buffer.data() + at + sizeof(inotify_event)) : std::string_view();
-          at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
-          noted = true;
-          if (event.mask & IN_Q_OVERFLOW) {
-            everything = true;
-            continue;
-          }
-          const auto found = watchesAll_.find(event.wd);
-          if (found == watchesAll_.end()) continue;
-          for (const auto& [source, folder] : found->second) {
-            sources_.all()[source]->noteChange(folder, (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) ? std::string_view() : name);
-          }
-          if (event.mask & IN_IGNORED) forgetWatch(event.wd);
+    if (fd == notify_.descriptor()) {
+      const foundation::WatchReading reading = notify_.read([&](const foundation::WatchEvent& event) {
+        const auto found = watchesAll_.find(event.watch);
+        if (found == watchesAll_.end()) return;
+        const bool gone = event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED);
+        for (const auto& [source, folder] : found->second) {
+          sources_.all()[source]->noteChange(folder, gone ? std::string_view() : event.name);
         }
-      }
+        if (event.mask & IN_IGNORED) forgetWatch(event.watch);
+      });
+      noted = noted || reading.any();
+      everything = everything || reading.overflowed;
     } else if (fd == timer_) {
       std::uint64_t expirations = 0;
       [[maybe_unused]] const auto ignored = ::read(timer_, &expirations, sizeof expirations);

@@ -18,6 +18,7 @@
 
 #include "companion/core/session_sources.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/inotify_reader.h"
 
 namespace brellan::companion {
 
@@ -62,7 +63,7 @@ class SourceFollower {
   std::shared_ptr<const foundation::Clock> clock_;
   std::ostream& log_;
   int epoll_ = -1;
-  int notify_ = -1;
+  foundation::InotifyReader notify_;
   int timer_ = -1;
   bool started_ = false;
   // By watch descriptor: the sources and folders it stands for (sources may share a folder).

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/cli/bar_summary.h"
-#include "host/desktop/one_line_reading.h"
+#include "host/logic/one_line_reading.h"
 #include "views/relative_time.h"
 #include "views/session_counts.h"
 #include "views/status_palette.h"

@@ -1,6 +1,6 @@
 #include "host/cli/bar_follow.h"
 
-#include "host/desktop/timeline_schedule.h"
+#include "host/logic/timeline_schedule.h"
 #include "store/snapshot_store.h"
 
 namespace brellan::host {

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "host/desktop/container_watch.h"
-#include "host/desktop/wall_clock_timer.h"
+#include "host/logic/container_watch.h"
+#include "host/logic/wall_clock_timer.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/shared_container.h"
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "host/desktop/one_line_reading.h"
+#include "host/logic/one_line_reading.h"
 #include "model/session_agent.h"
 #include "model/session_machine.h"
 #include "platform/ui/view/color.h"

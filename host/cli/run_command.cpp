@@ -14,7 +14,7 @@
 #include "host/cli/cli.h"
 #include "host/cli/common_options.h"
 #include "host/cli/help_text.h"
-#include "host/desktop/placement.h"
+#include "host/logic/placement.h"
 #include "platform/foundation/file_size_signal.h"
 
 namespace brellan::host {

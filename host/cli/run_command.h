@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "host/cli/common_options.h"
-#include "host/desktop/run_options.h"
+#include "host/logic/run_options.h"
 #include "platform/widgetkit/widget_configuration.h"
 
 namespace brellan::host {

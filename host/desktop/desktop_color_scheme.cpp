@@ -1,6 +1,6 @@
 #include "host/desktop/desktop_color_scheme.h"
 
-#include "host/desktop/color_scheme_fallback.h"
+#include "host/logic/color_scheme_fallback.h"
 
 namespace brellan::host {
 namespace {

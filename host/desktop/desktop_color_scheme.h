@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "host/desktop/color_scheme_portal.h"
+#include "host/logic/color_scheme_portal.h"
 
 namespace brellan::host {
 

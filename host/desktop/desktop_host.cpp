@@ -13,17 +13,17 @@
 #include <list>
 #include <memory>
 
-#include "host/desktop/application_entry.h"
-#include "host/desktop/application_id.h"
-#include "host/desktop/container_watch.h"
-#include "host/desktop/debounce.h"
+#include "host/logic/application_entry.h"
+#include "host/logic/application_id.h"
+#include "host/logic/container_watch.h"
+#include "host/logic/debounce.h"
 #include "host/desktop/debug_dump.h"
 #include "host/desktop/desktop_color_scheme.h"
 #include "host/desktop/desktop_layer.h"
 #include "host/desktop/display_backend.h"
-#include "host/desktop/handed_options.h"
+#include "host/logic/handed_options.h"
 #include "host/desktop/probe_clock.h"
-#include "host/desktop/settings_file.h"
+#include "host/logic/settings_file.h"
 #include "host/desktop/widget_instance.h"
 #include "host/desktop/work_area_watch.h"
 #include "platform/widgetkit/app_intent.h"

@@ -5,7 +5,7 @@
 // change, renders again when a relative time would read differently, when the colour scheme or a
 // window's scale factor changes, and runs a button's intent when it is pressed.
 
-#include "host/desktop/run_options.h"
+#include "host/logic/run_options.h"
 #include "platform/widgetkit/host_services.h"
 #include "platform/widgetkit/widget_configuration.h"
 

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "host/desktop/placement.h"
+#include "host/logic/placement.h"
 
 namespace brellan::host {
 

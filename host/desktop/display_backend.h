@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "host/desktop/backend_choice.h"
+#include "host/logic/backend_choice.h"
 
 namespace brellan::host {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/desktop/row_reading.h"
+#include "host/logic/row_reading.h"
 #include "platform/widgetkit/widget_sizes.h"
 
 namespace brellan::host {

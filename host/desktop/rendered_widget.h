@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/desktop/hit_area.h"
+#include "host/logic/hit_area.h"
 #include "platform/ui/view/button_action.h"
 
 namespace brellan::host {

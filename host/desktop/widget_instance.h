@@ -10,8 +10,8 @@
 
 #include "host/desktop/frame_render.h"
 #include "host/desktop/probe_clock.h"
-#include "host/desktop/timeline_schedule.h"
-#include "host/desktop/wall_clock_timer.h"
+#include "host/logic/timeline_schedule.h"
+#include "host/logic/wall_clock_timer.h"
 #include "host/desktop/widget_window.h"
 #include "platform/foundation/clock.h"
 #include "platform/widgetkit/widget_configuration.h"

@@ -6,7 +6,7 @@
 
 #include <cairo.h>
 
-#include "host/desktop/hit_area.h"
+#include "host/logic/hit_area.h"
 
 #include <vector>
 

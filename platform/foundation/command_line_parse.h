@@ -1,11 +1,12 @@
 #pragma once
-// How both programs end a parse: help and version printed (exit 0), an exit code a command's callback
-// asked for passed on, and a bad argument reported in exactly one line "<program>: <message>" (exit 2).
+// How both programs end a parse: help and version printed (exit 0), the exit code a command's work
+// returned passed on, and a bad argument reported in exactly one line "<program>: <message>" (exit 2).
 // Header-only, so foundation itself does not depend on CLI11; each program links it.
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -18,6 +19,15 @@ inline int reportBadArgument(std::string_view program, std::string message) {
   std::replace(message.begin(), message.end(), '\n', ' ');
   std::cerr << program << ": " << message << '\n';
   return 2;
+}
+
+// Makes `work` the command's callback: it runs once the whole command line parsed, and what it returns
+// is the program's exit code. Commands return their codes; only here does a code that is not 0 become
+// CLI11's way of ending a parse, which parseCommandLine turns back into the code.
+inline void runsReturningExitCode(CLI::App& command, std::function<int()> work) {
+  command.callback([work = std::move(work)] {
+    if (const int code = work(); code != 0) throw CLI::RuntimeError(code);
+  });
 }
 
 // Parses and runs the chosen subcommand's callback; nullopt when the caller goes on, else the exit code.

@@ -1,8 +1,20 @@
 #include "platform/widgetkit/background_executor.h"
 
+#include <cstdio>
+#include <exception>
 #include <utility>
 
 namespace brellan::widgetkit {
+namespace {
+
+// stdio on the unbuffered stderr: the failure may be that memory ran out.
+void sayEscaped(const char* what) {
+  std::fputs("brellan-widget: a background task failed: ", stderr);
+  std::fputs(what, stderr);
+  std::fputs("\n", stderr);
+}
+
+}  // namespace
 
 BackgroundExecutor& BackgroundExecutor::shared() {
   // Two workers, so that two overlapping presses really do run at once (the store's lock
@@ -45,10 +57,13 @@ void BackgroundExecutor::runWorker() {
       work = std::move(queue_.front());
       queue_.pop_front();
     }
+    // The thread's edge: a failure the work did not handle itself is said, and the worker goes on.
     try {
       work();
+    } catch (const std::exception& failure) {
+      sayEscaped(failure.what());
     } catch (...) {
-      // Nothing is logged; the work's own promise reports completion.
+      sayEscaped("an unknown failure");
     }
   }
 }

@@ -16,7 +16,8 @@ class BackgroundExecutor {
   static BackgroundExecutor& shared();
 
   // Queues the work; it runs on a worker thread, in no particular order relative to other work.
-  // Work must not throw: an escaping exception is dropped.
+  // Work handles its own failures: one that escapes is said in one line on stderr, and the worker
+  // goes on with the next work.
   void submit(std::function<void()> work);
 
   // Finishes queued work, then stops and joins the workers. The shared executor is never destroyed.

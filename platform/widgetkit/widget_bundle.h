@@ -1,12 +1,12 @@
 #pragma once
-// A widget bundle: the program's list of widgets. `Bundle::main` hands the declaration to the host,
-// which runs the program from there (here: the command line, with `run` for the desktop).
+// A widget bundle: the program's list of widgets. A host program's main hands the bundle's
+// declaration to the host, which runs the program from there (here: the command line, with `run`
+// for the desktop).
 //
 //   struct MyBundle : WidgetBundle<MyBundle> { auto body() const { return widgets(MyWidget{}); } };
 
 #include <tuple>
 
-#include "platform/widgetkit/host_main.h"
 #include "platform/widgetkit/widget_configuration.h"
 
 namespace brellan::widgetkit {
@@ -17,8 +17,6 @@ WidgetBundleDeclaration widgets(const Widget&... widget) {
 }
 
 template <class Bundle>
-struct WidgetBundle {
-  static int main(int argc, char** argv) { return hostMain(Bundle{}.body(), argc, argv); }
-};
+struct WidgetBundle {};
 
 }  // namespace brellan::widgetkit

@@ -76,10 +76,12 @@ struct PublishedFolder {
   std::filesystem::path container = temp / "container";
   std::filesystem::path pinFile = temp / "state" / "brellan-companion" / "pins.json";
 
+  PinTrouble trouble;  // the last publish's
+
   // A fresh publisher each time, as after a restart of the companion.
-  bool publish(const std::vector<std::string>& ids) {
+  FileChange publish(const std::vector<std::string>& ids) {
     SnapshotPublisher publisher(std::make_shared<foundation::FixedContainer>(container), pinFile);
-    return publisher.publish([&](const Pins& pinned) {
+    const FileChange written = publisher.publish([&](const Pins& pinned) {
       std::vector<WidgetSnapshot::Session> sessions;
       for (const auto& id : ids) {
         WidgetSnapshot::Session session;
@@ -89,6 +91,8 @@ struct PublishedFolder {
       }
       return assembleSnapshot(sessions, pinned, ListingRules{foundation::Date{1000}}, false);
     });
+    trouble = publisher.pinTrouble();
+    return written;
   }
   WidgetSnapshot snapshot() const { return decodeSnapshot(testing::readFile(container / snapshotFileName).value()).value(); }
   void press(const std::string& actionsText) const { testing::writeFile(container / actionsFileName, actionsText); }
@@ -135,10 +139,34 @@ TEST(Publisher, AnUnreadablePinFileFolderLeavesThePressesInTheFile) {
   std::filesystem::create_directories(folder.pinFile.parent_path().parent_path());
   testing::writeFile(folder.pinFile.parent_path(), "not a folder");
   EXPECT_TRUE(folder.publish({"a"}));
+  EXPECT_EQ(folder.trouble.reason, PinTrouble::Reason::notSaved);
+  EXPECT_EQ(folder.trouble.file, folder.pinFile);
   EXPECT_EQ(folder.snapshot().sessions[0].pinned, true) << "the snapshot took the widget's press back";
   EXPECT_EQ(decodeActions(testing::readFile(folder.container / actionsFileName).value())->togglePin,
             std::vector<std::string>{"a"})
       << "a press whose pin could not be saved stays for the next drain";
+}
+
+TEST(Publisher, ASnapshotThatCannotBeWrittenSaysWhy) {
+  PublishedFolder folder;
+  testing::writeFile(folder.container, "a file where the container folder goes");
+  EXPECT_EQ(folder.publish({"a"}), notChanged(FileChangeReason::noFolder, folder.container));
+}
+
+// The words the companion says its pin troubles in, on stderr.
+TEST(Publisher, PinTroublesInWords) {
+  EXPECT_EQ(describe(PinTrouble{}), "");
+  EXPECT_EQ(describe(PinTrouble{PinTrouble::Reason::unreadable, "/s/pins.json", 0}),
+            "brellan-companion: the pin state \"/s/pins.json\" cannot be read; the pins are not saved and the presses "
+            "stay in the actions file");
+  EXPECT_EQ(describe(PinTrouble{PinTrouble::Reason::notSaved, "/s/pins.json", ENOSPC}),
+            "brellan-companion: the pins cannot be saved to \"/s/pins.json\" (No space left on device); the presses "
+            "stay in the actions file");
+  EXPECT_EQ(describe(PinTrouble{PinTrouble::Reason::notSaved, "/s/pins.json", 0}),
+            "brellan-companion: the pins cannot be saved to \"/s/pins.json\"; the presses stay in the actions file");
+  EXPECT_EQ(describe(PinStateMovedAside{"/s/pins.json", "/s/pins.json.unreadable-20270102T120000Z"}),
+            "brellan-companion: the pin state \"/s/pins.json\" could not be read; it was moved aside as "
+            "\"/s/pins.json.unreadable-20270102T120000Z\" and the pins start anew");
 }
 
 TEST(ForgetPins, TheLongGoneAndTheLeastRecentlySeenPastTheBoundAreForgotten) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "host/cli/bar_summary.h"
-#include "host/desktop/row_reading.h"
+#include "host/logic/row_reading.h"
 #include "platform/ui/view/text.h"
 #include "platform/widgetkit/widget_render.h"
 #include "views/row.h"

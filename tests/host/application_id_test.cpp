@@ -1,5 +1,5 @@
-#include "host/desktop/application_id.h"
-#include "host/desktop/handed_options.h"
+#include "host/logic/application_id.h"
+#include "host/logic/handed_options.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>

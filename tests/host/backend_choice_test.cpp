@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "host/desktop/backend_choice.h"
-#include "host/desktop/settings_file.h"
+#include "host/logic/backend_choice.h"
+#include "host/logic/settings_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace brellan::host {

@@ -9,7 +9,7 @@
 
 #include "host/cli/bar_follow.h"
 #include "host/cli/bar_summary.h"
-#include "host/desktop/one_line_reading.h"
+#include "host/logic/one_line_reading.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/shared_container.h"
 #include "tests/support/main_loop.h"

@@ -1,5 +1,5 @@
-#include "host/desktop/color_scheme_portal.h"
-#include "host/desktop/color_scheme_fallback.h"
+#include "host/logic/color_scheme_portal.h"
+#include "host/logic/color_scheme_fallback.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>

@@ -1,11 +1,13 @@
-#include "host/desktop/container_watch.h"
+#include "host/logic/container_watch.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "tests/support/main_loop.h"
@@ -90,6 +92,44 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The kernel's limit of queued events per inotify instance, when it can be read and is small enough
+// to fill in a test.
+std::optional<long> queuedEventsLimit() {
+  std::ifstream limit("/proc/sys/fs/inotify/max_queued_events");
+  long value = 0;
+  if (!(limit >> value) || value <= 0 || value > (1L << 20)) return std::nullopt;
+  return value;
+}
+
+TEST(ContainerWatch, AnOverflowedQueueCountsAsAChange) {
+  const std::optional<long> limit = queuedEventsLimit();
+  if (!limit) GTEST_SKIP() << "fs.inotify.max_queued_events is unreadable or too large to fill here";
+  brellan::testing::TempFolder folder;
+  brellan::testing::writeFile(folder / snapshotName, "{}");
+  brellan::testing::writeFile(folder / "other-a", "");
+  int changes = 0;
+  ContainerWatch watch(folder.path(), {snapshotName}, [&] { ++changes; });
+  ASSERT_TRUE(watch.watchingFolder());
+
+  // Without the main loop running, fill the queue with another file's renames (two events each),
+  // then replace the snapshot: its event is one of those the kernel drops.
+  for (long i = 0; i <= *limit / 2; ++i) {
+    if (i % 2 == 0) {
+      fs::rename(folder / "other-a", folder / "other-b");
+    } else {
+      fs::rename(folder / "other-b", folder / "other-a");
+    }
+  }
+  replaceAtomically(folder.path(), snapshotName, "{\"sessions\":[]}");
+  ASSERT_TRUE(runUntil(changes, 1)) << "the lost event of the snapshot is made up for";
+  drain();
+  EXPECT_EQ(changes, 1) << "the other file's events tell nothing";
+  EXPECT_TRUE(watch.watchingFolder());
+
+  replaceAtomically(folder.path(), snapshotName, "{}");
+  ASSERT_TRUE(runUntil(changes, 2)) << "the watch goes on after the overflow";
+}
 
 TEST(ContainerWatch, WaitsForAFolderThatDoesNotExistYet) {
   brellan::testing::TempFolder root;

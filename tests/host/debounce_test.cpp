@@ -1,4 +1,4 @@
-#include "host/desktop/debounce.h"
+#include "host/logic/debounce.h"
 
 #include <gtest/gtest.h>
 

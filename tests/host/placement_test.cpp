@@ -1,4 +1,4 @@
-#include "host/desktop/placement.h"
+#include "host/logic/placement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/desktop/row_reading.h"
+#include "host/logic/row_reading.h"
 
 #include "platform/ui/pango/pango_text.h"
 

@@ -1,6 +1,6 @@
 // The one-shot timer to a wall-clock moment that the widget's redraws and `bar --follow` wait on.
 
-#include "host/desktop/wall_clock_timer.h"
+#include "host/logic/wall_clock_timer.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>

@@ -23,7 +23,9 @@ import sys
 TOOLKIT_LAYERS = ["geometry", "view", "text", "layout", "paint", "pango", "backend", "output"]
 
 # The program's libraries and what each may include besides itself. platform/ui is the toolkit as a
-# whole (its layers are checked above); host is both host programs and their shared logic.
+# whole (its layers are checked above). The host is one library per folder: its GLib-only logic, the
+# command line and the GTK desktop, which use the logic and never each other; only the programs' mains
+# see both.
 FOUNDATION = "platform/foundation"
 UI = "platform/ui"
 WIDGETKIT = "platform/widgetkit"
@@ -37,10 +39,17 @@ MAY_INCLUDE = {
     "intents": {FOUNDATION, WIDGETKIT, "model", "store"},
     "views": {FOUNDATION, UI, WIDGETKIT, "model", "timeline", "intents"},
     "extension": {FOUNDATION, UI, WIDGETKIT, "model", "store", "timeline", "intents", "views"},
-    "host": {FOUNDATION, UI, WIDGETKIT, "model", "store", "timeline", "intents", "views", "extension"},
+    # The host's logic and its desktop know only the widget's declaration, never the app's data.
+    "host/logic": {FOUNDATION, UI, WIDGETKIT},
+    "host/cli": {FOUNDATION, UI, WIDGETKIT, "model", "store", "timeline", "intents", "views", "host/logic"},
+    "host/desktop": {FOUNDATION, UI, WIDGETKIT, "store", "views", "host/logic"},
+    "host/programs": {FOUNDATION, UI, WIDGETKIT, "extension", "host/logic", "host/cli", "host/desktop"},
+    "host/data": {FOUNDATION, UI, "views"},
     # The companion is built alone on machines without a screen: no toolkit, no widget.
     "companion": {FOUNDATION, "model", "store"},
 }
+
+HOST_FOLDERS = sorted(module for module in MAY_INCLUDE if module.startswith("host/"))
 
 # System headers by library family, and the folders that may include them.
 TEXT_ENGINE = re.compile(r"^(pango|harfbuzz|freetype2?|ft2build|fontconfig)/|^(ft2build|hb|hb-[\w-]+)\.h$")
@@ -63,11 +72,17 @@ def module_of(path):
     parts = pathlib.PurePosixPath(path).parts
     if len(parts) < 2:
         return None
-    if parts[0] == "platform":
-        name = f"platform/{parts[1]}"
+    if parts[0] in ("platform", "host"):
+        name = f"{parts[0]}/{parts[1]}"
     else:
         name = parts[0]
     return name if name in MAY_INCLUDE else None
+
+
+def outside_the_host_libraries(path):
+    """A host source that is in no library's folder (host/*.cpp, or a folder the table does not name)."""
+    parts = pathlib.PurePosixPath(path).parts
+    return parts[0] == "host" and pathlib.PurePosixPath(path).suffix in SOURCE_SUFFIXES and module_of(path) is None
 
 
 def toolkit_layer_of(path):
@@ -124,11 +139,14 @@ def problems_of_include(source, target, system):
 def check(root):
     root = pathlib.Path(root)
     problems = []
-    folders = sorted({root / module for module in MAY_INCLUDE} - {root / "platform"})
-    for path in sorted(p for folder in folders if folder.is_dir() for p in folder.rglob("*")):
+    folders = sorted({root / module for module in MAY_INCLUDE} | {root / "host"})
+    for path in sorted({p for folder in folders if folder.is_dir() for p in folder.rglob("*")}):
         if path.suffix not in SOURCE_SUFFIXES or not path.is_file():
             continue
         relative = path.relative_to(root).as_posix()
+        if outside_the_host_libraries(relative):
+            problems.append(f"{relative}: is in no host library's folder ({', '.join(HOST_FOLDERS)})")
+            continue
         for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
             match = INCLUDE.match(line)
             if not match:

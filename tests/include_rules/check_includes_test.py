@@ -35,6 +35,20 @@ CASES = [
     ("companion/claude_code/claude_transcript.cpp", '#include "companion/claude_code/claude_transcript.h"', None),
     ("companion/command_line.cpp", '#include "companion/copilot/copilot_source.h"', None),
     ("companion/remote/serve_stdio.cpp", '#include "companion/core/session_follower.h"', None),
+    # The host's folders: logic at the bottom, the command line and the desktop beside each other on it,
+    # the programs' mains on top.
+    ("host/logic/placement.cpp", '#include "host/desktop/desktop_layer.h"', "host/logic may not use host/desktop"),
+    ("host/logic/debounce.cpp", '#include "host/cli/common_options.h"', "host/logic may not use host/cli"),
+    ("host/logic/settings_file.h", '#include "host/programs/main.h"', "host/logic may not use host/programs"),
+    ("host/cli/run_command.cpp", '#include "host/desktop/desktop_host.h"', "host/cli may not use host/desktop"),
+    ("host/desktop/desktop_host.cpp", '#include "host/cli/common_options.h"', "host/desktop may not use host/cli"),
+    ("host/desktop/widget_window.cpp", '#include "extension/brellan_widget_bundle.h"',
+     "host/desktop may not use extension"),
+    ("host/logic/row_reading.cpp", '#include "views/widget_view.h"', "host/logic may not use views"),
+    ("host/desktop/desktop_host.cpp", '#include "host/logic/placement.h"', None),
+    ("host/cli/bar_follow.h", '#include "host/logic/container_watch.h"', None),
+    ("host/programs/brellan_widget_main.cpp", '#include "host/desktop/desktop_host.h"', None),
+    ("host/programs/brellan_widget_main.cpp", '#include "extension/brellan_widget_bundle.h"', None),
     # The outside libraries.
     ("views/typography.cpp", "#include <fontconfig/fontconfig.h>", "text engine is reached only"),
     ("platform/ui/layout/leaf_layout.cpp", "#include <pango/pangocairo.h>", "text engine is reached only"),
@@ -70,6 +84,14 @@ class CheckIncludesTest(unittest.TestCase):
                     self.assertEqual(len(problems), 1, problems)
                     self.assertIn(f"{path}:2: ", problems[0])
                     self.assertIn(expected, problems[0])
+
+    def test_a_host_source_outside_the_libraries_folders_is_reported(self):
+        for path in ("host/main.cpp", "host/shared/thing.h"):
+            with self.subTest(path=path), tempfile.TemporaryDirectory() as root:
+                plant(root, path, "#include <string>")
+                problems = check_includes.check(root)
+                self.assertEqual(len(problems), 1, problems)
+                self.assertTrue(problems[0].startswith(f"{path}: is in no host library's folder"), problems)
 
     def test_the_program_exits_1_on_a_planted_violation_and_0_without_it(self):
         script = HERE / "check_includes.py"

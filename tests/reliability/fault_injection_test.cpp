@@ -100,7 +100,7 @@ void PrintTo(const FaultOperation& operation, std::ostream* out) { *out << opera
 
 std::vector<FaultOperation> faultOperations() {
   auto save = [](const std::filesystem::path& folder) -> std::optional<bool> {
-    return saveSnapshot(foundation::FixedContainer(folder), newSnapshot());
+    return saveSnapshot(foundation::FixedContainer(folder), newSnapshot()).done();
   };
   auto press = [](const std::filesystem::path& folder) -> std::optional<bool> {
     recordPinToggle(foundation::FixedContainer(folder), "session-00");

@@ -120,7 +120,7 @@ TEST_P(HostileActions, APressAppendsReplacesOrLeavesAloneAsTheFormatSays) {
   expectRefusalExplained(text, row.verdict == Verdict::accepted || row.verdict == Verdict::acceptedNotWritable,
                          [](std::string_view t, JSONRefusal* r) { return decodeActions(t, r).has_value(); });
 
-  EXPECT_EQ(recordPinToggle(foundation::FixedContainer(container.path()), "pressed").done,
+  EXPECT_EQ(recordPinToggle(foundation::FixedContainer(container.path()), "pressed").done(),
             row.verdict == Verdict::rejected || row.verdict == Verdict::accepted);
   const auto after = readBytes(container / actionsFileName);
   ASSERT_TRUE(after.has_value());

@@ -5,6 +5,7 @@
 
 #include "store/actions_file.h"
 #include "tests/foundation/failing_file_calls.h"
+#include "tests/store/file_change_printer.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_folder.h"
 
@@ -60,10 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RecordPinToggleFailureTest, NoContainerOrNoFolderCreatesNothing) {
   TempFolder temp;
-  EXPECT_EQ(recordPinToggle(foundation::UnavailableContainer(), "A").problem,
-            "the shared container cannot be found (no home folder)");
-  EXPECT_EQ(recordPinToggle(foundation::FixedContainer(temp / "missing"), "A").problem,
-            "the container folder " + (temp / "missing").string() + " does not exist");
+  EXPECT_EQ(recordPinToggle(foundation::UnavailableContainer(), "A"), notChanged(FileChangeReason::noContainer));
+  EXPECT_EQ(recordPinToggle(foundation::FixedContainer(temp / "missing"), "A"),
+            notChanged(FileChangeReason::noFolder, temp / "missing"));
   EXPECT_FALSE(fs::exists(temp / "missing"));
   EXPECT_TRUE(folderEntries(temp.path()).empty());
 }
@@ -74,7 +74,7 @@ TEST(RecordPinToggleFailureTest, AFileThatCannotBeReadIsLeftAlone) {
   const foundation::FixedContainer container(temp.path());
   const std::string large = R"({"togglePin":[")" + std::string(17u << 20, 'x') + R"("]})";
   writeFile(temp / "widget-actions.json", large);
-  EXPECT_NE(recordPinToggle(container, "A").problem.find("cannot be read (left as it was)"), std::string::npos);
+  EXPECT_EQ(recordPinToggle(container, "A"), notChanged(FileChangeReason::actionsUnreadable, temp / "widget-actions.json"));
   EXPECT_EQ(readFile(temp / "widget-actions.json"), large);
 
   fs::remove(temp / "widget-actions.json");
@@ -97,11 +97,11 @@ TEST(RecordPinToggleFailureTest, FailuresLeaveThePreviousFileByteForByte) {
   writeFile(file, before);
   {
     const ScopedFileSizeLimit limit(8);
-    EXPECT_EQ(recordPinToggle(container, "A").problem, "cannot write " + file.string() + ": File too large");
+    EXPECT_EQ(recordPinToggle(container, "A"), notChanged(FileChangeReason::writeFailed, file, EFBIG));
   }
   expectUntouched("file size limit");
 
-  EXPECT_EQ(recordPinToggle(container, "\xFF").problem, "the id is not valid UTF-8");
+  EXPECT_EQ(recordPinToggle(container, "\xFF"), notChanged(FileChangeReason::idNotUTF8));
   expectUntouched("an id that cannot be encoded");
 
   long callCount = 0;
@@ -140,7 +140,9 @@ TEST(RecordPinToggleLockTest, NoLocksProceedAndAStuckHolderDropsThePress) {
   ASSERT_TRUE(holder.lock.has_value());
   const FileChange waited = recordPinToggle(container, "B", std::chrono::milliseconds{20});
   EXPECT_FALSE(waited);
-  EXPECT_NE(waited.problem.find("stayed locked"), std::string::npos) << waited.problem;
+  EXPECT_EQ(waited.reason, FileChangeReason::lockTimedOut);
+  EXPECT_EQ(waited.path, temp / "widget-files.lock");
+  EXPECT_EQ(waited.patience, std::chrono::milliseconds{20});
   EXPECT_EQ(json::parse(*readFile(temp / "widget-actions.json")), json({{"togglePin", {"A"}}}));
 }
 

@@ -7,6 +7,7 @@
 #include "store/shared_files.h"
 #include "store/snapshot_store.h"
 #include "tests/foundation/failing_file_calls.h"
+#include "tests/store/file_change_printer.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_folder.h"
 
@@ -35,7 +36,7 @@ TEST(SnapshotStoreTest, WithoutAContainerNothingIsReadOrWritten) {
   const foundation::UnavailableContainer none;
   EXPECT_FALSE(snapshotFileURL(none).has_value());
   EXPECT_FALSE(loadSnapshot(none).has_value());
-  EXPECT_FALSE(saveSnapshot(none, twoSessions()));
+  EXPECT_EQ(saveSnapshot(none, twoSessions()), notChanged(FileChangeReason::noContainer));
 }
 
 struct LoadCase {
@@ -138,11 +139,13 @@ TEST(SaveSnapshotTest, AFailedWriteLeavesTheEarlierFileAndNoTemporary) {
   const foundation::FixedContainer container(temp / "c");
   {
     const ScopedFileSizeLimit limit(validText.size() / 2);
-    EXPECT_FALSE(saveSnapshot(container, twoSessions()));
+    EXPECT_EQ(saveSnapshot(container, twoSessions()),
+              notChanged(FileChangeReason::writeFailed, temp / "c" / "widget-snapshot.json", EFBIG));
   }
   EXPECT_EQ(readFile(temp / "c" / "widget-snapshot.json"), validText);
   EXPECT_EQ(folderEntries(temp / "c"), (std::vector<std::string>{"widget-files.lock", "widget-snapshot.json"}));
-  EXPECT_FALSE(saveSnapshot(foundation::FixedContainer(temp / "c" / "widget-snapshot.json"), twoSessions()))
+  EXPECT_EQ(saveSnapshot(foundation::FixedContainer(temp / "c" / "widget-snapshot.json"), twoSessions()),
+            notChanged(FileChangeReason::noFolder, temp / "c" / "widget-snapshot.json"))
       << "a container that is a file";
 }
 
@@ -163,7 +166,7 @@ TEST(SaveSnapshotTest, AnySingleFailingCallKeepsTheOldOrTheNewFile) {
     bool saved = false;
     {
       brellan::testing::ScopedFaults faults(k, ENOSPC);
-      saved = saveSnapshot(container, twoSessions());
+      saved = saveSnapshot(container, twoSessions()).done();
     }
     EXPECT_EQ(readFile(file), saved ? newText : validText) << "call " << k << " failing";
     EXPECT_EQ(folderEntries(temp / "c"), (std::vector<std::string>{"widget-files.lock", "widget-snapshot.json"}))
@@ -180,16 +183,18 @@ TEST(UpdateSnapshotTest, WritesOnlyAChangedSnapshotOfAnExistingFile) {
     s.sessions[0].pinned = true;
     return true;
   };
-  EXPECT_NE(updateSnapshot(container, pinFirst).problem.find("does not exist"), std::string::npos) << "no folder";
+  EXPECT_EQ(updateSnapshot(container, pinFirst), notChanged(FileChangeReason::noFolder, temp / "c"));
   fs::create_directory(temp / "c");
-  EXPECT_NE(updateSnapshot(container, pinFirst).problem.find("there is no snapshot file"), std::string::npos);
+  EXPECT_EQ(updateSnapshot(container, pinFirst),
+            notChanged(FileChangeReason::snapshotMissing, temp / "c" / "widget-snapshot.json"));
   EXPECT_EQ(calls, 0);
   EXPECT_FALSE(fs::exists(temp / "c" / "widget-snapshot.json"));
 
   writeFile(temp / "c" / "widget-snapshot.json", validText);
   const FileChange unchanged = updateSnapshot(container, [](WidgetSnapshot&) { return false; });
   EXPECT_FALSE(unchanged);
-  EXPECT_EQ(unchanged.problem, "") << "nothing to change is no problem";
+  EXPECT_EQ(unchanged.reason, FileChangeReason::nothingToChange);
+  EXPECT_FALSE(unchanged.failed()) << "nothing to change is no failure";
   EXPECT_EQ(readFile(temp / "c" / "widget-snapshot.json"), validText) << "unchanged means not rewritten";
 
   EXPECT_TRUE(updateSnapshot(container, pinFirst));
@@ -203,7 +208,8 @@ TEST(UpdateSnapshotTest, WritesOnlyAChangedSnapshotOfAnExistingFile) {
   ASSERT_TRUE(holder.lock.has_value());
   const FileChange waited = updateSnapshot(container, pinFirst, std::chrono::milliseconds{20});
   EXPECT_FALSE(waited);
-  EXPECT_NE(waited.problem.find("stayed locked"), std::string::npos) << waited.problem;
+  EXPECT_EQ(waited.reason, FileChangeReason::lockTimedOut);
+  EXPECT_EQ(waited.path, temp / "c" / "widget-files.lock");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "host/desktop/application_entry.h"
+#include "host/logic/application_entry.h"
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>

@@ -1,4 +1,4 @@
-#include "host/desktop/wall_clock_timer.h"
+#include "host/logic/wall_clock_timer.h"
 
 #include <glib-unix.h>
 #include <sys/timerfd.h>

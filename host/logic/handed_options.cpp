@@ -1,4 +1,4 @@
-#include "host/desktop/handed_options.h"
+#include "host/logic/handed_options.h"
 
 #include <filesystem>
 #include <system_error>

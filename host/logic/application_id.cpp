@@ -1,4 +1,4 @@
-#include "host/desktop/application_id.h"
+#include "host/logic/application_id.h"
 
 #include <glib.h>
 

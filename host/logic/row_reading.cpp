@@ -1,6 +1,6 @@
-#include "host/desktop/row_reading.h"
+#include "host/logic/row_reading.h"
 
-#include "host/desktop/one_line_reading.h"
+#include "host/logic/one_line_reading.h"
 #include "platform/ui/text/text_measurer.h"
 
 namespace brellan::host {

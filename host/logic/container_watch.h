@@ -5,11 +5,15 @@
 // IN_DELETE and IN_MOVED_FROM for a file removed or renamed away).
 // A folder that does not exist yet is waited for through its nearest existing ancestor, one path
 // component at a time, without polling; a folder removed later is waited for again the same way.
+// When the kernel's queue of events overflows, the snapshot's event may be among those lost: the
+// watch is then set up again and reports a change, so that the widget reads the files again.
 
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/foundation/inotify_reader.h"
 
 namespace brellan::host {
 
@@ -36,7 +40,7 @@ class ContainerWatch {
   std::filesystem::path folder_;
   std::vector<std::string> fileNames_;
   std::function<void()> onChange_;
-  int fd_ = -1;
+  foundation::InotifyReader events_;
   int watch_ = -1;
   unsigned sourceId_ = 0;
   bool watchingFolder_ = false;

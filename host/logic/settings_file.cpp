@@ -1,4 +1,4 @@
-#include "host/desktop/settings_file.h"
+#include "host/logic/settings_file.h"
 
 #include <fcntl.h>
 #include <glib.h>

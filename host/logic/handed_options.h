@@ -6,7 +6,7 @@
 
 #include <glib.h>
 
-#include "host/desktop/run_options.h"
+#include "host/logic/run_options.h"
 
 namespace brellan::host {
 

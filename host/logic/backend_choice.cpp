@@ -1,4 +1,4 @@
-#include "host/desktop/backend_choice.h"
+#include "host/logic/backend_choice.h"
 
 #include <glib.h>
 

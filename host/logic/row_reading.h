@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/desktop/one_line_reading.h"
+#include "host/logic/one_line_reading.h"
 #include "platform/ui/geometry/geometry.h"
 #include "platform/ui/layout/laid_out_node.h"
 

@@ -1,4 +1,4 @@
-#include "host/desktop/color_scheme_portal.h"
+#include "host/logic/color_scheme_portal.h"
 
 #include <gio/gio.h>
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "host/desktop/placement.h"
-#include "host/desktop/run_options.h"
+#include "host/logic/placement.h"
+#include "host/logic/run_options.h"
 #include "platform/ui/view/environment_values.h"
 
 namespace brellan::host {

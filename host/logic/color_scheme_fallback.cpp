@@ -1,4 +1,4 @@
-#include "host/desktop/color_scheme_fallback.h"
+#include "host/logic/color_scheme_fallback.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "host/desktop/one_line_reading.h"
+#include "host/logic/one_line_reading.h"
 
 namespace brellan::host {
 

@@ -1,4 +1,4 @@
-#include "host/desktop/hit_area.h"
+#include "host/logic/hit_area.h"
 
 #include <algorithm>
 #include <cmath>

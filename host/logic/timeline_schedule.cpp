@@ -1,4 +1,4 @@
-#include "host/desktop/timeline_schedule.h"
+#include "host/logic/timeline_schedule.h"
 
 #include <algorithm>
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/desktop/backend_choice.h"
-#include "host/desktop/placement.h"
+#include "host/logic/backend_choice.h"
+#include "host/logic/placement.h"
 #include "platform/ui/view/environment_values.h"
 
 namespace brellan::host {

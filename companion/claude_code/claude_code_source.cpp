@@ -171,6 +171,7 @@ bool ClaudeCodeSource::update(bool everything) {
   if (!listed_ || listAgain_ || everything) {
     listed_ = true;
     listAgain_ = false;
+    ++listings_;
     list();
     if (everything) {
       repositories_.forget();

@@ -26,6 +26,7 @@ class ClaudeCodeSource final : public SessionSource {
   const std::filesystem::path& root() const override { return root_; }
   SourceCapabilities capabilities() const override;
   std::vector<std::filesystem::path> watchedFolders() const override;
+  std::optional<std::uint64_t> foldersVersion() const override { return listings_; }
   void noteChange(const std::filesystem::path& folder, std::string_view name) override;
   bool update(bool everything) override;
   bool hasSession(const std::string& id) const override { return transcripts_.count(id) > 0; }
@@ -54,6 +55,7 @@ class ClaudeCodeSource final : public SessionSource {
   std::filesystem::path root_;
   std::filesystem::path procRoot_;
   bool listed_ = false;
+  std::uint64_t listings_ = 0;  // each listing may find other folders
   bool listAgain_ = true;
   std::set<std::string> changedTranscripts_;  // ids
   std::set<std::string> changedRegistry_;     // file names

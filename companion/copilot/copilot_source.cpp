@@ -42,6 +42,7 @@ void CopilotSource::noteChange(const std::filesystem::path& folder, std::string_
 bool CopilotSource::update(bool everything) {
   const bool changed = everything || rescan_ || !parts_.empty();
   if (everything || rescan_) {
+    ++listings_;
     folder_.rescan([this](const std::string& id) {
       if (watch_) watch_(sessionState_ / id);
     });

@@ -25,6 +25,7 @@ class CopilotSource final : public SessionSource {
   SourceCapabilities capabilities() const override { return {true, true, true, true}; }
 
   std::vector<std::filesystem::path> watchedFolders() const override;
+  std::optional<std::uint64_t> foldersVersion() const override { return listings_; }
   void watchBeforeReading(WatchNow watch) override { watch_ = std::move(watch); }
   void noteChange(const std::filesystem::path& folder, std::string_view name) override;
   bool update(bool everything) override;
@@ -45,6 +46,7 @@ class CopilotSource final : public SessionSource {
   std::filesystem::path sessionState_;
   WatchNow watch_;
   bool rescan_ = true;
+  std::uint64_t listings_ = 0;
   std::map<std::string, unsigned> parts_;  // by session id, what changed since the last update
 };
 

@@ -44,6 +44,10 @@ class SessionSource {
   // The folders whose entries, added, removed or written, can change a row (the root among them).
   // Asked again after every update: new folders (a new day, a new project) are watched from then on.
   virtual std::vector<std::filesystem::path> watchedFolders() const = 0;
+  // A number that changes whenever watchedFolders() may give other folders (the source listed its
+  // folders again), so that a source with many folders is not asked after every appended line;
+  // absent: asked after every update.
+  virtual std::optional<std::uint64_t> foldersVersion() const { return std::nullopt; }
   // The follower's way to watch a folder at once. A source that finds a new folder while it reads
   // may watch it before reading it, so that nothing written there during the read goes unnoticed
   // (folders it does not watch so are watched after the update, from watchedFolders).

@@ -27,6 +27,12 @@ void AgentSources::processEnded() {
   for (Made& made : made_) made.stale = true;
 }
 
+void AgentSources::processEnded(std::size_t source) {
+  made_.resize(sources_.size());
+  sources_.at(source)->processEnded();
+  made_[source].stale = true;
+}
+
 std::vector<WidgetSnapshot::Session> AgentSources::rows(const std::set<std::string>& pinned, const ListingRules& rules) {
   std::vector<WidgetSnapshot::Session> rows;
   ProcessLiveness processes;

@@ -25,6 +25,8 @@ class AgentSources {
   bool update(bool everything, std::ostream& log);
   // A process a row depends on ended: every source's rows are made again.
   void processEnded();
+  // A process that only the source at that index named ended: its rows are made again.
+  void processEnded(std::size_t source);
   // Every source's rows that the pins and the rules can list. A source that lists its own rows makes
   // them each time; another's are made again only when it read something, a process ended, or the
   // time of a change it announced (changesAt) has come.

@@ -110,7 +110,7 @@ void SourceFollower::start() {
 }
 
 void SourceFollower::readEverything() {
-  watchFreed_ = true;  // the folders without a watch are tried again
+  reaskFolders_ = true;  // every folder again, those without a watch tried again
   settle(true);
 }
 
@@ -121,7 +121,7 @@ bool SourceFollower::settle(bool everything) {
     changed = sources_.update(false, log_) || changed;
     watchFolders();
   }
-  followProcesses();
+  changed = followProcesses() || changed;
   armTimer();
   return changed;
 }
@@ -151,18 +151,22 @@ bool SourceFollower::watch(const Target& target) {
 void SourceFollower::forgetWatch(int descriptor) {
   watchesAll_.erase(descriptor);
   std::erase_if(watched_, [descriptor](const auto& item) { return item.second == descriptor; });
-  watchFreed_ = true;
+  reaskFolders_ = true;  // the folder may be there again, and a freed watch lets a looked-at folder have one
 }
 
 bool SourceFollower::watchFolders() {
   if (epoll_ < 0) return false;
   bool added = false;
-  std::set<Target> wanted;
   const auto& all = sources_.all();
+  asked_.resize(all.size());
   for (std::size_t i = 0; i < all.size(); ++i) {
+    // A source with many folders is asked again only when it listed them again.
+    const auto version = all[i]->foldersVersion();
+    if (version && asked_[i] == version && !reaskFolders_) continue;
+    asked_[i] = version;
+    std::set<Target> wanted;
     for (std::filesystem::path folder : all[i]->watchedFolders()) {
       if (folder.empty()) continue;
-      // Watched already: nothing to look at (a source may have many folders, asked after each change).
       if (watched_.count(Target{i, folder})) {
         wanted.insert(Target{i, folder});
         continue;
@@ -174,7 +178,7 @@ bool SourceFollower::watchFolders() {
       if (folder.empty() || !isFolder(folder)) continue;
       const Target target{i, folder};
       if (!wanted.insert(target).second || watched_.count(target)) continue;
-      if (polled_.count(target) && !watchFreed_) continue;
+      if (polled_.count(target) && !reaskFolders_) continue;
       const bool polledBefore = polled_.count(target) > 0;
       if (!watch(target) && polledBefore) continue;
       if (started_ && !polledBefore) {
@@ -183,22 +187,24 @@ bool SourceFollower::watchFolders() {
         added = true;
       }
     }
-  }
-  watchFreed_ = false;
-  for (auto item = watched_.begin(); item != watched_.end();) {
-    if (wanted.count(item->first)) {
-      ++item;
-      continue;
+    // This source's folders no longer wanted.
+    const auto ofSource = [i](const Target& target) { return target.first == i; };
+    for (auto item = watched_.begin(); item != watched_.end();) {
+      if (!ofSource(item->first) || wanted.count(item->first)) {
+        ++item;
+        continue;
+      }
+      auto& targets = watchesAll_[item->second];
+      std::erase(targets, item->first);
+      if (targets.empty()) {
+        notify_.remove(item->second);
+        watchesAll_.erase(item->second);
+      }
+      item = watched_.erase(item);
     }
-    auto& targets = watchesAll_[item->second];
-    std::erase(targets, item->first);
-    if (targets.empty()) {
-      notify_.remove(item->second);
-      watchesAll_.erase(item->second);
-    }
-    item = watched_.erase(item);
+    std::erase_if(polled_, [&](const auto& item) { return ofSource(item.first) && !wanted.count(item.first); });
   }
-  std::erase_if(polled_, [&](const auto& item) { return !wanted.count(item.first); });
+  reaskFolders_ = false;
   started_ = true;
   return added;
 }
@@ -230,10 +236,11 @@ bool SourceFollower::pollFolders() {
   return noted;
 }
 
-void SourceFollower::followProcesses() {
-  std::set<pid_t> wanted;
-  for (const auto& source : sources_.all()) {
-    for (const pid_t pid : source->processes()) wanted.insert(pid);
+bool SourceFollower::followProcesses() {
+  std::map<pid_t, std::vector<std::size_t>> wanted;  // the sources each process matters to
+  const auto& all = sources_.all();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    for (const pid_t pid : all[i]->processes()) wanted[pid].push_back(i);
   }
   for (auto item = processes_.begin(); item != processes_.end();) {
     if (!wanted.count(item->first)) {
@@ -244,10 +251,21 @@ void SourceFollower::followProcesses() {
       ++item;
     }
   }
+  std::erase_if(endedUnfollowed_, [&](pid_t pid) { return !wanted.count(pid); });
   const bool wereUnfollowed = unfollowedProcesses_;
   unfollowedProcesses_ = false;
-  for (const pid_t pid : wanted) {
-    if (processes_.count(pid) || !isProcessAlive(pid)) continue;
+  bool ended = false;
+  for (const auto& [pid, owners] : wanted) {
+    if (processes_.count(pid)) continue;
+    if (!isProcessAlive(pid)) {
+      // Ended before it could be followed (or long ago, its pid left in a file): no pidfd will tell,
+      // so the sources it matters to are told now, once.
+      if (endedUnfollowed_.insert(pid).second) {
+        for (const std::size_t owner : owners) sources_.processEnded(owner);
+        ended = true;
+      }
+      continue;
+    }
     if (processes_.size() >= maxProcesses_) {
       unfollowedProcesses_ = true;
       continue;
@@ -271,6 +289,7 @@ void SourceFollower::followProcesses() {
     processes_[pid] = handle;
   }
   if (unfollowedProcesses_ && !wereUnfollowed) lastProcessLook_ = std::chrono::steady_clock::now();
+  return ended;
 }
 
 void SourceFollower::armTimer() {
@@ -327,6 +346,7 @@ bool SourceFollower::ready() {
       noted = true;
       // The time of a change a source announced has come, or an absent folder is looked for.
       changed = true;
+      reaskFolders_ = true;
       if (!polled_.empty() && secondsSince(lastPoll_) >= polledFolderSeconds - 0.01) pollFolders();
       if (unfollowedProcesses_ && secondsSince(lastProcessLook_) >= unfollowedProcessSeconds - 0.01) {
         // Whether the processes past the cap still run is judged again.

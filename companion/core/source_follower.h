@@ -12,6 +12,7 @@
 #include <iosfwd>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,7 +57,8 @@ class SourceFollower {
   bool watch(const Target& target);
   void forgetWatch(int descriptor);
   bool pollFolders();
-  void followProcesses();
+  // Follows the processes the sources name; true when one had ended unseen (its sources were told).
+  bool followProcesses();
   void armTimer();
 
   AgentSources& sources_;
@@ -72,10 +74,13 @@ class SourceFollower {
   // Folders past the limit of watches, with what a look at them last found; tried again for a watch
   // when one is freed.
   std::map<Target, std::string> polled_;
-  bool watchFreed_ = false;
+  // Asked for every source's folders again (a watch gone, a timer's look, everything read again).
+  bool reaskFolders_ = false;
+  std::vector<std::optional<std::uint64_t>> asked_;  // each source's foldersVersion when last asked
   bool watchLimitSaid_ = false;
   std::chrono::steady_clock::time_point lastPoll_{};
   std::map<pid_t, int> processes_;  // pidfd by pid
+  std::set<pid_t> endedUnfollowed_;  // named by a source, found ended before a pidfd followed it
   std::size_t maxProcesses_ = 256;
   bool unfollowedProcesses_ = false;
   bool descriptorsSaid_ = false;

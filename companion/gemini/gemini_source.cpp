@@ -262,6 +262,7 @@ void GeminiSource::noteChange(const std::filesystem::path& folder, std::string_v
 }
 
 void GeminiSource::read(Chat& chat) {
+  chat.row.reset();
   chat.lines.read(
       chat.file, [&] { chat.facts = gemini::ChatFacts{}; },
       [&](std::string_view line) { folder_.fold(chat.facts, line); });
@@ -269,6 +270,7 @@ void GeminiSource::read(Chat& chat) {
 
 void GeminiSource::readProjects() {
   projectRoots_.clear();
+  for (auto& [file, chat] : chats_) chat.row.reset();  // their folders come from it
   const auto text = readSmallFile(root_ / "projects.json", 4u << 20);
   if (!text) return;
   JsonLineParser parser;
@@ -321,10 +323,23 @@ void GeminiSource::list() {
 
 bool GeminiSource::update(bool everything) {
   const bool changed = !listed_ || listAgain_ || everything || !changed_.empty();
-  if (changed) scan_.reset();
+  // The processes are looked for again when the sessions listed change, and when a session that no
+  // process was found for is written (a CLI that resumed it). Each process found is followed with
+  // a pidfd (processEnded); a new one in a project writes a new session or resumes one.
+  bool lookAgain = !listed_ || listAgain_ || everything;
+  if (!lookAgain && !changed_.empty()) {
+    if (!scan_ || !scan_->anySeen) {
+      lookAgain = true;
+    } else {
+      const std::set<std::filesystem::path> alive = aliveNow(*scan_, foundation::distantPast);
+      for (const auto& file : changed_) lookAgain = lookAgain || !alive.count(file);
+    }
+  }
+  if (lookAgain) scan_.reset();
   if (!listed_ || listAgain_ || everything) {
     listed_ = true;
     listAgain_ = false;
+    ++listings_;
     list();
     if (everything) {
       repositories_.forget();
@@ -357,9 +372,11 @@ GeminiSource::ProcessScan GeminiSource::scan() const {
     auto known = looked_.find(pid);
     Looked looked = known != looked_.end() ? known->second : Looked{false, {}, now};
     if (known == looked_.end() || (!looked.gemini && now - looked.firstSeen < lookAgainSeconds)) {
-      const auto look = lookAtProcess(pid, procRoot_);
-      looked.gemini = look && isGeminiProcess(look->arguments);
-      if (looked.gemini) looked.cwd = look->cwd;
+      // The arguments first: the working folder is read only for Gemini's processes.
+      const auto arguments = processArguments(pid, procRoot_, 3);
+      const auto cwd = arguments && isGeminiProcess(*arguments) ? processFolder(pid, procRoot_) : std::nullopt;
+      looked.gemini = cwd.has_value();
+      if (cwd) looked.cwd = *cwd;
     }
     // One that ended and waits to be reaped is still listed, and its cwd no longer reads.
     if (looked.gemini && isProcessAlive(pid)) scan.byFolder[looked.cwd].push_back(pid);
@@ -410,6 +427,11 @@ std::vector<WidgetSnapshot::Session> GeminiSource::rows(ProcessLiveness&, founda
   for (const auto& [file, chat] : chats_) {
     const gemini::ChatFacts& facts = chat.facts;
     if (facts.subagent || facts.sessionId.empty() || !ids.insert(facts.sessionId).second) continue;
+    const bool living = alive.count(file) > 0;
+    if (chat.row && chat.row->first == living) {
+      rows.push_back(chat.row->second);
+      continue;
+    }
     const Judged judged = judge(facts);
     AgentRowFacts row;
     row.id = facts.sessionId;
@@ -420,12 +442,13 @@ std::vector<WidgetSnapshot::Session> GeminiSource::rows(ProcessLiveness&, founda
       row.cwd = chat.project;  // its short id is the folder's name
     }
     row.updatedAt = chat.updatedAt();
-    row.status = alive.count(file) ? judged.status : statusClosed;
+    row.status = living ? judged.status : statusClosed;
     if (row.status == statusNeedsInput) row.question = judged.question;
     row.activities = judged.activities;
     row.done = judged.done;
     row.total = judged.total;
-    rows.push_back(agentRow(row, agent(), repositories_));
+    chat.row.emplace(living, agentRow(row, agent(), repositories_));
+    rows.push_back(chat.row->second);
   }
   return rows;
 }

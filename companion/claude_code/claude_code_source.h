@@ -45,7 +45,16 @@ class ClaudeCodeSource final : public SessionSource {
     std::filesystem::path file;
     AppendedLines lines;
     claude_code::TranscriptFacts facts;
+    // Its row as last made, with the liveness and whether a live registry entry told it then; made
+    // again when a line is read, when a registry entry is read, and whenever either differs now.
+    struct Made {
+      Liveness alive;
+      bool registered;
+      WidgetSnapshot::Session row;
+    };
+    mutable std::optional<Made> made;
   };
+  void forgetRows();
   void list();
   void read(Transcript& transcript);
   void readRegistry(const std::string& fileName);

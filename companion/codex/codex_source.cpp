@@ -260,6 +260,7 @@ bool CodexSource::update(bool everything) {
   // held was written (a CLI that resumed it holds a lock file that was there already). A holder
   // that ends is followed with a pidfd (processEnded).
   bool lookAgain = locksChanged_ || !listed_ || listAgain_ || everything;
+  if (lookAgain) lockFiles_.clear();
   for (const std::string& id : changed_) lookAgain = lookAgain || holders(id).empty();
   if (lookAgain) forgetHolders();
   locksChanged_ = false;
@@ -296,16 +297,21 @@ std::vector<pid_t> CodexSource::holders(const std::string& id) const {
   }
   std::vector<pid_t>& known = holdersById_[id];
   known.clear();
-  struct stat status {};
-  const std::filesystem::path lock = root_ / "thread-writer-locks" / (id + ".lock");
   if (!procLocks_) {
     procLocks_ = readProcLocks(procRoot_);
     holdersByDevice_.clear();
   }
-  if (::lstat(lock.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
-  auto found = holdersByDevice_.find(status.st_dev);
-  if (found == holdersByDevice_.end()) found = holdersByDevice_.emplace(status.st_dev, lockHolders(*procLocks_, status.st_dev)).first;
-  if (const auto held = found->second.find(status.st_ino); held != found->second.end()) known = held->second;
+  auto [file, unread] = lockFiles_.try_emplace(id);
+  if (unread) {
+    struct stat status {};
+    const std::filesystem::path lock = root_ / "thread-writer-locks" / (id + ".lock");
+    if (::lstat(lock.c_str(), &status) == 0 && S_ISREG(status.st_mode)) file->second.emplace(status.st_dev, status.st_ino);
+  }
+  if (!file->second) return {};
+  const auto [device, inode] = *file->second;
+  auto found = holdersByDevice_.find(device);
+  if (found == holdersByDevice_.end()) found = holdersByDevice_.emplace(device, lockHolders(*procLocks_, device)).first;
+  if (const auto held = found->second.find(inode); held != found->second.end()) known = held->second;
   return known;
 }
 

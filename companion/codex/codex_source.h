@@ -112,6 +112,9 @@ class CodexSource final : public SessionSource {
   mutable std::map<dev_t, std::map<ino_t, std::vector<pid_t>>> holdersByDevice_;
   mutable std::optional<std::string> procLocks_;
   mutable std::map<std::string, std::vector<pid_t>> holdersById_;
+  // Each thread's lock file (device and inode; absent when there is none), read again when the lock
+  // folder changes.
+  mutable std::map<std::string, std::optional<std::pair<dev_t, ino_t>>> lockFiles_;
   std::string problem_;
 };
 

@@ -153,6 +153,13 @@ bool isFolder(const std::filesystem::path& path) {
 }
 
 constexpr double lookAgainSeconds = 5;
+constexpr double speculativeScanSeconds = 1;
+
+double monotonicSeconds() {
+  timespec clock{};
+  ::clock_gettime(CLOCK_MONOTONIC, &clock);
+  return static_cast<double>(clock.tv_sec) + static_cast<double>(clock.tv_nsec) * 1e-9;
+}
 
 bool isChatName(std::string_view name) { return name.starts_with("session-") && name.ends_with(".jsonl"); }
 
@@ -322,20 +329,28 @@ void GeminiSource::list() {
 }
 
 bool GeminiSource::update(bool everything) {
-  const bool changed = !listed_ || listAgain_ || everything || !changed_.empty();
   // The processes are looked for again when the sessions listed change, and when a session that no
-  // process was found for is written (a CLI that resumed it). Each process found is followed with
-  // a pidfd (processEnded); a new one in a project writes a new session or resumes one.
-  bool lookAgain = !listed_ || listAgain_ || everything;
-  if (!lookAgain && !changed_.empty()) {
-    if (!scan_ || !scan_->anySeen) {
-      lookAgain = true;
-    } else {
-      const std::set<std::filesystem::path> alive = aliveNow(*scan_, foundation::distantPast);
-      for (const auto& file : changed_) lookAgain = lookAgain || !alive.count(file);
+  // process was found for is written (a CLI that resumed it), at most once a second for those. Each
+  // process found is followed with a pidfd (processEnded); a new one in a project writes a new
+  // session or resumes one.
+  bool changed = !listed_ || listAgain_ || everything || !changed_.empty();
+  bool resumed = false;
+  if (scan_ && scan_->anySeen && !changed_.empty()) {
+    const std::set<std::filesystem::path> alive = aliveNow(*scan_, foundation::distantPast);
+    for (const auto& file : changed_) resumed = resumed || !alive.count(file);
+  }
+  const double now = monotonicSeconds();
+  if (!listed_ || listAgain_ || everything || (scan_ && !scan_->anySeen && !changed_.empty())) {
+    scan_.reset();
+  } else if (resumed || (rescanAt_ && now >= *rescanAt_)) {
+    if (now - lastScanAt_ >= speculativeScanSeconds) {
+      scan_.reset();
+      rescanAt_.reset();
+      changed = true;
+    } else if (!rescanAt_) {
+      rescanAt_ = lastScanAt_ + speculativeScanSeconds;
     }
   }
-  if (lookAgain) scan_.reset();
   if (!listed_ || listAgain_ || everything) {
     listed_ = true;
     listAgain_ = false;
@@ -361,6 +376,8 @@ GeminiSource::ProcessScan GeminiSource::scan() const {
   if (scan_) return *scan_;
   ProcessScan& scan = scan_.emplace();
   if (chats_.empty()) return scan;
+  lastScanAt_ = monotonicSeconds();
+  rescanAt_.reset();
   const std::vector<pid_t> pids = runningPids(procRoot_);
   // Processes can be told apart where /proc lists any (it lists this one when it is usable at all).
   scan.anySeen = !pids.empty();
@@ -464,6 +481,10 @@ std::optional<foundation::Date> GeminiSource::changesAt(foundation::Date now) co
   for (const auto& [file, chat] : chats_) {
     const foundation::Date closes{chat.updatedAt().secondsSinceReferenceDate + geminiQuietWindowSeconds};
     if (closes > now && (!earliest || closes < *earliest)) earliest = closes;
+  }
+  if (rescanAt_) {
+    const foundation::Date look{now.secondsSinceReferenceDate + std::max(0.0, *rescanAt_ - monotonicSeconds())};
+    if (!earliest || look < *earliest) earliest = look;
   }
   return earliest;
 }

@@ -135,6 +135,10 @@ class GeminiSource final : public SessionSource {
     double firstSeen = 0;  // monotonic seconds
   };
   mutable std::map<pid_t, Looked> looked_;
+  // A look for a process that may have resumed a session is made at most once a second: when it
+  // is asked for sooner, it is made at that moment (rescanAt_, announced by changesAt).
+  mutable double lastScanAt_ = -1e300;  // monotonic seconds
+  mutable std::optional<double> rescanAt_;
   std::string problem_;
 };
 

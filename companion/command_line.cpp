@@ -166,7 +166,7 @@ struct Setup {
 void warnOfFormatDrift(const CopilotSource* copilot) {
   static bool said = false;
   if (said || copilot == nullptr) return;
-  if (const auto warning = formatDriftWarning(copilot->folder().newestCopilotVersion())) {
+  if (const auto warning = formatDriftWarning(copilot->newestCopilotVersion())) {
     std::cerr << *warning << '\n';
     said = true;
   }

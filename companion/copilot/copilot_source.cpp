@@ -56,7 +56,13 @@ bool CopilotSource::update(bool everything) {
   }
   rescan_ = false;
   parts_.clear();
+  if (changed) newestVersion_.reset();
   return changed;
+}
+
+const std::string& CopilotSource::newestCopilotVersion() const {
+  if (!newestVersion_) newestVersion_ = folder_.newestCopilotVersion();
+  return *newestVersion_;
 }
 
 Liveness CopilotSource::liveness(const std::string& id, ProcessLiveness& processes) const {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ class CopilotSource final : public SessionSource {
 
   CopilotFolder& folder() { return folder_; }
   const CopilotFolder& folder() const { return folder_; }
+  // The newest CLI version the logs read so far tell, worked out again only after they were read.
+  const std::string& newestCopilotVersion() const;
 
   std::string_view agent() const override;
   const std::filesystem::path& root() const override { return folder_.home(); }
@@ -48,6 +51,7 @@ class CopilotSource final : public SessionSource {
   bool rescan_ = true;
   std::uint64_t listings_ = 0;
   std::map<std::string, unsigned> parts_;  // by session id, what changed since the last update
+  mutable std::optional<std::string> newestVersion_;
 };
 
 }  // namespace brellan::companion

@@ -484,12 +484,39 @@ void firstReadAgainstTheFloorPairByPair() {
               "companion: first read / the floor program, pair by pair", at(0.5), at(0.1), at(0.9), pairs);
 }
 
+// One kind of first read alone, for a profiler: BRELLAN_PROFILE_FIRST_READ=companion or floor runs it
+// BRELLAN_PROFILE_REPEAT times (default 1) once the folder is made, after a line "profiled reads start"
+// on stderr (where a system-call trace begins to count), and ends the program.
+int profileFirstReadAlone(const char* which) {
+  makeBenchFolder();
+  const char* setting = std::getenv("BRELLAN_PROFILE_REPEAT");
+  const int repeat = setting != nullptr ? std::max(1, std::atoi(setting)) : 1;
+  const bool floor = std::strcmp(which, "floor") == 0;
+  if (!floor && std::strcmp(which, "companion") != 0) {
+    std::fprintf(stderr, "BRELLAN_PROFILE_FIRST_READ must be companion or floor, not %s\n", which);
+    return 2;
+  }
+  static constexpr char marker[] = "profiled reads start\n";
+  (void)!::write(STDERR_FILENO, marker, sizeof marker - 1);
+  for (int i = 0; i < repeat; ++i) {
+    if (floor) {
+      benchmark::DoNotOptimize(floor_program::readFolder(benchHome));
+    } else {
+      brellan::companion::CopilotFolder folder(benchHome);
+      folder.rescan();
+      benchmark::DoNotOptimize(brellan::companion::snapshotOf(folder, {}, {brellan::foundation::Date{0}, 1e9}));
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // SQLite set up as in brellan-companion, whose first use of it is the companion's own (here the
   // folder's to-do databases are written first).
   brellan::companion::TodoCounter sqliteConfiguredAsInTheCompanion;
+  if (const char* which = std::getenv("BRELLAN_PROFILE_FIRST_READ")) return profileFirstReadAlone(which);
   return brellan::bench::runThenPrintRatios(argc, argv, [](const brellan::bench::RatioReporter& reporter) {
     reporter.printRatio("companion: first read of 200 sessions (500 MB log) / cat", "BM_FirstReadOfTheFolder",
                         "BM_CatTheFolder", 3);

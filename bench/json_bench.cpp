@@ -26,6 +26,7 @@
 
 namespace {
 
+using brellan::SessionStatus;
 using brellan::WidgetSnapshot;
 
 WidgetSnapshot snapshotOf(int sessions) {
@@ -36,7 +37,7 @@ WidgetSnapshot snapshotOf(int sessions) {
     s.id = "session-" + std::to_string(i);
     s.title = "Redesign the onboarding flow, step " + std::to_string(i);
     s.repo = "web-app";
-    s.status = i % 3 == 0 ? "working" : (i % 3 == 1 ? "needsInput" : "idle");
+    s.status = i % 3 == 0 ? SessionStatus::working : (i % 3 == 1 ? SessionStatus::needsInput : SessionStatus::idle);
     s.activity = "Editing files";
     if (i % 3 == 1) s.question = "Should the skip button stay on the first screen?";
     s.done = i % 7;

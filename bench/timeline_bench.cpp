@@ -29,7 +29,7 @@ fs::path benchFolder() {
       s.id = "session-" + std::to_string(i);
       s.title = "Redesign the onboarding flow, step " + std::to_string(i);
       s.repo = "web-app";
-      s.status = i % 2 ? "working" : "needsInput";
+      s.status = i % 2 ? brellan::SessionStatus::working : brellan::SessionStatus::needsInput;
       s.activity = "Editing files";
       if (i % 2 == 0) s.question = "Should the skip button stay?";
       s.done = i % 5;

@@ -11,7 +11,7 @@ namespace brellan::companion {
 WrittenSessions notifyOnWait(bool optedOut) {
   if (optedOut) return {};
   const NotificationSetting setting = readNotificationSetting(defaultCompanionSettingsFile());
-  if (!setting.problem.empty()) std::cerr << "brellan-companion: " << setting.problem << '\n';
+  if (const std::string line = describe(setting); !line.empty()) std::cerr << "brellan-companion: " << line << '\n';
   if (!setting.enabled) return {};
   struct State {
     WaitTransitions transitions;

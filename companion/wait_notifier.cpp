@@ -88,22 +88,24 @@ bool WaitNotifier::send(const WaitNotice& notice) {
 
 NotificationSetting readNotificationSetting(const std::string& settingsFile) {
   NotificationSetting setting;
+  setting.file = settingsFile;
   if (settingsFile.empty()) return setting;
   std::error_code error;
   if (!std::filesystem::exists(settingsFile, error)) return setting;
   if (!std::filesystem::is_regular_file(settingsFile, error)) {
-    setting.problem = settingsFile + ": not a regular file; notifications stay on";
+    setting.problem = NotificationSetting::Problem::notARegularFile;
     return setting;
   }
   GKeyFile* file = g_key_file_new();
   GError* failure = nullptr;
   if (!g_key_file_load_from_file(file, settingsFile.c_str(), G_KEY_FILE_NONE, &failure)) {
-    setting.problem = settingsFile + ": " + failure->message + "; notifications stay on";
+    setting.problem = NotificationSetting::Problem::notAKeyFile;
+    setting.detail = failure->message;
     g_error_free(failure);
   } else if (g_key_file_has_key(file, "notifications", "enabled", nullptr)) {
     const gboolean enabled = g_key_file_get_boolean(file, "notifications", "enabled", &failure);
     if (failure != nullptr) {
-      setting.problem = settingsFile + ": [notifications] enabled expects true or false; notifications stay on";
+      setting.problem = NotificationSetting::Problem::notABoolean;
       g_error_free(failure);
     } else {
       setting.enabled = enabled;
@@ -111,6 +113,20 @@ NotificationSetting readNotificationSetting(const std::string& settingsFile) {
   }
   g_key_file_free(file);
   return setting;
+}
+
+std::string describe(const NotificationSetting& setting) {
+  switch (setting.problem) {
+    case NotificationSetting::Problem::none:
+      return {};
+    case NotificationSetting::Problem::notARegularFile:
+      return setting.file + ": not a regular file; notifications stay on";
+    case NotificationSetting::Problem::notAKeyFile:
+      return setting.file + ": " + setting.detail + "; notifications stay on";
+    case NotificationSetting::Problem::notABoolean:
+      return setting.file + ": [notifications] enabled expects true or false; notifications stay on";
+  }
+  return {};
 }
 
 std::string defaultCompanionSettingsFile() {

@@ -29,13 +29,23 @@ class WaitNotifier {
 };
 
 // The user's settings file for the companion: `[notifications] enabled=false` turns them off. A
-// missing file, key or section leaves them on; a bad value or an unreadable file is reported in one
-// line (`problem`) and leaves them on too.
+// missing file, key or section leaves them on; a bad value or an unreadable file is reported
+// (`problem`, worded by describe) and leaves them on too.
 struct NotificationSetting {
+  enum class Problem {
+    none,
+    notARegularFile,
+    notAKeyFile,  // detail: the key-file reader's message
+    notABoolean,  // [notifications] enabled is neither true nor false
+  };
   bool enabled = true;
-  std::string problem;
+  Problem problem = Problem::none;
+  std::string file;
+  std::string detail;
 };
 NotificationSetting readNotificationSetting(const std::string& settingsFile);
+// One line for stderr (without the program's name); empty when there is no problem.
+std::string describe(const NotificationSetting& setting);
 // $XDG_CONFIG_HOME/brellan-companion/settings.ini (~/.config/... when unset); empty when unknown.
 std::string defaultCompanionSettingsFile();
 

@@ -391,7 +391,12 @@ bool readSession(od::value value, WidgetSnapshot::Session& session) {
       case 0: read = readString(field_value, session.id); break;
       case 1: read = readString(field_value, session.title); break;
       case 2: read = readString(field_value, session.repo); break;
-      case 3: read = readString(field_value, session.status); break;
+      case 3: {
+        std::string keyword;
+        read = readString(field_value, keyword);
+        session.status = SessionStatus::fromKeyword(std::move(keyword));
+        break;
+      }
       case 4: read = readString(field_value, session.activity); break;
       case 5: read = readOptionalString(field_value, session.question); break;
       case 6: read = readInt64(field_value, session.done); break;

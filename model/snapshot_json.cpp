@@ -51,9 +51,10 @@ std::optional<WidgetSnapshot::Session> decodeSession(json& value, std::size_t in
   }
   auto& object = value.get_ref<json::object_t&>();
   WidgetSnapshot::Session session;
+  std::string status;
   FieldTaker take(object);
   const bool valid = take.string("id", session.id) && take.string("title", session.title) &&
-                     take.string("repo", session.repo) && take.string("status", session.status) &&
+                     take.string("repo", session.repo) && take.string("status", status) &&
                      take.string("activity", session.activity) && take.optionalString("question", session.question) &&
                      take.int64("done", session.done) && take.int64("total", session.total) &&
                      take.date("updatedAt", session.updatedAt) && take.optionalBool("pinned", session.pinned);
@@ -61,6 +62,7 @@ std::optional<WidgetSnapshot::Session> decodeSession(json& value, std::size_t in
     failure = {{{"sessions"}, at, {take.failedKey()}}, take.why()};
     return std::nullopt;
   }
+  session.status = SessionStatus::fromKeyword(std::move(status));
   session.extra = membersKeptAsText(object);
   return session;
 }
@@ -103,7 +105,7 @@ std::optional<std::string> encodeSession(const WidgetSnapshot::Session& session)
   object["id"] = session.id;
   object["title"] = session.title;
   object["repo"] = session.repo;
-  object["status"] = session.status;
+  object["status"] = session.status.keyword();
   object["activity"] = session.activity;
   if (session.question) object["question"] = *session.question;
   object["done"] = session.done;

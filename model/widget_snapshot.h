@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/session_status.h"
 #include "model/unknown_members.h"
 #include "platform/foundation/date.h"
 
@@ -16,7 +17,7 @@ struct WidgetSnapshot {
     std::string id;
     std::string title;
     std::string repo;
-    std::string status;
+    SessionStatus status;  // the keyword kept as written
     std::string activity;
     std::optional<std::string> question;
     std::int64_t done = 0;

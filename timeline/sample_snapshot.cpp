@@ -6,7 +6,7 @@ namespace brellan {
 
 namespace {
 
-WidgetSnapshot::Session sampleSession(const char* id, const char* title, const char* repo, const char* status,
+WidgetSnapshot::Session sampleSession(const char* id, const char* title, const char* repo, SessionStatus status,
                                       const char* activity, std::optional<std::string> question, std::int64_t done,
                                       std::int64_t total, foundation::Date updatedAt) {
   WidgetSnapshot::Session session;
@@ -27,11 +27,11 @@ WidgetSnapshot::Session sampleSession(const char* id, const char* title, const c
 WidgetSnapshot makeSampleSnapshot(foundation::Date now, foundation::Date savedAt) {
   WidgetSnapshot sample;
   sample.sessions = {
-      sampleSession("1", "Redesign onboarding flow", "web-app", "needsInput", "Needs you",
+      sampleSession("1", "Redesign onboarding flow", "web-app", SessionStatus::needsInput, "Needs you",
                     "Should the skip button stay?", 3, 5, now - 60),
-      sampleSession("2", "Fix dark mode colours", "design-system", "working", "Editing files", std::nullopt, 1, 4,
+      sampleSession("2", "Fix dark mode colours", "design-system", SessionStatus::working, "Editing files", std::nullopt, 1, 4,
                     now - 20),
-      sampleSession("3", "Update README", "docs", "idle", "Done", std::nullopt, 2, 2, now - 900),
+      sampleSession("3", "Update README", "docs", SessionStatus::idle, "Done", std::nullopt, 2, 2, now - 900),
   };
   sample.savedAt = savedAt;
   return sample;

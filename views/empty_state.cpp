@@ -3,6 +3,7 @@
 #include "platform/ui/ui.h"
 #include "views/symbols/symbol_image.h"
 #include "views/typography.h"
+#include "views/widget_state.h"
 
 namespace brellan {
 
@@ -13,7 +14,7 @@ std::vector<View> emptyState() {
       symbolImage("moon.zzz")
           .font(appFont(22, Font::Weight::regular))
           .foregroundStyle(HierarchicalShapeStyle::secondary),
-      Text::localized("No active sessions")
+      Text::localized(noSessionsText)
           .font(appFont(14, Font::Weight::regular))
           .foregroundStyle(HierarchicalShapeStyle::secondary),
   };

@@ -20,14 +20,13 @@ Color logoColor(ColorScheme scheme) {
 
 std::vector<View> badges(const WidgetInputs& inputs) {
   if (inputs.family == WidgetFamily::systemSmall) return {};
-  if (inputs.isStale) return {Badge("Out of date · open the app", Color::secondary())};
+  if (inputs.state.stale) return {Badge(outOfDateText, Color::secondary())};
 
   std::vector<View> shown;
-  if (const int needYou = inputs.needsInputCount; needYou >= 1) {
-    shown.push_back(Badge(std::to_string(needYou) + " need you", statusColor(SessionStatus::needsInput, inputs.scheme)));
-  }
-  if (const int working = inputs.workingCount; working >= 1) {
-    shown.push_back(Badge(std::to_string(working) + " working", Color::secondary()));
+  for (CountText& count : inputs.state.countTexts()) {
+    // Only the sessions that need the user take their tint.
+    const Color tint = count.status == SessionStatus::needsInput ? statusColor(count.status, inputs.scheme) : Color::secondary();
+    shown.push_back(Badge(std::move(count.text), tint));
   }
   return shown;
 }

@@ -25,7 +25,7 @@ View moreLine(int hiddenCount) {
 
 std::vector<View> listLayout(const WidgetInputs& inputs, std::size_t limit) {
   const auto& sessions = inputs.snapshot().sessions;
-  if (sessions.empty()) {
+  if (inputs.state.state == WidgetState::empty) {
     return {
         header(inputs),
         Spacer(0),
@@ -46,7 +46,7 @@ std::vector<View> listLayout(const WidgetInputs& inputs, std::size_t limit) {
                              [&](const WidgetSnapshot::Session& session) {
                                return Row(session, showQuestion, inputs.now);
                              })},
-                    moreLine, static_cast<int>(inputs.sessionCount - shown.size()))
+                    moreLine, static_cast<int>(inputs.state.sessionCount - shown.size()))
           .frame(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, /*maxHeight*/ infinity,
                  Alignment::topLeading()),
   };

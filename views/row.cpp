@@ -20,7 +20,7 @@ Color rowFill(WidgetRenderingMode mode, ColorScheme scheme) {
   return scheme == ColorScheme::dark ? Color::sRGB(0.125, 0.125, 0.14) : Color::white();
 }
 
-Color statusTextColor(SessionStatus status, ColorScheme scheme) {
+Color statusTextColor(SessionStatus::Kind status, ColorScheme scheme) {
   return status == SessionStatus::needsInput ? statusColor(status, scheme) : Color::secondary();
 }
 
@@ -30,7 +30,7 @@ View Row::body(const Environment& environment) const {
   const ColorScheme scheme = environment.colorScheme;
   const WidgetRenderingMode mode = environment.widgetRenderingMode;
   const WidgetFamily family = environment.widgetFamily;
-  const SessionStatus status = statusOf(session);
+  const SessionStatus::Kind status = session.status.kind();
 
   const View statusBar = Capsule(RoundedCornerStyle::continuous)
                              .fill(statusColor(status, scheme))
@@ -93,6 +93,8 @@ View Row::body(const Environment& environment) const {
                       .fill(rowFill(mode, scheme))
                       .overlay(RoundedRectangle(cardCorner, RoundedCornerStyle::continuous)
                                    .strokeBorder(Color::primary().opacity(0.06), 0.5)))
+      // The card is one item for assistive technology: its texts and notes read as the row's name.
+      .accessibilityElement(AccessibilityChildBehavior::combine)
       .fixedSize(false, true);
 }
 

@@ -13,33 +13,26 @@ using namespace ui;
 
 // "–" when stale, else the count of sessions that need the user, or of those working when none does.
 View bigNumber(const WidgetInputs& inputs) {
-  const int needYou = inputs.needsInputCount;
-  const Text number = inputs.isStale ? Text::localized("–")
-                                     : Text::localized("%lld", needYou > 0 ? needYou : inputs.workingCount);
+  const int needYou = inputs.state.needsInputCount;
+  const Text number = inputs.state.stale ? Text::localized("–")
+                                         : Text::localized("%lld", needYou > 0 ? needYou : inputs.state.workingCount);
   // The colour ignores staleness: a stale "–" is orange while any session needs input.
   const Color color = needYou > 0 ? statusColor(SessionStatus::needsInput, inputs.scheme) : Color::primary();
   return number.font(appFont(46, Font::Weight::bold)).foregroundStyle(color);
-}
-
-const char* labelKey(const WidgetInputs& inputs) {
-  if (inputs.isStale) return "out of date";
-  if (inputs.needsInputCount >= 1) return "need you";
-  if (inputs.workingCount >= 1) return "working";
-  return "all done";
 }
 
 }  // namespace
 
 std::vector<View> smallLayout(const WidgetInputs& inputs) {
   const auto& sessions = inputs.snapshot().sessions;
-  if (sessions.empty()) {
+  if (inputs.state.state == WidgetState::empty) {
     return {header(inputs), Spacer(0), VStack(HorizontalAlignment::center, 3, emptyState())};
   }
   return {
       header(inputs),
       Spacer(0),
       bigNumber(inputs),
-      Text::localized(labelKey(inputs))
+      Text::localized(inputs.state.headlineLabel())
           .font(appFont(14, Font::Weight::medium))
           .foregroundStyle(HierarchicalShapeStyle::secondary),
       Text::verbatim(sessions.front().title).isolated()

@@ -1,6 +1,6 @@
 #include "views/typography.h"
 
-#include "platform/ui/pango/font_configuration.h"
+#include "platform/ui/pango/application_fonts.h"
 
 #include <cstdio>
 #include <string>

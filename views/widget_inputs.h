@@ -7,6 +7,7 @@
 #include "platform/foundation/date.h"
 #include "platform/ui/view/environment_values.h"
 #include "timeline/entry.h"
+#include "views/widget_state.h"
 
 namespace brellan {
 
@@ -21,11 +22,9 @@ struct WidgetInputs {
   ui::WidgetFamily family = ui::WidgetFamily::systemMedium;
   ui::ColorScheme scheme = ui::ColorScheme::light;
   foundation::Date now;  // the clock at render, never the entry's date
-  bool isStale = false;
-  // Of all the snapshot's sessions, also those the view left out (WidgetView keeps only those it shows).
-  int needsInputCount = 0;
-  int workingCount = 0;
-  std::size_t sessionCount = 0;
+  // Of the whole entry: its counts take in the sessions the view left out (WidgetView keeps only
+  // those it shows).
+  EntryState state;
 
   const WidgetSnapshot& snapshot() const { return entry.snapshot; }
 };

@@ -7,7 +7,6 @@
 #include "platform/ui/ui.h"
 #include "views/list_layout.h"
 #include "views/notice.h"
-#include "views/session_counts.h"
 #include "views/small_layout.h"
 #include "views/translations.h"
 
@@ -29,14 +28,8 @@ std::size_t listLimit(WidgetFamily family) {
   }
 }
 
-// The first test that holds decides.
 Content selectContent(const WidgetInputs& inputs) {
-  if (inputs.snapshot().needsAccess.value_or(false)) {
-    return {notice(inputs, "lock", "Allow access", "Open Brellan and choose your .copilot folder."), 6};
-  }
-  if (inputs.isStale && inputs.snapshot().sessions.empty()) {
-    return {notice(inputs, "moon.zzz", "Not running", "Open Brellan to see your sessions."), 6};
-  }
+  if (const auto said = inputs.state.notice()) return {notice(inputs, said->icon, said->title, said->message), 6};
   if (inputs.family == WidgetFamily::systemSmall) return {smallLayout(inputs), 4};
   return {listLayout(inputs, listLimit(inputs.family)), 8};
 }
@@ -65,21 +58,16 @@ Entry shownPart(const Entry& entry) {
 
 }  // namespace
 
-WidgetView::WidgetView(const Entry& whole)
-    : entry(shownPart(whole)),
-      needsInputCount(brellan::needsInputCount(*whole.snapshot)),
-      workingCount(brellan::workingCount(*whole.snapshot)),
-      sessionCount(whole.snapshot->sessions.size()) {}
+WidgetView::WidgetView(const Entry& whole) : entry(shownPart(whole)), state(classifyEntry(whole)) {}
 
 View WidgetView::body(const Environment& environment) const {
   registerTranslations();
-  const WidgetInputs inputs{entry,       environment.widgetFamily, environment.colorScheme, environment.now(),
-                            isStale(),   needsInputCount,          workingCount,           sessionCount};
+  const WidgetInputs inputs{entry, environment.widgetFamily, environment.colorScheme, environment.now(), state};
   Content content = selectContent(inputs);
   return VStack(HorizontalAlignment::leading, content.spacing, std::move(content.children))
       .frame(std::nullopt, std::nullopt, /*maxWidth*/ infinity, std::nullopt, std::nullopt, /*maxHeight*/ infinity,
               Alignment::topLeading())
-      .opacity(inputs.isStale ? 0.55 : 1.0)
+      .opacity(inputs.state.stale ? 0.55 : 1.0)
       // Outside the opacity: the background is never dimmed.
       .containerBackground(containerColor(inputs.scheme), ContainerPlacement::widget);
 }

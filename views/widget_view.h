@@ -26,13 +26,10 @@ struct WidgetView {
   static constexpr std::size_t shownSessions = 8;
 
   Entry entry;  // the entry as shown: its first sessions, without the snapshot's unknown members
-  int needsInputCount = 0;  // of all the entry's sessions
-  int workingCount = 0;
-  std::size_t sessionCount = 0;
+  EntryState state;  // of the whole entry: its counts are of all the entry's sessions
 
   explicit WidgetView(const Entry& entry);
 
-  bool isStale() const { return brellan::isStale(entry); }
   ui::View body(const ui::Environment& environment) const;
 };
 

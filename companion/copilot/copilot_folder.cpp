@@ -113,9 +113,11 @@ void CopilotFolder::read(Tracked& tracked, int parent, const char* name, unsigne
   // symlink. A folder that cannot be opened keeps its log's facts and has no lock files.
   const foundation::FileDescriptor folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (parts & logPart && folder.get() >= 0) tracked.log.update(folder.get(), "events.jsonl", decoder_);
-  if (parts & locksPart) {
-    tracked.lockPids = folder.get() >= 0 ? lockFilePids(folder.get()) : std::vector<pid_t>{};
-    tracked.lockTime = newestLockTime(folder.get(), tracked.lockPids);
+  if (parts & locksPart) tracked.lockPids = folder.get() >= 0 ? lockFilePids(folder.get()) : std::vector<pid_t>{};
+  // The lock files' time dates only a session whose log has no timestamp: a stat each, saved for
+  // the others (nearly all), and taken again whenever the log or the lock files change.
+  if (parts & (logPart | locksPart)) {
+    tracked.lockTime = tracked.log.facts().lastTimestamp ? std::nullopt : newestLockTime(folder.get(), tracked.lockPids);
   }
   tracked.staleDetails |= parts & (workspacePart | todosPart);
 }

@@ -48,7 +48,7 @@ std::string explainRow(const WidgetSnapshot::Session& row, const std::vector<Fie
   const std::pair<const char*, std::string> fields[] = {
       {"title", quoted(row.title)},
       {"repo", quoted(row.repo)},
-      {"status", quoted(row.status)},
+      {"status", quoted(row.status.keyword())},
       {"question", row.question ? quoted(*row.question) : "(none)"},
       {"activity", quoted(row.activity)},
       {"done", std::to_string(row.done)},

@@ -249,28 +249,48 @@ Connection openBounded(const std::filesystem::path& database) {
   return connection;
 }
 
-// One statement: the check that `todos` is a plain table on which no trigger is declared (anything
-// else is counted as nothing), then the count of at most 100,000 rows.
+// The counts of at most 100,000 rows, and the title of the row "in_progress" changed last.
 constexpr const char* countQuery =
-    "SELECT (SELECT count(*) FROM sqlite_schema WHERE "
-    "(name = 'todos' COLLATE NOCASE AND (type <> 'table' OR name <> 'todos' OR sql LIKE 'CREATE VIRTUAL%')) "
-    "OR (tbl_name = 'todos' COLLATE NOCASE AND type = 'trigger')), "
-    "count(*) FILTER (WHERE status = 'done'), count(*), "
+    "SELECT count(*) FILTER (WHERE status = 'done'), count(*), "
     "(SELECT substr(title, 1, 4096) FROM todos WHERE status = 'in_progress' ORDER BY updated_at DESC LIMIT 1) "
     "FROM (SELECT status FROM todos LIMIT 100000)";
 // The same without the title, for a table that lacks its columns.
 constexpr const char* countOnlyQuery =
-    "SELECT (SELECT count(*) FROM sqlite_schema WHERE "
-    "(name = 'todos' COLLATE NOCASE AND (type <> 'table' OR name <> 'todos' OR sql LIKE 'CREATE VIRTUAL%')) "
-    "OR (tbl_name = 'todos' COLLATE NOCASE AND type = 'trigger')), "
-    "count(*) FILTER (WHERE status = 'done'), count(*), NULL FROM (SELECT status FROM todos LIMIT 100000)";
+    "SELECT count(*) FILTER (WHERE status = 'done'), count(*), NULL FROM (SELECT status FROM todos LIMIT 100000)";
+// What the file declares, to check that `todos` is a plain table on which no trigger is declared.
+constexpr const char* schemaQuery = "SELECT type, name, tbl_name, sql FROM sqlite_schema";
+
+std::string_view textOf(sqlite3_stmt* statement, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+  return text == nullptr ? std::string_view()
+                         : std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+}
+
+// SQLite's NOCASE: ASCII letters folded, nothing else.
+bool equalIgnoringCase(std::string_view text, std::string_view lower) {
+  return text.size() == lower.size() && std::equal(text.begin(), text.end(), lower.begin(), [](char a, char b) {
+           return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+         });
+}
+
+// One row of sqlite_schema that makes `todos` something other than a plain table: anything else
+// named so in any case (a view, an index, a virtual table, a table whose name differs in case), or a
+// trigger on it. Comparing here costs less than the same test in the query: the statement is
+// compiled anew for every database, and the test's expressions were a sixth of a read.
+bool spoilsTodos(sqlite3_stmt* row) {
+  const std::string_view type = textOf(row, 0), name = textOf(row, 1), sql = textOf(row, 3);
+  const bool declaredVirtual = sql.size() >= 14 && equalIgnoringCase(sql.substr(0, 14), "create virtual");
+  if (equalIgnoringCase(name, "todos") && (type != "table" || name != "todos" || declaredVirtual)) return true;
+  return type == "trigger" && equalIgnoringCase(textOf(row, 2), "todos");
+}
 
 TodoFilesStamp::File stampOf(const char* name) {
   TodoFilesStamp::File file;
   struct stat info {};
   if (::fstatat(AT_FDCWD, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return file;
   file.present = true;
-  file.device = S_ISREG(info.st_mode) ? info.st_dev : 0;  // a link or a folder is told apart by its inode
+  file.regular = S_ISREG(info.st_mode);
+  file.device = file.regular ? info.st_dev : 0;  // a link or a folder is told apart by its inode
   file.inode = info.st_ino;
   file.size = info.st_size;
   file.modifiedNanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
@@ -296,10 +316,13 @@ TodoFilesStamp todoFilesStamp(const std::filesystem::path& database) {
   return stamp;
 }
 
-TodoCounter::Outcome TodoCounter::read(const std::filesystem::path& database, TodoCounts& counts) {
+TodoCounter::TodoCounter() { configureOnce(); }
+
+TodoCounter::Outcome TodoCounter::read(const std::filesystem::path& database, TodoCounts& counts, bool plainFile) {
   counts = {};
   struct stat info {};
-  if (::fstatat(AT_FDCWD, database.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) {
+  if (!plainFile &&
+      (::fstatat(AT_FDCWD, database.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))) {
     return Outcome::refused;
   }
   // While a stop signal that ended a read waits, the reads after it do not start.
@@ -311,19 +334,22 @@ TodoCounter::Outcome TodoCounter::read(const std::filesystem::path& database, To
   sqlite3* db = connection.get();
   Budget budget;
   sqlite3_progress_handler(db, stepsPerCheck, checkBudget, &budget);
-  // One statement, so one read transaction: the check, the counts and the title of the row
-  // "in_progress" changed last all see one state of the file.
+  // One read transaction: the counts and the title of the row "in_progress" changed last, and
+  // then, while the count's statement still holds the transaction, the check of the schema, all
+  // see one state of the file.
   Outcome outcome = Outcome::refused;
   Statement query = prepare(db, countQuery);
   if (!query) query = prepare(db, countOnlyQuery);
-  if (query && sqlite3_step(query.get()) == SQLITE_ROW && sqlite3_column_int64(query.get(), 0) == 0) {
-    counts = TodoCounts{sqlite3_column_int64(query.get(), 1), sqlite3_column_int64(query.get(), 2), {}};
-    if (sqlite3_column_type(query.get(), 3) == SQLITE_TEXT) {
-      const auto* text = sqlite3_column_text(query.get(), 3);
-      counts.inProgressTitle.assign(reinterpret_cast<const char*>(text),
-                                    static_cast<std::size_t>(sqlite3_column_bytes(query.get(), 3)));
+  if (query && sqlite3_step(query.get()) == SQLITE_ROW) {
+    Statement schema = prepare(db, schemaQuery);
+    int step = schema ? sqlite3_step(schema.get()) : SQLITE_ERROR;
+    for (; step == SQLITE_ROW && !spoilsTodos(schema.get()); step = sqlite3_step(schema.get())) {
     }
-    outcome = Outcome::counted;
+    if (step == SQLITE_DONE) {
+      counts = TodoCounts{sqlite3_column_int64(query.get(), 0), sqlite3_column_int64(query.get(), 1), {}};
+      if (sqlite3_column_type(query.get(), 2) == SQLITE_TEXT) counts.inProgressTitle = textOf(query.get(), 2);
+      outcome = Outcome::counted;
+    }
   }
   const int error = sqlite3_extended_errcode(db);
   stopped_ = budget.stopped;
@@ -349,7 +375,8 @@ std::optional<TodoCounts> TodoCounter::readIfChanged(const std::filesystem::path
   const TodoFilesStamp now = todoFilesStamp(database);
   if (stamp && *stamp == now) return std::nullopt;
   TodoCounts counts;
-  if (read(database, counts) == Outcome::notNow) {
+  // A name that is not a plain file is no database: the stamp's lstat has told.
+  if (now.database.regular && read(database, counts, true) == Outcome::notNow) {
     stamp.reset();
     return std::nullopt;
   }

@@ -30,6 +30,7 @@ struct TodoCounts {
 struct TodoFilesStamp {
   struct File {
     bool present = false;
+    bool regular = false;  // a plain file, not a link, folder or other kind
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
@@ -43,6 +44,9 @@ struct TodoFilesStamp {
 
 class TodoCounter {
  public:
+  // Sets SQLite up for these reads, once per process: it takes only before SQLite's first use.
+  TodoCounter();
+
   // Rows of `todos` with status "done", and all rows; the database is never created or changed.
   // 0 and 0 when there is no readable database or table, or it is refused.
   TodoCounts count(const std::filesystem::path& database);
@@ -57,7 +61,8 @@ class TodoCounter {
 
  private:
   enum class Outcome { counted, refused, notNow };
-  Outcome read(const std::filesystem::path& database, TodoCounts& counts);
+  // `plainFile`: the caller has just seen that the name is a plain file (the stamp's lstat).
+  Outcome read(const std::filesystem::path& database, TodoCounts& counts, bool plainFile = false);
   std::uint64_t reads_ = 0;
   bool stopped_ = false;  // the last read was ended by a stop signal
 };

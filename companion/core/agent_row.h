@@ -18,7 +18,7 @@ struct AgentRowFacts {
   std::vector<std::string> titles;  // candidates, best first; the first one not empty once cleaned wins
   std::string repositoryURL;        // from the session's own data, when it names one
   std::filesystem::path cwd;        // its working folder, for .git/config, else its name
-  std::string status;
+  SessionStatus status;
   std::vector<std::string> activities;  // candidates, best first; none: "Working"
   std::optional<std::string> question;
   std::int64_t done = 0;

@@ -1,11 +1,13 @@
 #pragma once
-// The four statuses a row can have, as the snapshot writes them.
+// The statuses a source gives its rows.
+
+#include "model/session_status.h"
 
 namespace brellan::companion {
 
-inline constexpr const char* statusNeedsInput = "needsInput";
-inline constexpr const char* statusWorking = "working";
-inline constexpr const char* statusIdle = "idle";
-inline constexpr const char* statusClosed = "closed";
+inline constexpr SessionStatus::Kind statusNeedsInput = SessionStatus::needsInput;
+inline constexpr SessionStatus::Kind statusWorking = SessionStatus::working;
+inline constexpr SessionStatus::Kind statusIdle = SessionStatus::idle;
+inline constexpr SessionStatus::Kind statusClosed = SessionStatus::closed;
 
 }  // namespace brellan::companion

@@ -9,10 +9,14 @@
 namespace brellan::companion {
 namespace {
 
-int statusRank(const std::string& status) {
-  if (status == statusNeedsInput) return 0;
-  if (status == statusWorking) return 1;
-  if (status == statusIdle) return 2;
+int statusRank(const SessionStatus& status) {
+  switch (status.kind()) {
+    case SessionStatus::needsInput: return 0;
+    case SessionStatus::working: return 1;
+    case SessionStatus::idle: return 2;
+    case SessionStatus::closed:
+    case SessionStatus::other: break;
+  }
   return 3;
 }
 

@@ -8,7 +8,7 @@ std::vector<WaitNotice> WaitTransitions::next(const std::vector<WidgetSnapshot::
   std::vector<WaitNotice> notices;
   std::set<std::string> waiting;
   for (const auto& session : sessions) {
-    if (session.status != "needsInput") continue;
+    if (session.status != SessionStatus::needsInput) continue;
     if (!waiting.insert(session.id).second) continue;  // an id listed twice tells once
     if (primed_ && !waiting_.count(session.id)) {
       // A session of another machine says which: the user has to go there to answer it.

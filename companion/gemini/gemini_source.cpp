@@ -173,7 +173,7 @@ bool isGeminiProcess(const std::vector<std::string>& arguments) {
 }
 
 struct Judged {
-  std::string status;
+  SessionStatus status;
   std::optional<std::string> question;
   std::vector<std::string> activities;
   std::int64_t done = 0, total = 0;

@@ -13,7 +13,7 @@ namespace brellan::companion {
 
 int listRemotes(const std::string& settingsFile, std::ostream& out, std::ostream& err) {
   const RemoteConfiguration configuration = readRemoteSettings(settingsFile);
-  for (const std::string& problem : configuration.problems) err << "brellan-companion: " << problem << '\n';
+  for (const auto& problem : configuration.problems) err << "brellan-companion: " << describe(problem) << '\n';
   if (configuration.remotes.empty()) {
     if (!configuration.problems.empty()) return 1;
     out << "No remote machine is configured (add a [remote NAME] section with command= to " << settingsFile << ")\n";

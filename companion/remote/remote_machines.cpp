@@ -166,7 +166,7 @@ std::unique_ptr<RemoteMachines> followRemotes(const std::string& settingsFile, F
                                               SnapshotPublisher& publisher, std::ostream& log) {
   if (settingsFile.empty()) return nullptr;
   RemoteConfiguration configuration = readRemoteSettings(settingsFile);
-  for (const std::string& problem : configuration.problems) log << "brellan-companion: " << problem << '\n';
+  for (const auto& problem : configuration.problems) log << "brellan-companion: " << describe(problem) << '\n';
   // Made with no remote too, so that a section added later is followed after a SIGHUP; idle, it
   // costs two descriptors and never wakes.
   auto remotes = std::make_unique<RemoteMachines>(std::move(configuration.remotes), settings.clock,
@@ -177,7 +177,7 @@ std::unique_ptr<RemoteMachines> followRemotes(const std::string& settingsFile, F
   settings.rowsGeneration = [machines] { return machines->generation(); };
   settings.reread = [machines, settingsFile, &log] {
     RemoteConfiguration again = readRemoteSettings(settingsFile);
-    for (const std::string& problem : again.problems) log << "brellan-companion: " << problem << '\n';
+    for (const auto& problem : again.problems) log << "brellan-companion: " << describe(problem) << '\n';
     machines->reconfigure(std::move(again.remotes));
   };
   publisher.routePressesBy([machines](const std::string& id) { return machines->isRemoteSession(id); },

@@ -26,55 +26,60 @@ struct KeyFileFree {
   void operator()(GKeyFile* file) const { g_key_file_free(file); }
 };
 
-// Why a folder lets someone else replace what lies in it; empty when only the user (or root) can.
-std::string folderProblem(const std::filesystem::path& folder) {
+using Problem = RemoteSettingsProblem;
+using Reason = RemoteSettingsProblem::Reason;
+
+// Why a folder lets someone else replace what lies in it; absent when only the user (or root) can.
+std::optional<Problem> folderProblem(const std::filesystem::path& folder) {
   struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0) return folder.string() + ": " + std::strerror(errno);
-  if (info.st_uid != ::geteuid() && info.st_uid != 0) return "its folder " + folder.string() + " is another user's";
-  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "its folder " + folder.string() + " can be written by others";
-  return {};
+  if (::stat(folder.c_str(), &info) != 0) return Problem{Reason::folderUnreadable, {}, {}, folder, errno, {}};
+  if (info.st_uid != ::geteuid() && info.st_uid != 0) return Problem{Reason::folderAnotherUsers, {}, {}, folder, 0, {}};
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return Problem{Reason::folderWritableByOthers, {}, {}, folder, 0, {}};
+  return std::nullopt;
 }
 
+Problem fileProblem(Reason reason, int error = 0) { return Problem{reason, {}, {}, {}, error, {}}; }
+
 // The file's text, when it is a regular file of the user's that no one else can write or replace;
-// else `problem` says why it is not read.
-std::optional<std::string> trustedText(const std::string& path, std::string& problem) {
+// else `problem` says why it is not read (nothing when the file is missing).
+std::optional<std::string> trustedText(const std::string& path, std::optional<Problem>& problem) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
-    if (errno != ENOENT) problem = std::strerror(errno);
+    if (errno != ENOENT) problem = fileProblem(Reason::unreadable, errno);
     return std::nullopt;
   }
   struct stat info {};
   std::string text;
   if (::fstat(fd, &info) != 0) {
-    problem = std::strerror(errno);
+    problem = fileProblem(Reason::unreadable, errno);
   } else if (!S_ISREG(info.st_mode)) {
-    problem = "not a regular file";
+    problem = fileProblem(Reason::notARegularFile);
   } else if (info.st_uid != ::geteuid()) {
-    problem = "the file is not the user's own";
+    problem = fileProblem(Reason::notTheUsersOwn);
   } else if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    problem = "the file can be written by others (chmod go-w)";
+    problem = fileProblem(Reason::writableByOthers);
   } else if (static_cast<std::size_t>(info.st_size) > maxSettingsBytes) {
-    problem = "the file is over 1 MiB";
+    problem = fileProblem(Reason::overSizeLimit);
   } else {
     problem = folderProblem(std::filesystem::path(path).parent_path());
-    if (problem.empty()) {
+    if (!problem) {
       // A link is followed: the folder of the file it leads to must be as safe as the link's own.
       char real[PATH_MAX];
       if (::realpath(path.c_str(), real) != nullptr) problem = folderProblem(std::filesystem::path(real).parent_path());
     }
     char buffer[16 * 1024];
-    for (ssize_t got; problem.empty() && (got = ::read(fd, buffer, sizeof buffer)) != 0;) {
+    for (ssize_t got; !problem && (got = ::read(fd, buffer, sizeof buffer)) != 0;) {
       if (got < 0) {
         if (errno == EINTR) continue;
-        problem = std::strerror(errno);
+        problem = fileProblem(Reason::unreadable, errno);
         break;
       }
       text.append(buffer, static_cast<std::size_t>(got));
-      if (text.size() > maxSettingsBytes) problem = "the file is over 1 MiB";
+      if (text.size() > maxSettingsBytes) problem = fileProblem(Reason::overSizeLimit);
     }
   }
   ::close(fd);
-  if (!problem.empty()) return std::nullopt;
+  if (problem) return std::nullopt;
   return text;
 }
 
@@ -93,21 +98,61 @@ std::optional<double> secondsOf(GKeyFile* file, const char* group, const char* k
 
 }  // namespace
 
+std::string describe(const RemoteSettingsProblem& problem) {
+  const std::string folder = problem.folder.string();
+  const auto wholeFile = [&](const std::string& why) { return problem.file + ": " + why + "; no remote machine is followed"; };
+  const auto section = [&](const std::string& why) {
+    return problem.file + ": [" + problem.section + "]: " + why + "; it is left out";
+  };
+  switch (problem.reason) {
+    case Reason::unreadable:
+      return wholeFile(std::strerror(problem.error));
+    case Reason::notARegularFile:
+      return wholeFile("not a regular file");
+    case Reason::notTheUsersOwn:
+      return wholeFile("the file is not the user's own");
+    case Reason::writableByOthers:
+      return wholeFile("the file can be written by others (chmod go-w)");
+    case Reason::overSizeLimit:
+      return wholeFile("the file is over " + std::to_string(maxSettingsBytes >> 20) + " MiB");
+    case Reason::folderUnreadable:
+      return wholeFile(folder + ": " + std::strerror(problem.error));
+    case Reason::folderAnotherUsers:
+      return wholeFile("its folder " + folder + " is another user's");
+    case Reason::folderWritableByOthers:
+      return wholeFile("its folder " + folder + " can be written by others");
+    case Reason::notAKeyFile:
+      return wholeFile(problem.detail);
+    case Reason::badName:
+      return section("a remote's name is 1 to 64 characters without \"/\"");
+    case Reason::tooManyRemotes:
+      return section("at most " + std::to_string(maxRemotes) + " remotes are followed");
+    case Reason::noCommand:
+      return section("command= is missing");
+    case Reason::commandNotSplit:
+      return section("command= cannot be split into words (" + problem.detail + ")");
+    case Reason::badSeconds:
+      return section("keep-for, quiet-after and retry-max take a number of seconds");
+  }
+  return {};
+}
+
 RemoteConfiguration readRemoteSettings(const std::string& settingsFile) {
   RemoteConfiguration configuration;
   if (settingsFile.empty()) return configuration;
-  std::string problem;
+  std::optional<Problem> problem;
   const auto text = trustedText(settingsFile, problem);
   if (!text) {
-    if (!problem.empty()) {
-      configuration.problems.push_back(settingsFile + ": " + problem + "; no remote machine is followed");
+    if (problem) {
+      problem->file = settingsFile;
+      configuration.problems.push_back(std::move(*problem));
     }
     return configuration;
   }
   std::unique_ptr<GKeyFile, KeyFileFree> file(g_key_file_new());
   GError* failure = nullptr;
   if (!g_key_file_load_from_data(file.get(), text->data(), text->size(), G_KEY_FILE_NONE, &failure)) {
-    configuration.problems.push_back(settingsFile + ": " + failure->message + "; no remote machine is followed");
+    configuration.problems.push_back(Problem{Reason::notAKeyFile, settingsFile, {}, {}, 0, failure->message});
     g_error_free(failure);
     return configuration;
   }
@@ -118,13 +163,15 @@ RemoteConfiguration readRemoteSettings(const std::string& settingsFile) {
     if (std::strncmp(group, groupPrefix, std::strlen(groupPrefix)) != 0) continue;
     RemoteSettings remote;
     remote.name = group + std::strlen(groupPrefix);
-    const std::string where = settingsFile + ": [" + group + "]";
+    const auto leftOut = [&](Reason reason, std::string detail = {}) {
+      configuration.problems.push_back(Problem{reason, settingsFile, group, {}, 0, std::move(detail)});
+    };
     if (!isRemoteName(remote.name)) {
-      configuration.problems.push_back(where + ": a remote's name is 1 to 64 characters without \"/\"; it is left out");
+      leftOut(Reason::badName);
       continue;
     }
     if (configuration.remotes.size() >= maxRemotes) {
-      configuration.problems.push_back(where + ": at most 16 remotes are followed; it is left out");
+      leftOut(Reason::tooManyRemotes);
       continue;
     }
     std::unique_ptr<gchar, decltype(&g_free)> command(g_key_file_get_string(file.get(), group, "command", nullptr),
@@ -133,12 +180,11 @@ RemoteConfiguration readRemoteSettings(const std::string& settingsFile) {
     gchar** argv = nullptr;
     GError* parseFailure = nullptr;
     if (!command || *command == '\0') {
-      configuration.problems.push_back(where + ": command= is missing; it is left out");
+      leftOut(Reason::noCommand);
       continue;
     }
     if (!g_shell_parse_argv(command.get(), &argc, &argv, &parseFailure)) {
-      configuration.problems.push_back(where + ": command= cannot be split into words (" + parseFailure->message +
-                                       "); it is left out");
+      leftOut(Reason::commandNotSplit, parseFailure->message);
       g_error_free(parseFailure);
       continue;
     }
@@ -149,8 +195,7 @@ RemoteConfiguration readRemoteSettings(const std::string& settingsFile) {
     const auto quietAfter = secondsOf(file.get(), group, "quiet-after", remote.quietAfterSeconds, 1);
     const auto retryMax = secondsOf(file.get(), group, "retry-max", remote.retryMaxSeconds, 0.1);
     if (!keepFor || !quietAfter || !retryMax) {
-      configuration.problems.push_back(where +
-                                       ": keep-for, quiet-after and retry-max take a number of seconds; it is left out");
+      leftOut(Reason::badSeconds);
       continue;
     }
     remote.keepForSeconds = *keepFor;

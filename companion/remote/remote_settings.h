@@ -12,6 +12,7 @@
 // can write (nor replace: the same holds for its folder), split into words as a POSIX shell would,
 // with no shell in between.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,41 @@ struct RemoteSettings {
 
 inline constexpr std::size_t maxRemotes = 16;
 
+// Why the settings file, or one [remote NAME] section of it, is left out.
+struct RemoteSettingsProblem {
+  enum class Reason {
+    // The whole file: no remote machine is followed.
+    unreadable,              // error: errno
+    notARegularFile,
+    notTheUsersOwn,
+    writableByOthers,
+    overSizeLimit,
+    folderUnreadable,        // folder, error: errno
+    folderAnotherUsers,      // folder
+    folderWritableByOthers,  // folder
+    notAKeyFile,             // detail: the key-file reader's message
+    // One section: that remote is left out.
+    badName,
+    tooManyRemotes,
+    noCommand,
+    commandNotSplit,         // detail: the splitter's message
+    badSeconds,
+  };
+  Reason reason = Reason::unreadable;
+  std::string file;
+  std::string section;  // the section's group name ("remote x"); empty for the whole file
+  std::filesystem::path folder;
+  int error = 0;
+  std::string detail;
+};
+
+// One line for stderr (without the program's name): the file, the section, why, and what is left out.
+std::string describe(const RemoteSettingsProblem& problem);
+
 struct RemoteConfiguration {
   std::vector<RemoteSettings> remotes;
-  // One line for each section or file left out, and why.
-  std::vector<std::string> problems;
+  // One for each section or file left out.
+  std::vector<RemoteSettingsProblem> problems;
 };
 
 // A missing file configures no remote.

@@ -89,7 +89,8 @@ DecodedRemoteLine decodeRemoteLine(std::string_view line, const std::string& nam
     row.id = localRemoteID(name, session.id);
     row.title = cleanText(leadingBytes(session.title, 4 * maxTitleCharacters), maxTitleCharacters);
     row.repo = cleanText(leadingBytes(session.repo, 4 * maxRepoCharacters), maxRepoCharacters);
-    row.status = cleanText(leadingBytes(session.status, 4 * maxStatusCharacters), maxStatusCharacters);
+    row.status = SessionStatus::fromKeyword(
+        cleanText(leadingBytes(session.status.keyword(), 4 * maxStatusCharacters), maxStatusCharacters));
     row.activity = cleanText(leadingBytes(session.activity, 4 * maxActivityCharacters), maxActivityCharacters);
     if (session.question) {
       row.question = cleanText(leadingBytes(*session.question, 4 * maxQuestionCharacters), maxQuestionCharacters);

@@ -17,6 +17,7 @@
 #include "host/cli/common_options.h"
 #include "host/cli/help_text.h"
 #include "host/cli/output_hangup.h"
+#include "platform/foundation/command_line_parse.h"
 #include "timeline/provider.h"
 
 namespace brellan::host {
@@ -63,7 +64,7 @@ void addBarCommand(CLI::App& app) {
   command->add_flag("--follow", arguments->follow,
                     "Keep running and print a new line whenever the summary changes (no polling)");
   describeCommand(*command, "brellan-widget bar --format i3blocks --follow");
-  command->callback([arguments] {
+  foundation::runsReturningExitCode(*command, [arguments] {
     const auto clock = makeClock(arguments->common);
     const auto container = makeContainer(arguments->common);
     const bool feed = arguments->format == "json";
@@ -82,7 +83,7 @@ void addBarCommand(CLI::App& app) {
     };
     if (!arguments->follow) {
       printLine(lineAt()(clock->now().secondsSinceReferenceDate));
-      return;
+      return 0;
     }
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     const guint term = g_unix_signal_add(SIGTERM, &quit, loop);
@@ -95,6 +96,7 @@ void addBarCommand(CLI::App& app) {
     g_source_remove(term);
     g_source_remove(interrupt);
     g_main_loop_unref(loop);
+    return 0;
   });
 }
 

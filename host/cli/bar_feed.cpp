@@ -5,9 +5,8 @@
 #include "host/cli/bar_summary.h"
 #include "host/logic/one_line_reading.h"
 #include "views/relative_time.h"
-#include "views/session_counts.h"
 #include "views/status_palette.h"
-#include "views/widget_inputs.h"
+#include "views/widget_state.h"
 
 namespace brellan::host {
 namespace {
@@ -27,24 +26,25 @@ nlohmann::json sessionObject(const WidgetSnapshot::Session& session, foundation:
 
 std::string feedLine(const Entry& entry) {
   const BarSummary summary = summarize(entry);
+  const EntryState state = classifyEntry(entry);
   const WidgetSnapshot& snapshot = entry.snapshot;
-  const bool listsSessions = summary.cssClass != "not-running" && !snapshot.sessions.empty();
+  const bool listsSessions = state.state == WidgetState::counts;
   nlohmann::json sessions = nlohmann::json::array();
   if (listsSessions) {
     for (const auto& session : snapshot.sessions) sessions.push_back(sessionObject(session, entry.date));
   }
-  const bool stale = summary.cssClass == "stale";
+  const bool stale = listsSessions && state.stale;
   std::string message;
   if (stale) {
-    message = "Out of date · open the app";
+    message = outOfDateText;
   } else if (!listsSessions) {
     message = summary.tooltip;
   }
   return nlohmann::json{{"state", summary.cssClass},
                         {"text", summary.text},
                         {"message", message},
-                        {"needYou", listsSessions ? needsInputCount(snapshot) : 0},
-                        {"working", listsSessions ? workingCount(snapshot) : 0},
+                        {"needYou", listsSessions ? state.needsInputCount : 0},
+                        {"working", listsSessions ? state.workingCount : 0},
                         {"stale", stale},
                         {"sessions", std::move(sessions)}}
       .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

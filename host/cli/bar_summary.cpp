@@ -12,9 +12,8 @@
 #include "model/session_machine.h"
 #include "platform/ui/view/color.h"
 #include "views/relative_time.h"
-#include "views/session_counts.h"
 #include "views/status_palette.h"
-#include "views/widget_inputs.h"
+#include "views/widget_state.h"
 
 namespace brellan::host {
 namespace {
@@ -38,15 +37,6 @@ std::string sessionLine(const WidgetSnapshot::Session& session, foundation::Date
   if (!time.empty()) line += " · " + time;
   if (session.question) line += "\n    " + readAsOneLine(*session.question);
   return line;
-}
-
-std::string counts(const WidgetSnapshot& snapshot) {
-  std::string text;
-  if (const int needYou = needsInputCount(snapshot); needYou >= 1) text = std::to_string(needYou) + " need you";
-  if (const int working = workingCount(snapshot); working >= 1) {
-    text += (text.empty() ? "" : " · ") + std::to_string(working) + " working";
-  }
-  return text.empty() ? "all done" : text;
 }
 
 std::string markupEscaped(const std::string& text) {
@@ -73,17 +63,14 @@ std::string i3blocksColor(const BarSummary& summary) {
 
 BarSummary summarize(const Entry& entry) {
   const WidgetSnapshot& snapshot = entry.snapshot;
-  const bool stale = isStale(entry);
-  // The widget's own states, in its order: folder access, not running, then the sessions.
-  if (snapshot.needsAccess.value_or(false)) {
-    return {"Allow access", "Open Brellan and choose your .copilot folder.", "not-running"};
-  }
-  if (stale && snapshot.sessions.empty()) return {"Not running", "Open Brellan to see your sessions.", "not-running"};
-  if (snapshot.sessions.empty()) return {"No active sessions", "No active sessions", "idle"};
+  // The widget's own states, in its order, with its words.
+  const EntryState state = classifyEntry(entry);
+  if (const auto said = state.notice()) return {said->title, said->message, "not-running"};
+  if (state.state == WidgetState::empty) return {noSessionsText, noSessionsText, "idle"};
 
   BarSummary summary;
-  summary.text = counts(snapshot);
-  if (stale) summary.tooltip = "Out of date · open the app";
+  summary.text = state.countsLine();
+  if (state.stale) summary.tooltip = outOfDateText;
   // A status bar lays its tooltip out whole: past the cap, one line tells how many more there are.
   std::size_t listed = 0;
   for (const auto& session : snapshot.sessions) {
@@ -95,14 +82,11 @@ BarSummary summarize(const Entry& entry) {
     summary.tooltip += sessionLine(session, entry.date);
     ++listed;
   }
-  if (stale) {
-    summary.cssClass = "stale";
-  } else if (needsInputCount(snapshot) >= 1) {
-    summary.cssClass = "needs-you";
-  } else if (workingCount(snapshot) >= 1) {
-    summary.cssClass = "working";
-  } else {
-    summary.cssClass = "idle";
+  switch (state.headline()) {
+    case Headline::outOfDate: summary.cssClass = "stale"; break;
+    case Headline::needYou: summary.cssClass = "needs-you"; break;
+    case Headline::working: summary.cssClass = "working"; break;
+    case Headline::allDone: summary.cssClass = "idle"; break;
   }
   return summary;
 }

@@ -14,6 +14,7 @@
 #include "model/json_limits.h"
 #include "model/json_refusal.h"
 #include "model/snapshot_json.h"
+#include "platform/foundation/command_line_parse.h"
 #include "platform/foundation/whole_file.h"
 #include "store/actions_file.h"
 #include "store/snapshot_store.h"
@@ -55,14 +56,14 @@ void addCheckCommand(CLI::App& app) {
   command->add_option("FILE", *files,
                       "A snapshot file, or an actions file (a name starting with widget-actions.json)");
   describeCommand(*command, "brellan-widget check ~/.local/share/group.dev.brellan.Brellan/widget-snapshot.json");
-  command->callback([options, files] {
+  foundation::runsReturningExitCode(*command, [options, files] {
     std::vector<std::pair<std::filesystem::path, bool>> checked;  // the file, and whether it may be missing
     if (files->empty()) {
       const auto container = makeContainer(*options);
       const auto snapshot = snapshotFileURL(*container);
       if (!snapshot) {
-        std::cerr << "brellan-widget: check: the shared container cannot be found (no home folder)\n";
-        throw CLI::RuntimeError(1);
+        std::cerr << "brellan-widget: check: the shared container cannot be found\n";
+        return 1;
       }
       checked = {{*snapshot, false}, {*actionsFileURL(*container), true}};
     } else {
@@ -75,7 +76,7 @@ void addCheckCommand(CLI::App& app) {
       std::cout << (checked.size() > 1 ? file.string() + ": " : std::string()) << line << '\n';
     }
     std::cout << std::flush;
-    if (!allAccepted) throw CLI::RuntimeError(1);
+    return allAccepted ? 0 : 1;
   });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Each subcommand registers itself on the application through one of these.
-// A subcommand does its work in its CLI11 callback, which runs only after the whole command line
-// parsed; it reports a non-zero exit by throwing CLI::RuntimeError(code).
+// A subcommand does its work in its callback (foundation::runsReturningExitCode), which runs only
+// after the whole command line parsed and returns the program's exit code.
 
 #include <CLI/CLI.hpp>
 

@@ -10,6 +10,7 @@
 #include "host/cli/common_options.h"
 #include "host/cli/help_text.h"
 #include "intents/toggle_pin_performer.h"
+#include "platform/foundation/command_line_parse.h"
 
 namespace brellan::host {
 
@@ -22,7 +23,7 @@ void addPinCommand(CLI::App& app) {
   command->add_option("ID", *sessionID, "The session's id, exactly as in the snapshot (use -- before an id starting with -)")
       ->required();
   describeCommand(*command, "brellan-widget pin -- -session-starting-with-a-dash");
-  command->callback([options, sessionID] {
+  foundation::runsReturningExitCode(*command, [options, sessionID] {
     bool dropped = false;
     // The notes come from the intent's worker thread, and all of them before its result.
     widgetkit::IntentRunContext context{makeContainer(*options), [&dropped](const widgetkit::IntentNote& note) {
@@ -31,7 +32,7 @@ void addPinCommand(CLI::App& app) {
                                         }};
     const TogglePinIntent intent(*sessionID);
     performTogglePin(intent, context).get();
-    if (dropped) throw CLI::RuntimeError(1);
+    return dropped ? 1 : 0;
   });
 }
 

@@ -17,6 +17,7 @@
 #include "host/cli/common_options.h"
 #include "host/cli/entry_json.h"
 #include "host/cli/help_text.h"
+#include "platform/foundation/command_line_parse.h"
 #include "platform/foundation/whole_file.h"
 #include "platform/ui/backend/image_output.h"
 #include "platform/widgetkit/widget_render.h"
@@ -43,9 +44,15 @@ struct RenderOptions {
   CLI::Option* entryOption = nullptr;
 };
 
-[[noreturn]] void fail(const std::string& message, int code) {
+// Why the entry cannot be drawn, in the one line the command then says; its exit code is 2 (a bad
+// input named on the command line).
+struct EntryFailure {
+  std::string line;
+};
+
+int failWith(const std::string& message, int code) {
   std::cerr << "brellan-widget: " << message << '\n';
-  throw CLI::RuntimeError(code);
+  return code;
 }
 
 // Nameless: the option's type name already lists the names, and CLI11 would print them twice.
@@ -87,31 +94,35 @@ void addRenderOptions(CLI::App& command, RenderOptions& options) {
       ->type_name("LOCALE");
 }
 
-std::string readEntryText(const std::string& file) {
+std::optional<std::string> readEntryText(const std::string& file, EntryFailure& failure) {
   if (file == "-") {
     std::string text;
     char chunk[65536];
     while (std::cin.read(chunk, sizeof chunk) || std::cin.gcount() > 0) {
       text.append(chunk, static_cast<std::size_t>(std::cin.gcount()));
-      if (text.size() > maxEntryBytes) fail("the entry on standard input is too large", 2);
+      if (text.size() > maxEntryBytes) {
+        failure.line = "the entry on standard input is too large";
+        return std::nullopt;
+      }
     }
     return text;
   }
   auto text = foundation::readWholeFile(file, maxEntryBytes);
-  if (!text) fail("cannot read the entry file '" + file + "'", 2);
-  return *text;
+  if (!text) failure.line = "cannot read the entry file '" + file + "'";
+  return text;
 }
 
-Entry chooseEntry(const RenderOptions& options, const foundation::Clock& clock) {
+std::optional<Entry> chooseEntry(const RenderOptions& options, const foundation::Clock& clock, EntryFailure& failure) {
   if (options.entryOption->count() > 0) {
+    const auto text = readEntryText(options.entryFile, failure);
+    if (!text) return std::nullopt;
     JSONRefusal refusal;
-    auto entry = decodeEntry(readEntryText(options.entryFile), &refusal);
+    auto entry = decodeEntry(*text, &refusal);
     if (!entry) {
-      fail("the entry in '" + options.entryFile + "' is not an entry JSON {\"date\",\"snapshot\"}: " +
-               describeRefusal(refusal),
-           2);
+      failure.line = "the entry in '" + options.entryFile + "' is not an entry JSON {\"date\",\"snapshot\"}: " +
+                     describeRefusal(refusal);
     }
-    return *entry;
+    return entry;
   }
   const auto container = makeContainer(options.common);
   const Provider provider(clock, *container);
@@ -131,10 +142,12 @@ Entry chooseEntry(const RenderOptions& options, const foundation::Clock& clock) 
   return chosen ? *chosen : Entry{clock.now(), emptySnapshot};
 }
 
-widgetkit::WidgetLayout layoutChosenEntry(const RenderOptions& options) {
+std::optional<widgetkit::WidgetLayout> layoutChosenEntry(const RenderOptions& options, EntryFailure& failure) {
   if (!options.locale.empty()) useLocale(options.locale);
   const auto clock = makeClock(options.common);
-  const ui::View view = ui::View(WidgetView(chooseEntry(options, *clock))).clock(clock);
+  auto entry = chooseEntry(options, *clock, failure);
+  if (!entry) return std::nullopt;
+  const ui::View view = ui::View(WidgetView(std::move(*entry))).clock(clock);
   const widgetkit::WidgetEnvironment environment{*ui::parseWidgetFamily(options.family),
                                                  *ui::parseColorScheme(options.scheme),
                                                  *ui::parseWidgetRenderingMode(options.mode)};
@@ -150,18 +163,23 @@ void addRenderCommand(CLI::App& app) {
   addRenderOptions(*command, *options);
   command->add_option("--out", *out, "The image to write; .png, .svg or .pdf")->type_name("PATH")->required();
   describeCommand(*command, "brellan-widget render --family large --scheme dark --out widget.png");
-  command->callback([options, out] {
-    if (!ui::imageFormatForPath(*out)) fail("--out: expects a path ending in .png, .svg or .pdf, got '" + *out + "'", 2);
-    const auto widget = layoutChosenEntry(*options);
-    errno = 0;
-    if (!widgetkit::renderWidgetToFile(widget, options->scale, *out)) {
-      const int error = errno;
-      fail("cannot write " + foundation::quotedForMessage(*out, 300) +
-               (error == EPERM ? std::string(": it is a symbolic link into a folder that is not yours")
-                : error != 0   ? ": " + std::string(std::strerror(error))
-                               : std::string()),
-           1);
+  foundation::runsReturningExitCode(*command, [options, out] {
+    if (!ui::imageFormatForPath(*out)) {
+      return failWith("--out: expects a path ending in .png, .svg or .pdf, got '" + *out + "'", 2);
     }
+    EntryFailure failure;
+    const auto widget = layoutChosenEntry(*options, failure);
+    if (!widget) return failWith(failure.line, 2);
+    errno = 0;
+    if (!widgetkit::renderWidgetToFile(*widget, options->scale, *out)) {
+      const int error = errno;
+      return failWith("cannot write " + foundation::quotedForMessage(*out, 300) +
+                          (error == EPERM ? std::string(": it is a symbolic link into a folder that is not yours")
+                           : error != 0   ? ": " + std::string(std::strerror(error))
+                                          : std::string()),
+                      1);
+    }
+    return 0;
   });
 }
 
@@ -170,9 +188,12 @@ void addTreeCommand(CLI::App& app) {
   CLI::App* command = app.add_subcommand("tree", "Print the laid-out view tree of one entry as JSON");
   addRenderOptions(*command, *options);
   describeCommand(*command, "brellan-widget tree --family small --now 788961600 | jq '.root'");
-  command->callback([options] {
-    const auto widget = layoutChosenEntry(*options);
-    std::cout << widgetkit::widgetTree(widget).dump(2) << '\n' << std::flush;
+  foundation::runsReturningExitCode(*command, [options] {
+    EntryFailure failure;
+    const auto widget = layoutChosenEntry(*options, failure);
+    if (!widget) return failWith(failure.line, 2);
+    std::cout << widgetkit::widgetTree(*widget).dump(2) << '\n' << std::flush;
+    return 0;
   });
 }
 

@@ -25,6 +25,13 @@ namespace {
   ::_exit(exhaustedExitCode);
 }
 
+// Any other failure that ends the program is a fault: said in one line, then the abort keeps its core.
+void sayEnding(const char* what) {
+  std::fputs("brellan-widget: ended by a failure: ", stderr);
+  std::fputs(what, stderr);
+  std::fputs("\n", stderr);
+}
+
 [[noreturn]] void onTerminate() {
   if (const std::exception_ptr current = std::current_exception()) {
     try {
@@ -33,7 +40,10 @@ namespace {
       endExhausted("out of memory", nullptr);
     } catch (const std::system_error& error) {
       endExhausted("out of resources", error.what());
+    } catch (const std::exception& error) {
+      sayEnding(error.what());
     } catch (...) {
+      sayEnding("an unknown failure");
     }
   }
   std::abort();

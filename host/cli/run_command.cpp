@@ -15,6 +15,7 @@
 #include "host/cli/common_options.h"
 #include "host/cli/help_text.h"
 #include "host/logic/placement.h"
+#include "platform/foundation/command_line_parse.h"
 #include "platform/foundation/file_size_signal.h"
 
 namespace brellan::host {
@@ -114,9 +115,8 @@ void addRunCommand(CLI::App& app, const widgetkit::WidgetBundleDeclaration& bund
       ->type_name("auto|x11|wayland")
       ->check(oneOf("auto, x11 or wayland", [](const std::string& text) { return parseBackendChoice(text).has_value(); }));
   describeCommand(*command, "brellan-widget run --family small --family large --corner bottom-left");
-  command->callback([arguments, command, &widget, runner = std::move(runner)] {
-    const int status = runner(widget, arguments->common, runOptions(*arguments, *command));
-    if (status != 0) throw CLI::RuntimeError(status);
+  foundation::runsReturningExitCode(*command, [arguments, command, &widget, runner = std::move(runner)] {
+    return runner(widget, arguments->common, runOptions(*arguments, *command));
   });
 }
 

@@ -9,18 +9,20 @@
 #include "host/cli/common_options.h"
 #include "host/cli/entry_json.h"
 #include "host/cli/help_text.h"
+#include "platform/foundation/command_line_parse.h"
 #include "timeline/provider.h"
 
 namespace brellan::host {
 namespace {
 
-// Ends the entry or timeline written to standard output, or says why it could not be.
-void print(bool written) {
+// Ends the entry or timeline written to standard output, or says why it could not be; the exit code.
+int print(bool written) {
   if (!written) {
     std::cerr << "brellan-widget: the snapshot cannot be written as JSON\n";
-    throw CLI::RuntimeError(1);
+    return 1;
   }
   std::cout << '\n' << std::flush;
+  return 0;
 }
 
 struct ProviderSetup {
@@ -39,9 +41,9 @@ void addPlaceholderCommand(CLI::App& app) {
   CLI::App* command = app.add_subcommand("placeholder", "Print the placeholder entry");
   addCommonOptions(*command, *options);
   describeCommand(*command, "brellan-widget placeholder --now @$(date +%s)");
-  command->callback([options] {
+  foundation::runsReturningExitCode(*command, [options] {
     const ProviderSetup setup(*options);
-    print(writeEntryJSON(std::cout, setup.provider.placeholder({})));
+    return print(writeEntryJSON(std::cout, setup.provider.placeholder({})));
   });
 }
 
@@ -52,13 +54,13 @@ void addSnapshotCommand(CLI::App& app) {
   addCommonOptions(*command, *options);
   command->add_flag("--preview", *preview, "Ask as the host's gallery preview does");
   describeCommand(*command, "brellan-widget snapshot --container /tmp/c --now 788961600");
-  command->callback([options, preview] {
+  foundation::runsReturningExitCode(*command, [options, preview] {
     const ProviderSetup setup(*options);
     widgetkit::TimelineProviderContext context;
     context.isPreview = *preview;
     bool written = false;
     setup.provider.getSnapshot(context, [&written](Entry entry) { written = writeEntryJSON(std::cout, entry); });
-    print(written);
+    return print(written);
   });
 }
 
@@ -67,13 +69,13 @@ void addTimelineCommand(CLI::App& app) {
   CLI::App* command = app.add_subcommand("timeline", "Print the timeline: two entries and the reload policy");
   addCommonOptions(*command, *options);
   describeCommand(*command, "brellan-widget timeline --now @$(date +%s) | jq '.policy'");
-  command->callback([options] {
+  foundation::runsReturningExitCode(*command, [options] {
     const ProviderSetup setup(*options);
     bool written = false;
     setup.provider.getTimeline({}, [&written](widgetkit::Timeline<Entry> timeline) {
       written = writeTimelineJSON(std::cout, timeline);
     });
-    print(written);
+    return print(written);
   });
 }
 

@@ -85,7 +85,7 @@ class DesktopHost {
       say("this Wayland compositor offers no layer-shell, so the widget opens as an ordinary window");
     }
     settings_ = settings.settings;
-    if (settings.problem) say(*settings.problem);
+    if (const auto line = describeProblems(settings)) say(*line);
 
     instanceServices_.provider = widget_.makeProvider(hostServices_);
     instanceServices_.clock = clock_;
@@ -98,7 +98,7 @@ class DesktopHost {
     };
     instanceServices_.frameShown = [this] { frameShown(); };
     instanceServices_.openApplication = [] {
-      if (const std::string problem = openApplicationEntry(); !problem.empty()) say(problem);
+      if (const ApplicationOpening opening = openApplicationEntry(); !opening) say(describe(opening));
     };
     if (!instanceServices_.preview) instanceServices_.activator = makeActivator();
     applyOptions();
@@ -120,7 +120,7 @@ class DesktopHost {
   void reload(const RunOptions& options) {
     options_ = options;
     const SettingsFileResult settings = readSettingsFile(options_.settingsFile.value_or(defaultSettingsPath()));
-    if (settings.problem) say(*settings.problem);
+    if (const auto line = describeProblems(settings)) say(*line);
     settings_ = settings.settings;
     applyOptions();
     if (families() != currentFamilies()) {

@@ -41,7 +41,7 @@ RenderedWidget renderFrame(const ui::View& content, const widgetkit::WidgetEnvir
   rendered.texts = textsOf(layout.root, &rendered.relativeDates);
 
   const std::vector<ui::ButtonRegion> regions = widgetkit::widgetButtons(layout);
-  const std::vector<std::optional<RowReading>> rows = rowsOfButtons(layout.root);
+  const std::vector<std::optional<RowReading>> rows = rowsOfButtons(widgetkit::widgetAccessibility(layout), regions.size());
   std::vector<Frame> symbols;
   for (const ui::ButtonRegion& region : regions) {
     symbols.push_back(Frame{region.frame.x, region.frame.y, region.frame.width, region.frame.height});

@@ -9,8 +9,24 @@ namespace brellan::host {
 
 inline constexpr const char* applicationEntryID = "brellan.desktop";
 
+// What became of an attempt to open the entry.
+struct ApplicationOpening {
+  enum class Reason {
+    opened,
+    notInstalled,  // no entry of that id on the application search path
+    notLaunched,   // detail: GIO's message
+  };
+  Reason reason = Reason::opened;
+  std::string entryID;
+  std::string detail;
+  explicit operator bool() const { return reason == Reason::opened; }
+};
+
 // Launches the entry through GIO (the desktop's own launcher rules: its Exec line, the search path
-// of application folders). Returns an empty text on success, else one line saying why not.
-std::string openApplicationEntry(const char* entryID = applicationEntryID);
+// of application folders).
+ApplicationOpening openApplicationEntry(const char* entryID = applicationEntryID);
+
+// One line for stderr saying why it did not open; empty when it did.
+std::string describe(const ApplicationOpening& opening);
 
 }  // namespace brellan::host

@@ -1,7 +1,7 @@
 #pragma once
-// What assistive technology and a tooltip read for the row a button sits on. The host knows no rows:
-// in the laid-out tree, a button's row is the card it sits on (its nearest ancestor with a background),
-// and the row reads the card's texts in reading order.
+// What assistive technology and a tooltip read for the row a button sits on. The host knows no rows: the
+// widget's accessibility tree (ui::accessibilityTree) names the items that are one accessible element
+// each, with their texts in reading order and the buttons they hold; a button's row is its item.
 
 #include <cstddef>
 #include <optional>
@@ -10,12 +10,12 @@
 
 #include "host/logic/one_line_reading.h"
 #include "platform/ui/geometry/geometry.h"
-#include "platform/ui/layout/laid_out_node.h"
+#include "platform/ui/output/accessibility_tree.h"
 
 namespace brellan::host {
 
 struct RowReading {
-  ui::Rect frame;       // the card, in widget coordinates
+  ui::Rect frame;       // the item, in widget coordinates
   std::string name;     // its texts in reading order, joined by ", ", then the machine it runs on
   std::string title;    // its first text (and the machine it runs on): what the button acts on
   // When a text is cut or the session runs on another machine: the first text, then each other cut
@@ -23,7 +23,7 @@ struct RowReading {
   std::string tooltip;
 };
 
-// One per button, in the order of ui::buttonRegions; none for a button on no card.
-std::vector<std::optional<RowReading>> rowsOfButtons(const ui::LaidOutNode& root);
+// One per button of the tree's hit regions (buttonCount of them, in their order); none for a button in no item.
+std::vector<std::optional<RowReading>> rowsOfButtons(const ui::AccessibilityTree& tree, std::size_t buttonCount);
 
 }  // namespace brellan::host

@@ -44,8 +44,10 @@ struct StringsDeleter {
 };
 using Strings = std::unique_ptr<gchar*, StringsDeleter>;
 
+using Reason = SettingsProblem::Reason;
+
 // Problems for stderr: one line, bounded, each name or value quoted with foundation::quotedForMessage.
-class Problems {
+class ProblemLine {
  public:
   void add(const std::string& problem) {
     if (text_.size() > maximumProblemBytes) {
@@ -55,7 +57,6 @@ class Problems {
     if (!text_.empty()) text_ += "; ";
     text_ += problem;
   }
-  bool empty() const { return text_.empty(); }
   std::string text() const { return leftOut_ == 0 ? text_ : text_ + "; and " + std::to_string(leftOut_) + " more"; }
 
  private:
@@ -71,12 +72,44 @@ std::string escaped(std::string_view text) {
   return inQuotes.substr(1, inQuotes.size() - 2);
 }
 
+// What a key takes, for the line about a bad value.
+std::string expectedFor(const std::string& key) {
+  if (key == "corner") return "top-left, top-right, bottom-left or bottom-right";
+  if (key == "margin") return "a whole number from 0 to " + std::to_string(maximumMargin);
+  if (key == "families") return "a list of small, medium, large and extraLarge";
+  if (key == "scheme") return "light or dark";
+  if (key == "mode") return "fullColor, accented or vibrant";
+  if (key == "backend") return "auto, x11 or wayland";
+  return "a value it takes";
+}
+
+// A value's problem in words (the file's own problems are worded in describeProblems).
+std::string valueWords(const SettingsProblem& problem) {
+  switch (problem.reason) {
+    case Reason::unknownSection:
+      return "unknown section [" + escaped(problem.group) + "]";
+    case Reason::unknownKey:
+      return "unknown key " + escaped(problem.key) + " in [" + escaped(problem.group) + "]";
+    case Reason::notUTF8:
+      return problem.key + " " + quotedValue(problem.value) + " is not UTF-8 text";
+    case Reason::badValue:
+      return problem.key + " " + quotedValue(problem.value) + " is not " + expectedFor(problem.key);
+    case Reason::unreadable:
+    case Reason::notARegularFile:
+    case Reason::tooLarge:
+    case Reason::notAKeyFile:
+      break;
+  }
+  return {};
+}
+
 // The value as text; a value that is not UTF-8 is reported, not dropped in silence.
-std::optional<std::string> stringValue(GKeyFile* file, const char* group, const char* key, Problems& problems) {
+std::optional<std::string> stringValue(GKeyFile* file, const char* group, const char* key,
+                                       std::vector<SettingsProblem>& problems) {
   gchar* value = g_key_file_get_string(file, group, key, nullptr);
   if (value == nullptr) {
     if (gchar* raw = g_key_file_get_value(file, group, key, nullptr)) {
-      problems.add(std::string(key) + " " + quotedValue(raw) + " is not UTF-8 text");
+      problems.push_back({Reason::notUTF8, group, key, raw, 0});
       g_free(raw);
     }
     return std::nullopt;
@@ -86,22 +119,22 @@ std::optional<std::string> stringValue(GKeyFile* file, const char* group, const 
   return text;
 }
 
-// The whole file, or a one-line reason why not. O_NONBLOCK keeps a FIFO from hanging the open; the
-// type check then refuses it before any read.
-std::optional<std::string> readWhole(const std::string& path, std::string& contents, bool& missing) {
+// The whole file, or why not. O_NONBLOCK keeps a FIFO from hanging the open; the type check then
+// refuses it before any read.
+std::optional<SettingsProblem> readWhole(const std::string& path, std::string& contents, bool& missing) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     missing = errno == ENOENT;
-    return std::string(std::strerror(errno));
+    return SettingsProblem{Reason::unreadable, {}, {}, {}, errno};
   }
   struct stat status {};
-  std::optional<std::string> problem;
+  std::optional<SettingsProblem> problem;
   if (fstat(fd, &status) != 0) {
-    problem = std::strerror(errno);
+    problem = SettingsProblem{Reason::unreadable, {}, {}, {}, errno};
   } else if (!S_ISREG(status.st_mode)) {
-    problem = "not a regular file";
+    problem = SettingsProblem{Reason::notARegularFile, {}, {}, {}, 0};
   } else if (static_cast<std::size_t>(status.st_size) > maximumSettingsBytes) {
-    problem = "larger than " + std::to_string(maximumSettingsBytes / 1024) + " KiB, not a settings file";
+    problem = SettingsProblem{Reason::tooLarge, {}, {}, {}, 0};
   } else {
     contents.resize(static_cast<std::size_t>(status.st_size));
     std::size_t done = 0;
@@ -117,38 +150,40 @@ std::optional<std::string> readWhole(const std::string& path, std::string& conte
   return problem;
 }
 
-void reportUnknownGroupsAndKeys(GKeyFile* file, Problems& problems) {
+void reportUnknownGroupsAndKeys(GKeyFile* file, std::vector<SettingsProblem>& problems) {
   Strings groups(g_key_file_get_groups(file, nullptr));
   for (gchar** group = groups.get(); *group != nullptr; ++group) {
     const auto known = std::find_if(knownGroups().begin(), knownGroups().end(),
                                     [&](const KnownGroup& candidate) { return candidate.name == *group; });
     if (known == knownGroups().end()) {
-      problems.add("unknown section [" + escaped(*group) + "]");
+      problems.push_back({Reason::unknownSection, *group, {}, {}, 0});
       continue;
     }
     Strings keys(g_key_file_get_keys(file, *group, nullptr, nullptr));
     for (gchar** key = keys.get(); key != nullptr && *key != nullptr; ++key) {
       if (std::find(known->keys.begin(), known->keys.end(), *key) == known->keys.end()) {
-        problems.add("unknown key " + escaped(*key) + " in [" + escaped(*group) + "]");
+        problems.push_back({Reason::unknownKey, *group, *key, {}, 0});
       }
     }
   }
 }
 
-void readPlacement(GKeyFile* file, PlacementSettings& placement, Problems& problems) {
+SettingsProblem badValue(const char* group, const char* key, const std::string& value) {
+  return {Reason::badValue, group, key, value, 0};
+}
+
+void readPlacement(GKeyFile* file, PlacementSettings& placement, std::vector<SettingsProblem>& problems) {
   if (const auto corner = stringValue(file, "placement", "corner", problems)) {
     placement.corner = parseCorner(*corner);
-    if (!placement.corner) problems.add("corner " + quotedValue(*corner) + " is not top-left, top-right, bottom-left or bottom-right");
+    if (!placement.corner) problems.push_back(badValue("placement", "corner", *corner));
   }
   if (const auto margin = stringValue(file, "placement", "margin", problems)) {
     placement.margin = parseMargin(*margin);
-    if (!placement.margin) {
-      problems.add("margin " + quotedValue(*margin) + " is not a whole number from 0 to " + std::to_string(maximumMargin));
-    }
+    if (!placement.margin) problems.push_back(badValue("placement", "margin", *margin));
   }
 }
 
-void readWidget(GKeyFile* file, WidgetSettings& settings, Problems& problems) {
+void readWidget(GKeyFile* file, WidgetSettings& settings, std::vector<SettingsProblem>& problems) {
   if (const auto families = stringValue(file, "widget", "families", problems)) {
     std::vector<ui::WidgetFamily> parsed;
     bool good = true;
@@ -161,20 +196,20 @@ void readWidget(GKeyFile* file, WidgetSettings& settings, Problems& problems) {
     if (good && !parsed.empty()) {
       settings.families = std::move(parsed);
     } else {
-      problems.add("families " + quotedValue(*families) + " is not a list of small, medium, large and extraLarge");
+      problems.push_back(badValue("widget", "families", *families));
     }
   }
   if (const auto scheme = stringValue(file, "widget", "scheme", problems)) {
     settings.scheme = ui::parseColorScheme(*scheme);
-    if (!settings.scheme) problems.add("scheme " + quotedValue(*scheme) + " is not light or dark");
+    if (!settings.scheme) problems.push_back(badValue("widget", "scheme", *scheme));
   }
   if (const auto mode = stringValue(file, "widget", "mode", problems)) {
     settings.mode = ui::parseWidgetRenderingMode(*mode);
-    if (!settings.mode) problems.add("mode " + quotedValue(*mode) + " is not fullColor, accented or vibrant");
+    if (!settings.mode) problems.push_back(badValue("widget", "mode", *mode));
   }
   if (const auto backend = stringValue(file, "widget", "backend", problems)) {
     settings.backend = parseBackendChoice(*backend);
-    if (!settings.backend) problems.add("backend " + quotedValue(*backend) + " is not auto, x11 or wayland");
+    if (!settings.backend) problems.push_back(badValue("widget", "backend", *backend));
   }
 }
 
@@ -182,24 +217,46 @@ void readWidget(GKeyFile* file, WidgetSettings& settings, Problems& problems) {
 
 SettingsFileResult readSettingsFile(const std::string& path) {
   SettingsFileResult result;
+  result.path = path;
   std::string contents;
-  if (const auto problem = readWhole(path, contents, result.missing)) {
-    if (!result.missing) result.problem = foundation::quotedForMessage(path, 300) + ": " + *problem;
+  if (auto problem = readWhole(path, contents, result.missing)) {
+    if (!result.missing) result.problems.push_back(std::move(*problem));
     return result;
   }
   KeyFile file(g_key_file_new());
   GError* error = nullptr;
   if (!g_key_file_load_from_data(file.get(), contents.data(), contents.size(), G_KEY_FILE_NONE, &error)) {
-    result.problem = foundation::quotedForMessage(path, 300) + ": " + foundation::quotedForMessage(error->message, 200);
+    result.problems.push_back({Reason::notAKeyFile, {}, {}, error->message, 0});
     g_error_free(error);
     return result;
   }
-  Problems problems;
-  reportUnknownGroupsAndKeys(file.get(), problems);
-  readPlacement(file.get(), result.settings.placement, problems);
-  readWidget(file.get(), result.settings, problems);
-  if (!problems.empty()) result.problem = foundation::quotedForMessage(path, 300) + ": " + problems.text() + " (ignored)";
+  reportUnknownGroupsAndKeys(file.get(), result.problems);
+  readPlacement(file.get(), result.settings.placement, result.problems);
+  readWidget(file.get(), result.settings, result.problems);
   return result;
+}
+
+std::optional<std::string> describeProblems(const SettingsFileResult& result) {
+  const std::vector<SettingsProblem>& problems = result.problems;
+  if (problems.empty()) return std::nullopt;
+  const std::string file = foundation::quotedForMessage(result.path, 300) + ": ";
+  // The file's own problem is the only one there is.
+  const SettingsProblem& first = problems.front();
+  switch (first.reason) {
+    case Reason::unreadable:
+      return file + std::strerror(first.error);
+    case Reason::notARegularFile:
+      return file + "not a regular file";
+    case Reason::tooLarge:
+      return file + "larger than " + std::to_string(maximumSettingsBytes / 1024) + " KiB, not a settings file";
+    case Reason::notAKeyFile:
+      return file + foundation::quotedForMessage(first.value, 200);
+    default:
+      break;
+  }
+  ProblemLine line;
+  for (const SettingsProblem& problem : problems) line.add(valueWords(problem));
+  return file + line.text() + " (ignored)";
 }
 
 std::vector<ui::WidgetFamily> effectiveFamilies(const RunOptions& options, const WidgetSettings& settings) {

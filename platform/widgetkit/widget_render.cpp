@@ -108,4 +108,6 @@ nlohmann::json widgetTree(const WidgetLayout& widget) {
 
 std::vector<ui::ButtonRegion> widgetButtons(const WidgetLayout& widget) { return ui::hitRegions(widget.root); }
 
+ui::AccessibilityTree widgetAccessibility(const WidgetLayout& widget) { return ui::accessibilityTree(widget.root); }
+
 }  // namespace brellan::widgetkit

@@ -5,6 +5,7 @@
 
 #include "platform/ui/view/environment_values.h"
 #include "platform/ui/layout/laid_out_node.h"
+#include "platform/ui/output/accessibility_tree.h"
 #include "platform/ui/output/button_regions.h"
 #include "platform/ui/paint/draw_command.h"
 #include "platform/ui/view/view.h"
@@ -59,5 +60,7 @@ nlohmann::json widgetTree(const WidgetLayout& widget);
 
 // The laid-out buttons with their actions and labels, in widget coordinates.
 std::vector<ui::ButtonRegion> widgetButtons(const WidgetLayout& widget);
+// Its accessible items, in widget coordinates; their button indices are into widgetButtons(widget).
+ui::AccessibilityTree widgetAccessibility(const WidgetLayout& widget);
 
 }  // namespace brellan::widgetkit

@@ -113,7 +113,7 @@ TEST_P(ClaudeRows, FollowTheRegistryAndTheTranscript) {
   const auto rows = rowsOf(source);
   ASSERT_EQ(rows.size(), 1u);
   const auto& row = rows[0];
-  EXPECT_EQ(row.status, c.status);
+  EXPECT_EQ(row.status.keyword(), c.status);
   EXPECT_EQ(row.title, c.title);
   EXPECT_EQ(row.question, c.question);
   EXPECT_EQ(row.activity, c.activity);
@@ -176,7 +176,7 @@ TEST(ClaudeCodeSource, ReadsOnlyWhatIsAppendedAndTheRegistryAsItChanges) {
   ClaudeCodeSource source(root.path(), proc.path());
   source.update(false);
   const std::uint64_t first = source.bytesRead();
-  EXPECT_EQ(rowsOf(source).at(0).status, "working");
+  EXPECT_EQ(rowsOf(source).at(0).status.keyword(), "working");
   // Half a line: nothing until its end arrives.
   const std::string end = turnDuration().dump() + "\n";
   write(transcript, lines({toolResult("t1")}) + end.substr(0, 10), true);
@@ -184,7 +184,7 @@ TEST(ClaudeCodeSource, ReadsOnlyWhatIsAppendedAndTheRegistryAsItChanges) {
   write(root / "sessions" / "4242.json", registry("idle").dump());
   source.noteChange(root / "sessions", "4242.json");
   source.update(false);
-  EXPECT_EQ(rowsOf(source).at(0).status, "idle");
+  EXPECT_EQ(rowsOf(source).at(0).status.keyword(), "idle");
   write(transcript, end.substr(10), true);
   source.noteChange(transcript.parent_path(), "s1.jsonl");
   source.update(false);
@@ -193,7 +193,7 @@ TEST(ClaudeCodeSource, ReadsOnlyWhatIsAppendedAndTheRegistryAsItChanges) {
   fs::remove(root / "sessions" / "4242.json");
   source.noteChange(root / "sessions", "4242.json");
   source.update(false);
-  EXPECT_EQ(rowsOf(source).at(0).status, "closed");
+  EXPECT_EQ(rowsOf(source).at(0).status.keyword(), "closed");
 }
 
 TEST(ClaudeCodeSource, AHeadlessRunCountsAsRunningForAWhileAfterItsLastLine) {
@@ -207,8 +207,8 @@ TEST(ClaudeCodeSource, AHeadlessRunCountsAsRunningForAWhileAfterItsLastLine) {
   ProcessLiveness processes;
   EXPECT_EQ(source.liveness("s1", processes), Liveness::unknown);
   const double written = rowsOf(source).at(0).updatedAt.secondsSinceReferenceDate;
-  EXPECT_EQ(rowsOf(source, written + 10).at(0).status, "working");
-  EXPECT_EQ(rowsOf(source, written + claudeHeadlessWindowSeconds + 10).at(0).status, "closed");
+  EXPECT_EQ(rowsOf(source, written + 10).at(0).status.keyword(), "working");
+  EXPECT_EQ(rowsOf(source, written + claudeHeadlessWindowSeconds + 10).at(0).status.keyword(), "closed");
 }
 
 // ---- Codex ----
@@ -269,7 +269,7 @@ TEST_P(CodexRows, FollowTheTurnsAndTheWriterLock) {
   EXPECT_EQ(rows[0].id, codexId);
   EXPECT_EQ(rows[0].title, "Invoices");
   EXPECT_EQ(rows[0].repo, "billing");
-  EXPECT_EQ(rows[0].status, c.status);
+  EXPECT_EQ(rows[0].status.keyword(), c.status);
   EXPECT_EQ(rows[0].question, c.question);
   EXPECT_EQ(rows[0].activity, c.activity);
   EXPECT_EQ(rows[0].done, c.done);
@@ -357,7 +357,7 @@ TEST_P(GeminiRows, FoldTheRecordsAndCheckTheProcess) {
   const auto rows = rowsOf(source);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].id, "9f1c2d3e-0000-4000-8000-000000000001");
-  EXPECT_EQ(rows[0].status, c.status);
+  EXPECT_EQ(rows[0].status.keyword(), c.status);
   EXPECT_EQ(rows[0].title, c.title);
   EXPECT_EQ(rows[0].question, c.question);
   EXPECT_EQ(rows[0].activity, c.activity);
@@ -425,8 +425,8 @@ TEST(GeminiSource, WithNoGeminiProcessInSightARecentWriteCountsAsRunning) {
         lines(geminiStart({json{{"$set", {{"lastUpdated", stamp}}}}})));
   GeminiSource source(root, proc.path());
   source.update(false);
-  EXPECT_EQ(rowsOf(source, now2027 + 60).at(0).status, "working");
-  EXPECT_EQ(rowsOf(source, now2027 + geminiQuietWindowSeconds + 1).at(0).status, "closed");
+  EXPECT_EQ(rowsOf(source, now2027 + 60).at(0).status.keyword(), "working");
+  EXPECT_EQ(rowsOf(source, now2027 + geminiQuietWindowSeconds + 1).at(0).status.keyword(), "closed");
   EXPECT_EQ(source.changesAt(foundation::Date{now2027}), foundation::Date{now2027 + geminiQuietWindowSeconds});
 }
 
@@ -499,11 +499,11 @@ TEST(KeptRows, ACodexHolderThatEndsOrAThreadResumedUnderAnOldLockFileShowAtOnce)
   proc.locks(lockLine(lock, 779));
   CodexSource source(root.path(), proc.path());
   source.update(false);
-  ASSERT_EQ(rowsOf(source).at(0).status, "working");
+  ASSERT_EQ(rowsOf(source).at(0).status.keyword(), "working");
   // Its holder ends (the kernel drops the lock; the file stays): the pidfd's end says so.
   proc.locks("");
   source.processEnded();
-  EXPECT_EQ(rowsOf(source).at(0).status, "closed");
+  EXPECT_EQ(rowsOf(source).at(0).status.keyword(), "closed");
   // Another CLI resumes the thread and locks the file that is still there: no lock file changes,
   // but a line written to a thread no one held makes the holders be read again.
   proc.locks(lockLine(lock, 780));
@@ -511,7 +511,7 @@ TEST(KeptRows, ACodexHolderThatEndsOrAThreadResumedUnderAnOldLockFileShowAtOnce)
   source.noteChange(rollout.parent_path(), rollout.filename().native());
   EXPECT_TRUE(source.update(false));
   const auto rows = rowsOf(source);
-  EXPECT_EQ(rows.at(0).status, "idle");
+  EXPECT_EQ(rows.at(0).status.keyword(), "idle");
   EXPECT_EQ(source.processes(), std::vector<pid_t>{780});
 }
 
@@ -527,14 +527,14 @@ TEST(KeptRows, AGeminiSessionResumedByANewProcessIsFoundWithinTheSecondAfterItsL
   proc.process(::getpid(), 1, home.path(), "bash");  // some process, none of Gemini's
   GeminiSource source(root, proc.path());
   source.update(false);
-  ASSERT_EQ(rowsOf(source).at(0).status, "closed");
+  ASSERT_EQ(rowsOf(source).at(0).status.keyword(), "closed");
   // A Gemini CLI starts in the project and resumes the session: its first line.
   fs::remove_all(proc.path() / std::to_string(::getpid()));
   proc.process(::getpid(), 1, project, std::string("node\0/opt/gemini/bundle/gemini.js\0", 35));
   write(chat, lines({record("m2", "user", {{{"text", "Go on"}}})}), true);
   source.noteChange(chat.parent_path(), chat.filename().native());
   source.update(false);
-  std::string status = rowsOf(source).at(0).status;
+  std::string status = rowsOf(source).at(0).status.keyword();
   if (status == "closed") {
     // Looked for at most once a second: the look is announced, and made when its moment has come.
     const auto at = source.changesAt(foundation::Date{now2027});
@@ -542,7 +542,7 @@ TEST(KeptRows, AGeminiSessionResumedByANewProcessIsFoundWithinTheSecondAfterItsL
     EXPECT_LE(*at - foundation::Date{now2027}, 1.0);
     std::this_thread::sleep_for(std::chrono::milliseconds(1050));
     EXPECT_TRUE(source.update(false));
-    status = rowsOf(source).at(0).status;
+    status = rowsOf(source).at(0).status.keyword();
   }
   EXPECT_EQ(status, "working");
   EXPECT_EQ(source.processes(), std::vector<pid_t>{::getpid()});
@@ -563,7 +563,7 @@ class EndedProcessSource final : public SessionSource {
   std::vector<WidgetSnapshot::Session> rows(ProcessLiveness&, foundation::Date) const override {
     WidgetSnapshot::Session row;
     row.id = "s";
-    row.status = ended ? "closed" : "working";
+    row.status = ended ? SessionStatus::closed : SessionStatus::working;
     return {row};
   }
   std::vector<pid_t> processes() const override { return {pid_}; }
@@ -584,12 +584,12 @@ TEST(KeptRows, AProcessThatEndedBeforeItWasFollowedIsToldToItsSourceOnce) {
   auto owned = std::make_unique<EndedProcessSource>(child);
   EndedProcessSource& source = *owned;
   sources.add(std::move(owned));
-  EXPECT_EQ(sources.rows(foundation::Date{now2027}).at(0).status, "working");
+  EXPECT_EQ(sources.rows(foundation::Date{now2027}).at(0).status.keyword(), "working");
   std::ostringstream log;
   SourceFollower follower(sources, std::make_shared<foundation::FixedClock>(foundation::Date{now2027}), log);
   follower.start();
   EXPECT_EQ(source.told, 1);
-  EXPECT_EQ(sources.rows(foundation::Date{now2027}).at(0).status, "closed") << "the kept row went stale";
+  EXPECT_EQ(sources.rows(foundation::Date{now2027}).at(0).status.keyword(), "closed") << "the kept row went stale";
   follower.readEverything();
   EXPECT_EQ(source.told, 1) << "told again of a process it was told of";
 }

@@ -243,7 +243,7 @@ TEST_F(CompanionProgram, ListPrintsWhatOnceWrites) {
   ASSERT_TRUE(snapshot.has_value());
   ASSERT_EQ(snapshot->sessions.size(), 3u);
   EXPECT_EQ(snapshot->sessions[0].pinned, true);
-  EXPECT_EQ(snapshot->sessions[2].status, "closed");
+  EXPECT_EQ(snapshot->sessions[2].status.keyword(), "closed");
 }
 
 TEST_F(CompanionProgram, CopilotsFolderIsNeverChanged) {
@@ -338,7 +338,7 @@ TEST_F(CompanionProgram, RunFollowsAppendsNewAndRemovedSessionsDeadProcessesAndP
   const auto statusOf = [](const char* id, const char* status) {
     return [=](const WidgetSnapshot& snapshot) {
       const auto* row = rowIn(snapshot, id);
-      return row != nullptr && row->status == status;
+      return row != nullptr && row->status.keyword() == status;
     };
   };
   ASSERT_TRUE(watch.waitFor(statusOf("alpha", "idle")));

@@ -118,12 +118,12 @@ TEST_F(FollowedHome, NewSessionsAppendedLinesAndEndedProcessesShowAndOtherFilesC
   const SessionFolder later = home.session("later", false);
   later.addLock(child);
   later.writeLog({sessionStart(), userMessage("go"), turnStart()});
-  EXPECT_TRUE(settle([&] { return row("later") != nullptr && row("later")->status == "working"; })) << "not followed";
+  EXPECT_TRUE(settle([&] { return row("later") != nullptr && row("later")->status.keyword() == "working"; })) << "not followed";
   later.appendLog({toolStart("q1", "ask_user", {{"question", "Which branch?"}})});
-  EXPECT_TRUE(settle([&] { return row("later") && row("later")->status == "needsInput"; })) << "the appended line was missed";
+  EXPECT_TRUE(settle([&] { return row("later") && row("later")->status.keyword() == "needsInput"; })) << "the appended line was missed";
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
-  EXPECT_TRUE(settle([&] { return row("later") && row("later")->status == "closed"; })) << "the ended process was missed";
+  EXPECT_TRUE(settle([&] { return row("later") && row("later")->status.keyword() == "closed"; })) << "the ended process was missed";
 
   // Copilot writes other files in its folder all the time: they change no row.
   for (pollfd ready{follower->descriptor(), POLLIN, 0}; ::poll(&ready, 1, 200) > 0;) follower->ready();
@@ -143,7 +143,7 @@ TEST_F(FollowedHome, AFolderMadeAfterTheStartIsFollowed) {
   idleSession(home, "first");
   EXPECT_TRUE(settle([&] { return row("first") != nullptr; })) << "the Copilot folder made later was not followed";
   SessionFolder(home.sessionState() / "first").appendLog({userMessage("again", at(59)), turnStart(at(59))});
-  EXPECT_TRUE(settle([&] { return row("first") && row("first")->status == "working"; }));
+  EXPECT_TRUE(settle([&] { return row("first") && row("first")->status.keyword() == "working"; }));
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ struct PublishedFolder {
       for (const auto& id : ids) {
         WidgetSnapshot::Session session;
         session.id = id;
-        session.status = "idle";
+        session.status = SessionStatus::idle;
         sessions.push_back(session);
       }
       return assembleSnapshot(sessions, pinned, ListingRules{foundation::Date{1000}}, false);
@@ -196,7 +196,7 @@ TEST(Listing, OrderWindowAndLimit) {
   const auto row = [](std::string id, std::string status, double updated) {
     Session session;
     session.id = std::move(id);
-    session.status = std::move(status);
+    session.status = SessionStatus::fromKeyword(std::move(status));
     session.updatedAt = foundation::Date{updated};
     return session;
   };

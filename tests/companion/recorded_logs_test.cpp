@@ -90,7 +90,7 @@ TEST_P(RecordedLog, EachMomentGivesTheRowOfWhatTheSessionDid) {
     folder.refresh("recorded", logPart);
     const auto rows = folder.describe();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].status, moment.status) << "after line " << moment.lines;
+    EXPECT_EQ(rows[0].status.keyword(), moment.status) << "after line " << moment.lines;
     EXPECT_EQ(rows[0].question, moment.question) << "after line " << moment.lines;
     EXPECT_EQ(rows[0].activity, moment.activity) << "after line " << moment.lines;
     EXPECT_EQ(rows[0].repo, "web-app");

@@ -45,7 +45,7 @@ TEST(RemoteLine, ServedLineReadsBackAsTheMachinesRowsNamedAndOnOurClock) {
   WidgetSnapshot::Session session;
   session.id = "abc";
   session.title = "Fix the build";
-  session.status = "needsInput";
+  session.status = SessionStatus::needsInput;
   session.question = "Allow rm?";
   session.updatedAt = foundation::Date{remoteNow - 60};
   session.pinned = true;
@@ -105,7 +105,7 @@ TEST(RemoteLine, HostileValuesAreBoundedAndTextsCleaned) {
   EXPECT_EQ(rows[0].title.rfind("[31mred x", 0), 0u) << rows[0].title;
   EXPECT_LE(rows[0].title.size(), 200u * 4);
   EXPECT_EQ(rows[0].activity, "line break");
-  EXPECT_LE(rows[0].status.size(), 32u * 4);
+  EXPECT_LE(rows[0].status.keyword().size(), 32u * 4);
   EXPECT_EQ(rows[0].done, 0);
   EXPECT_EQ(rows[0].total, 1'000'000'000);
   EXPECT_EQ(rows[0].extra.toObject(), (json{{"machine", "build1"}}));
@@ -261,18 +261,20 @@ TEST_F(RemoteSettingsTest, SectionsGiveSplitCommandsAndTimes) {
   EXPECT_DOUBLE_EQ(configuration.remotes[1].retryMaxSeconds, 5);
 }
 
-TEST_F(RemoteSettingsTest, BadSectionsAreLeftOutEachWithALine) {
+TEST_F(RemoteSettingsTest, BadSectionsAreLeftOutEachWithAReason) {
+  using Reason = RemoteSettingsProblem::Reason;
   struct Case {
     const char* section;
-    const char* problem;
+    Reason reason;
+    const char* group;
   };
   const std::vector<Case> cases = {
-      {"[remote a/b]\ncommand=true\n", "name"},
-      {"[remote  ]\ncommand=true\n", "name"},
-      {"[remote x]\nkeep-for=3\n", "command= is missing"},
-      {"[remote x]\ncommand=ssh 'unclosed\n", "cannot be split"},
-      {"[remote x]\ncommand=true\nkeep-for=soon\n", "number of seconds"},
-      {"[remote x]\ncommand=true\nretry-max=-1\n", "number of seconds"},
+      {"[remote a/b]\ncommand=true\n", Reason::badName, "remote a/b"},
+      {"[remote  ]\ncommand=true\n", Reason::badName, "remote  "},
+      {"[remote x]\nkeep-for=3\n", Reason::noCommand, "remote x"},
+      {"[remote x]\ncommand=ssh 'unclosed\n", Reason::commandNotSplit, "remote x"},
+      {"[remote x]\ncommand=true\nkeep-for=soon\n", Reason::badSeconds, "remote x"},
+      {"[remote x]\ncommand=true\nretry-max=-1\n", Reason::badSeconds, "remote x"},
   };
   for (const auto& row : cases) {
     write(std::string(row.section) + "[remote fine]\ncommand=true\n");
@@ -280,16 +282,26 @@ TEST_F(RemoteSettingsTest, BadSectionsAreLeftOutEachWithALine) {
     ASSERT_EQ(configuration.remotes.size(), 1u) << row.section;
     EXPECT_EQ(configuration.remotes[0].name, "fine");
     ASSERT_EQ(configuration.problems.size(), 1u) << row.section;
-    EXPECT_NE(configuration.problems[0].find(row.problem), std::string::npos) << configuration.problems[0];
+    EXPECT_EQ(configuration.problems[0].reason, row.reason) << describe(configuration.problems[0]);
+    EXPECT_EQ(configuration.problems[0].section, row.group) << describe(configuration.problems[0]);
+    EXPECT_EQ(configuration.problems[0].file, file_);
   }
+  std::string seventeen;
+  for (int i = 0; i <= static_cast<int>(maxRemotes); ++i) seventeen += "[remote m" + std::to_string(i) + "]\ncommand=true\n";
+  write(seventeen);
+  const auto many = readRemoteSettings(file_);
+  EXPECT_EQ(many.remotes.size(), maxRemotes);
+  ASSERT_EQ(many.problems.size(), 1u);
+  EXPECT_EQ(many.problems[0].reason, Reason::tooManyRemotes);
 }
 
 TEST_F(RemoteSettingsTest, AFileOthersCanChangeRunsNothing) {
+  using Reason = RemoteSettingsProblem::Reason;
   write("[remote x]\ncommand=touch /tmp/never\n", 0622);
   auto configuration = readRemoteSettings(file_);
   EXPECT_TRUE(configuration.remotes.empty());
   ASSERT_EQ(configuration.problems.size(), 1u);
-  EXPECT_NE(configuration.problems[0].find("written by others"), std::string::npos);
+  EXPECT_EQ(configuration.problems[0].reason, Reason::writableByOthers);
 
   write("[remote x]\ncommand=true\n");
   ::chmod(folder_.path().c_str(), 0777);  // anyone could put another file in its place
@@ -297,17 +309,46 @@ TEST_F(RemoteSettingsTest, AFileOthersCanChangeRunsNothing) {
   ::chmod(folder_.path().c_str(), 0700);
   EXPECT_TRUE(configuration.remotes.empty());
   ASSERT_EQ(configuration.problems.size(), 1u);
-  EXPECT_NE(configuration.problems[0].find("can be written by others"), std::string::npos);
+  EXPECT_EQ(configuration.problems[0].reason, Reason::folderWritableByOthers);
+  EXPECT_EQ(configuration.problems[0].folder, folder_.path());
 
   if (::geteuid() == 0) {
     ASSERT_EQ(::chown(file_.c_str(), 65534, 65534), 0);
     configuration = readRemoteSettings(file_);
     EXPECT_TRUE(configuration.remotes.empty());
     ASSERT_EQ(configuration.problems.size(), 1u);
-    EXPECT_NE(configuration.problems[0].find("not the user's own"), std::string::npos);
+    EXPECT_EQ(configuration.problems[0].reason, Reason::notTheUsersOwn);
   }
   // A missing file is no problem: no remote is configured.
   EXPECT_TRUE(readRemoteSettings((folder_ / "none.ini").string()).problems.empty());
+}
+
+// The words a problem is said in on stderr.
+TEST(RemoteSettingsWords, TheFileTheSectionWhyAndWhatIsLeftOut) {
+  using Reason = RemoteSettingsProblem::Reason;
+  const auto words = [](Reason reason, std::string section = {}, int error = 0, std::string detail = {}) {
+    return describe(RemoteSettingsProblem{reason, "/c/settings.ini", std::move(section), "/c", error, std::move(detail)});
+  };
+  EXPECT_EQ(words(Reason::unreadable, {}, EACCES), "/c/settings.ini: Permission denied; no remote machine is followed");
+  EXPECT_EQ(words(Reason::writableByOthers),
+            "/c/settings.ini: the file can be written by others (chmod go-w); no remote machine is followed");
+  EXPECT_EQ(words(Reason::notTheUsersOwn), "/c/settings.ini: the file is not the user's own; no remote machine is followed");
+  EXPECT_EQ(words(Reason::overSizeLimit), "/c/settings.ini: the file is over 1 MiB; no remote machine is followed");
+  EXPECT_EQ(words(Reason::folderWritableByOthers),
+            "/c/settings.ini: its folder /c can be written by others; no remote machine is followed");
+  EXPECT_EQ(words(Reason::folderAnotherUsers), "/c/settings.ini: its folder /c is another user's; no remote machine is followed");
+  EXPECT_EQ(words(Reason::notAKeyFile, {}, 0, "Key file contains line “x” which is not a key-value pair"),
+            "/c/settings.ini: Key file contains line “x” which is not a key-value pair; no remote machine is followed");
+  EXPECT_EQ(words(Reason::badName, "remote a/b"),
+            "/c/settings.ini: [remote a/b]: a remote's name is 1 to 64 characters without \"/\"; it is left out");
+  EXPECT_EQ(words(Reason::tooManyRemotes, "remote m16"),
+            "/c/settings.ini: [remote m16]: at most 16 remotes are followed; it is left out");
+  EXPECT_EQ(words(Reason::noCommand, "remote x"), "/c/settings.ini: [remote x]: command= is missing; it is left out");
+  EXPECT_EQ(words(Reason::commandNotSplit, "remote x", 0, "Text ended before matching quote was found for '."),
+            "/c/settings.ini: [remote x]: command= cannot be split into words (Text ended before matching quote was "
+            "found for '.); it is left out");
+  EXPECT_EQ(words(Reason::badSeconds, "remote x"),
+            "/c/settings.ini: [remote x]: keep-for, quiet-after and retry-max take a number of seconds; it is left out");
 }
 
 }  // namespace

@@ -186,7 +186,7 @@ TEST_P(StatusRule, StatusQuestionAndActivityFollowTheLog) {
   home.session(sessionID).writeLog(lines);
   const auto row = rowOf(home);
   ASSERT_TRUE(row.has_value());
-  EXPECT_EQ(row->status, GetParam().status);
+  EXPECT_EQ(row->status.keyword(), GetParam().status);
   EXPECT_EQ(row->question, GetParam().question);
   EXPECT_EQ(row->activity, GetParam().activity);
 }
@@ -213,10 +213,10 @@ TEST(Liveness, OnlyALiveLockHolderKeepsASessionOpen) {
 
   const auto before = rowOf(home, "held-by-child");
   ASSERT_TRUE(before.has_value());
-  EXPECT_EQ(before->status, "needsInput");
+  EXPECT_EQ(before->status.keyword(), "needsInput");
   const auto unlocked = rowOf(home, "no-lock");
   ASSERT_TRUE(unlocked.has_value());
-  EXPECT_EQ(unlocked->status, "closed") << "whatever its log says";
+  EXPECT_EQ(unlocked->status.keyword(), "closed") << "whatever its log says";
   EXPECT_EQ(unlocked->question, std::nullopt);
 
   // Killed with SIGKILL, the process leaves its lock file behind: the pid decides, not the file.
@@ -227,8 +227,8 @@ TEST(Liveness, OnlyALiveLockHolderKeepsASessionOpen) {
   ::waitpid(child, nullptr, 0);
   const auto reaped = rowOf(home, "held-by-child");
   ASSERT_TRUE(exited && reaped);
-  EXPECT_EQ(exited->status, "closed") << "an exited process that is not reaped yet is dead too";
-  EXPECT_EQ(reaped->status, "closed");
+  EXPECT_EQ(exited->status.keyword(), "closed") << "an exited process that is not reaped yet is dead too";
+  EXPECT_EQ(reaped->status.keyword(), "closed");
 }
 
 TEST(Liveness, ASessionResumedBeforeItsFirstPromptIsOpenWhileItsCLIRuns) {
@@ -266,15 +266,15 @@ TEST(Liveness, ASessionResumedBeforeItsFirstPromptIsOpenWhileItsCLIRuns) {
                           {"reused-pid", {{"openedAt", "2026-06-24T10:03:21.000Z"}}}}
                          .dump());
 
-  EXPECT_EQ(rowOf(home, "reused-pid")->status, "closed");
+  EXPECT_EQ(rowOf(home, "reused-pid")->status.keyword(), "closed");
   const auto open = rowOf(home);
   ::kill(cli, SIGKILL);
   ::waitpid(cli, nullptr, 0);
   const auto killed = rowOf(home);
   ASSERT_TRUE(open && killed);
-  EXPECT_EQ(open->status, "idle") << "open in a CLI that has not run a turn there yet";
+  EXPECT_EQ(open->status.keyword(), "idle") << "open in a CLI that has not run a turn there yet";
   EXPECT_EQ(open->question, std::nullopt);
-  EXPECT_EQ(killed->status, "closed") << "the entry a killed CLI leaves behind keeps nothing open";
+  EXPECT_EQ(killed->status.keyword(), "closed") << "the entry a killed CLI leaves behind keeps nothing open";
 }
 
 TEST(OpenSessions, EachListedSessionIsHeldByTheCLIThatStartedLastBeforeItWasOpened) {
@@ -540,7 +540,7 @@ TEST(UpdatedAt, IsTheLastEventsTimestampPastBadLines) {
   const auto row = rowOf(home);
   ASSERT_TRUE(row.has_value());
   EXPECT_DOUBLE_EQ(row->updatedAt.secondsSinceReferenceDate, defaultInstant + 7);
-  EXPECT_EQ(row->status, "working") << "neither the malformed nor the cut lines are taken for events";
+  EXPECT_EQ(row->status.keyword(), "working") << "neither the malformed nor the cut lines are taken for events";
 }
 
 TEST(UpdatedAt, ZoneOffsetsAndFractionsOfASecondAreRead) {
@@ -591,7 +591,7 @@ TEST(Folders, AFolderThatALiveCLIHoldsIsANewSessionUntilItsLogStarts) {
       {"a-fresh", "New session", ""}, {"b-empty-log", "New session", ""}, {"c-named", "Named at start", "api"}};
   for (std::size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(rows[i].id, std::get<0>(expected[i]));
-    EXPECT_EQ(rows[i].status, "idle") << rows[i].id;
+    EXPECT_EQ(rows[i].status.keyword(), "idle") << rows[i].id;
     EXPECT_EQ(rows[i].title, std::get<1>(expected[i])) << rows[i].id;
     EXPECT_EQ(rows[i].repo, std::get<2>(expected[i])) << rows[i].id;
     EXPECT_EQ(rows[i].question, std::nullopt);

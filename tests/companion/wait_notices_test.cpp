@@ -15,7 +15,7 @@ Session row(const std::string& id, const std::string& status, std::optional<std:
   Session session;
   session.id = id;
   session.title = "Task " + id;
-  session.status = status;
+  session.status = SessionStatus::fromKeyword(status);
   session.activity = status == "needsInput" ? "Needs you" : "Editing files";
   session.question = std::move(question);
   return session;
@@ -89,10 +89,10 @@ TEST(WaitNotices, AnotherMachinesSessionSaysWhichMachine) {
   WidgetSnapshot::Session remote;
   remote.id = "build1/a";
   remote.title = "Task a";
-  remote.status = "working";
+  remote.status = SessionStatus::working;
   remote.extra = UnknownMembers::fromObject({{"machine", "build1"}});
   transitions.next({remote});
-  remote.status = "needsInput";
+  remote.status = SessionStatus::needsInput;
   remote.question = "Allow make?";
   const auto notices = transitions.next({remote});
   ASSERT_EQ(notices.size(), 1u);

@@ -71,12 +71,13 @@ TEST(Backend, TheSettingsFileChoosesItAndABadValueIsReported) {
   brellan::testing::writeFile(path, "[widget]\nbackend=wayland\n");
   const SettingsFileResult chosen = readSettingsFile(path.string());
   EXPECT_EQ(chosen.settings.backend, BackendChoice::wayland);
-  EXPECT_FALSE(chosen.problem.has_value()) << chosen.problem.value_or("");
+  EXPECT_TRUE(chosen.problems.empty()) << describeProblems(chosen).value_or("");
   brellan::testing::writeFile(path, "[widget]\nbackend=mir\n");
   const SettingsFileResult bad = readSettingsFile(path.string());
   EXPECT_FALSE(bad.settings.backend.has_value());
-  ASSERT_TRUE(bad.problem.has_value());
-  EXPECT_NE(bad.problem->find("backend \"mir\" is not auto, x11 or wayland"), std::string::npos) << *bad.problem;
+  ASSERT_EQ(bad.problems.size(), 1u);
+  EXPECT_EQ(bad.problems[0], (SettingsProblem{SettingsProblem::Reason::badValue, "widget", "backend", "mir", 0}));
+  EXPECT_NE(describeProblems(bad)->find("backend \"mir\" is not auto, x11 or wayland"), std::string::npos);
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ WidgetSnapshot::Session session(std::string id, std::string title, std::string s
   made.id = std::move(id);
   made.title = std::move(title);
   made.repo = "web-app";
-  made.status = std::move(status);
-  made.activity = made.status == "working" ? "Editing files" : "";
+  made.status = SessionStatus::fromKeyword(std::move(status));
+  made.activity = made.status == SessionStatus::working ? "Editing files" : "";
   made.updatedAt = foundation::Date{now - ago};
   return made;
 }

@@ -25,8 +25,8 @@ WidgetSnapshot::Session session(std::string id, std::string title, std::string s
   made.id = std::move(id);
   made.title = std::move(title);
   made.repo = "web-app";
-  made.status = std::move(status);
-  made.activity = made.status == "working" ? "Editing files" : "Done";
+  made.status = SessionStatus::fromKeyword(std::move(status));
+  made.activity = made.status == SessionStatus::working ? "Editing files" : "Done";
   made.updatedAt = foundation::Date{now - ago};
   return made;
 }

@@ -22,7 +22,7 @@ WidgetSnapshot::Session session(const std::string& id, const char* machine) {
   made.id = id;
   made.title = "Fix the build";
   made.repo = "web-app";
-  made.status = "working";
+  made.status = SessionStatus::working;
   made.activity = "Editing files";
   made.updatedAt = foundation::Date{now - 60};
   if (machine != nullptr) made.extra = UnknownMembers::fromObject({{"machine", machine}});
@@ -32,7 +32,7 @@ WidgetSnapshot::Session session(const std::string& id, const char* machine) {
 RowReading readRow(const WidgetSnapshot::Session& s) {
   const Row row(s, false, foundation::Date{now});
   const widgetkit::WidgetLayout layout = widgetkit::layoutWidget(ui::View(row), widgetkit::WidgetEnvironment{});
-  const auto rows = rowsOfButtons(layout.root);
+  const auto rows = rowsOfButtons(widgetkit::widgetAccessibility(layout), widgetkit::widgetButtons(layout).size());
   EXPECT_EQ(rows.size(), 1u);
   return rows.empty() || !rows[0] ? RowReading{} : *rows[0];
 }

@@ -1,7 +1,5 @@
 #include "host/logic/row_reading.h"
 
-#include "platform/ui/pango/pango_text.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,54 +11,26 @@
 namespace brellan::host {
 namespace {
 
-using ui::LaidOutNode;
-
-using ui::NodeKind;
-
-// A text measured on one line, cut to a point's width when it is to be truncated.
-LaidOutNode text(std::string words, bool truncated = false) {
-  ui::TextRequest request;
-  request.text = words;
-  request.lineLimit = 1;
-  if (truncated) request.width = 1;
-  LaidOutNode node;
-  node.kind = NodeKind::text;
-  ui::TextPayload payload;
-  payload.text = std::move(words);
-  payload.layout = ui::PangoTextLayout::make(request);
-  node.payload = std::move(payload);
-  return node;
+// A row card as the accessibility tree gives it: title line (title, time; the pin is its button), status
+// line, question.
+ui::AccessibleItem card(const std::string& title, bool titleCut, const std::string& question, bool questionCut,
+                        double y, std::size_t button) {
+  ui::AccessibleItem item;
+  item.frame = {16, y, 332, 50};
+  item.texts = {{title, titleCut}, {"1 min. ago"}, {"Needs you"}, {"· web-app"}, {"3/5"}, {question, questionCut}};
+  item.buttons = {button};
+  return item;
 }
 
-LaidOutNode node(NodeKind kind, std::vector<LaidOutNode> children, ui::Rect frame = {}) {
-  LaidOutNode made;
-  made.kind = kind;
-  if (kind == NodeKind::button) made.payload = ui::ButtonPayload{};
-  made.frame = frame;
-  made.children = std::move(children);
-  return made;
-}
-
-// A row card as the list lays it out: title line (title, time, pin), status line, question.
-LaidOutNode card(const char* title, bool titleCut, const char* question, bool questionCut, double y) {
-  return node(NodeKind::background,
-              {node(NodeKind::hStack, {node(NodeKind::shape, {}),
-                               node(NodeKind::vStack, {node(NodeKind::hStack, {text(title, titleCut), text("1 min. ago"),
-                                                                 node(NodeKind::button, {node(NodeKind::image, {})})}),
-                                               node(NodeKind::hStack, {text("Needs you"), text("· web-app"), text("3/5")}),
-                                               text(question, questionCut)})})},
-              ui::Rect{16, y, 332, 50});
-}
+ui::AccessibilityTree treeOf(std::vector<ui::AccessibleItem> items) { return {std::move(items)}; }
 
 TEST(RowReading, EachButtonReadsItsCardAndItsCutTexts) {
-  const LaidOutNode root = node(NodeKind::vStack, {node(NodeKind::hStack, {text("Copilot"), text("1 needs you")}),
-                                           card("Redesign onboarding flow", false, "Keep the skip button?", false, 50),
-                                           card("A title far too long for the row", true, "A question cut at two lines", true, 106)});
-  const auto rows = rowsOfButtons(root);
+  const auto rows = rowsOfButtons(treeOf({card("Redesign onboarding flow", false, "Keep the skip button?", false, 50, 0),
+                                           card("A title far too long for the row", true, "A question cut at two lines", true, 106, 1)}),
+                                   2);
   ASSERT_EQ(rows.size(), 2u);
   ASSERT_TRUE(rows[0] && rows[1]);
-  EXPECT_EQ(rows[0]->name, "Redesign onboarding flow, 1 min. ago, Needs you, · web-app, 3/5, Keep the skip button?")
-      << "the header's texts belong to no row";
+  EXPECT_EQ(rows[0]->name, "Redesign onboarding flow, 1 min. ago, Needs you, · web-app, 3/5, Keep the skip button?");
   EXPECT_EQ(rows[0]->title, "Redesign onboarding flow");
   EXPECT_EQ(rows[0]->tooltip, "") << "nothing is cut";
   EXPECT_EQ(rows[0]->frame.y, 50);
@@ -69,7 +39,7 @@ TEST(RowReading, EachButtonReadsItsCardAndItsCutTexts) {
 }
 
 TEST(RowReading, OnlyTheCutQuestionStillNamesTheTitleFirst) {
-  const auto rows = rowsOfButtons(node(NodeKind::vStack, {card("Short", false, "A long question", true, 0)}));
+  const auto rows = rowsOfButtons(treeOf({card("Short", false, "A long question", true, 0, 0)}), 1);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0]->tooltip, "Short\nA long question");
 }
@@ -85,7 +55,7 @@ TEST(RowReading, HostileTextsAreReadAsOneBoundedLine) {
                                               std::tuple{"tabs", tabs + "x", tabs + "y"},
                                               std::tuple{"newlines", "t" + newlines, newlines + "q"}}) {
     SCOPED_TRACE(name);
-    const auto rows = rowsOfButtons(node(NodeKind::vStack, {card(title.c_str(), true, question.c_str(), true, 0)}));
+    const auto rows = rowsOfButtons(treeOf({card(title, true, question, true, 0, 0)}), 1);
     ASSERT_EQ(rows.size(), 1u);
     ASSERT_TRUE(rows[0]);
     for (const std::string& read : {rows[0]->name, rows[0]->title, rows[0]->tooltip}) {
@@ -98,15 +68,30 @@ TEST(RowReading, HostileTextsAreReadAsOneBoundedLine) {
   }
   // What fits is read as it is.
   const std::string longest(maxReadCharacters, 'b');
-  const auto rows = rowsOfButtons(node(NodeKind::vStack, {card(longest.c_str(), true, "q", false, 0)}));
+  const auto rows = rowsOfButtons(treeOf({card(longest, true, "q", false, 0, 0)}), 1);
   ASSERT_TRUE(rows.size() == 1 && rows[0]);
   EXPECT_EQ(rows[0]->title, longest);
 }
 
-TEST(RowReading, AButtonOnNoCardHasNoRow) {
-  const auto rows = rowsOfButtons(node(NodeKind::vStack, {text("Alone"), node(NodeKind::button, {})}));
-  ASSERT_EQ(rows.size(), 1u);
+TEST(RowReading, AButtonInNoItemHasNoRowAndAnItemWithoutButtonsNamesNone) {
+  ui::AccessibleItem header;
+  header.texts = {{"Copilot"}, {"1 needs you"}};
+  const auto rows = rowsOfButtons(treeOf({header, card("Title", false, "q", false, 50, 1)}), 3);
+  ASSERT_EQ(rows.size(), 3u);
   EXPECT_FALSE(rows[0].has_value());
+  ASSERT_TRUE(rows[1].has_value());
+  EXPECT_EQ(rows[1]->title, "Title");
+  EXPECT_FALSE(rows[2].has_value());
+}
+
+TEST(RowReading, TheItemsLabelsNameWhatTheRowActsOn) {
+  ui::AccessibleItem item = card("Fix the build", false, "q", false, 0, 0);
+  item.labels = {"Claude Code \xC2\xB7 api, On build1"};
+  const auto rows = rowsOfButtons(treeOf({item}), 1);
+  ASSERT_TRUE(rows[0]);
+  EXPECT_EQ(rows[0]->title, "Fix the build, Claude Code \xC2\xB7 api, On build1");
+  EXPECT_TRUE(rows[0]->name.ends_with(", q, Claude Code \xC2\xB7 api, On build1"));
+  EXPECT_EQ(rows[0]->tooltip, "Fix the build\nClaude Code \xC2\xB7 api, On build1");
 }
 
 }  // namespace

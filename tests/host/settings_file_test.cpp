@@ -25,8 +25,18 @@ struct SettingsCase {
   std::vector<WidgetFamily> families;
   std::optional<ui::ColorScheme> scheme;
   std::optional<ui::WidgetRenderingMode> mode;
-  const char* problem;  // a part of the reported line; null: nothing to report
+  std::vector<SettingsProblem::Reason> reasons;  // in order; none: nothing to report
+  const char* words;  // a part of the reported line; null: nothing to report
+  friend void PrintTo(const SettingsCase& c, std::ostream* out) { *out << c.name; }
 };
+
+std::vector<SettingsProblem::Reason> reasonsOf(const SettingsFileResult& result, std::size_t atMost = 4) {
+  std::vector<SettingsProblem::Reason> reasons;
+  for (const auto& problem : result.problems) {
+    if (reasons.size() < atMost) reasons.push_back(problem.reason);
+  }
+  return reasons;
+}
 
 class SettingsFile : public ::testing::TestWithParam<SettingsCase> {};
 
@@ -42,12 +52,14 @@ TEST_P(SettingsFile, GivesWhatItValidlySaysAndReportsTheRestInOneLine) {
   EXPECT_EQ(result.settings.families, c.families);
   EXPECT_EQ(result.settings.scheme, c.scheme);
   EXPECT_EQ(result.settings.mode, c.mode);
-  ASSERT_EQ(result.problem.has_value(), c.problem != nullptr) << result.problem.value_or("");
-  if (result.problem) {
-    EXPECT_NE(result.problem->find(c.problem), std::string::npos) << *result.problem;
-    EXPECT_EQ(result.problem->find('\n'), std::string::npos) << "one line on stderr";
-    EXPECT_LE(result.problem->size(), 1000u) << "a bounded line";
-    for (const char byte : *result.problem) {
+  const auto line = describeProblems(result);
+  EXPECT_EQ(reasonsOf(result), c.reasons) << line.value_or("");
+  ASSERT_EQ(line.has_value(), c.words != nullptr) << line.value_or("");
+  if (line) {
+    EXPECT_NE(line->find(c.words), std::string::npos) << *line;
+    EXPECT_EQ(line->find('\n'), std::string::npos) << "one line on stderr";
+    EXPECT_LE(line->size(), 1000u) << "a bounded line";
+    for (const char byte : *line) {
       EXPECT_FALSE(static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F) << "a raw control byte reaches the terminal";
     }
   }
@@ -56,35 +68,37 @@ TEST_P(SettingsFile, GivesWhatItValidlySaysAndReportsTheRestInOneLine) {
 const auto light = ui::ColorScheme::light;
 const auto dark = ui::ColorScheme::dark;
 const auto vibrant = ui::WidgetRenderingMode::vibrant;
+using R = SettingsProblem::Reason;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SettingsFile,
     ::testing::Values(
-        SettingsCase{"noFile", std::nullopt, {}, {}, {}, {}, {}, nullptr},
-        SettingsCase{"placement", "[placement]\ncorner=bottom-left\nmargin=8\n", Corner::bottomLeft, 8, {}, {}, {},
+        SettingsCase{"noFile", std::nullopt, {}, {}, {}, {}, {}, {}, nullptr},
+        SettingsCase{"placement", "[placement]\ncorner=bottom-left\nmargin=8\n", Corner::bottomLeft, 8, {}, {}, {}, {},
                      nullptr},
         SettingsCase{"widget", "# mine\n[widget]\nfamilies=medium, large\nscheme=dark\nmode=vibrant\n", {}, {},
-                     {WidgetFamily::systemMedium, WidgetFamily::systemLarge}, dark, vibrant, nullptr},
+                     {WidgetFamily::systemMedium, WidgetFamily::systemLarge}, dark, vibrant, {}, nullptr},
         SettingsCase{"unknownSectionStillReadsTheRest", "[other]\ncorner=top-left\n[placement]\nmargin=40\n", {}, 40,
-                     {}, {}, {}, "unknown section [other]"},
-        SettingsCase{"unknownKey", "[widget]\nscheme=light\ncolour=red\n", {}, {}, {}, light, {},
+                     {}, {}, {}, {R::unknownSection}, "unknown section [other]"},
+        SettingsCase{"unknownKey", "[widget]\nscheme=light\ncolour=red\n", {}, {}, {}, light, {}, {R::unknownKey},
                      "unknown key colour in [widget]"},
-        SettingsCase{"badCornerKeepsMargin", "[placement]\ncorner=middle\nmargin=8\n", {}, 8, {}, {}, {}, "middle"},
+        SettingsCase{"badCornerKeepsMargin", "[placement]\ncorner=middle\nmargin=8\n", {}, 8, {}, {}, {}, {R::badValue},
+                     "corner \"middle\" is not top-left, top-right, bottom-left or bottom-right"},
         SettingsCase{"badMarginKeepsCorner", "[placement]\ncorner=top-left\nmargin=-3\n", Corner::topLeft, {}, {}, {},
-                     {}, "margin"},
+                     {}, {R::badValue}, "margin \"-3\" is not a whole number from 0 to"},
         SettingsCase{"badFamilyDropsTheList", "[widget]\nfamilies=medium,huge\nmode=vibrant\n", {}, {}, {}, {},
-                     vibrant, "huge"},
+                     vibrant, {R::badValue}, "families \"medium,huge\" is not a list of small, medium, large and extraLarge"},
         SettingsCase{"badSchemeAndModeBothReported", "[widget]\nscheme=purple\nmode=shiny\n", {}, {}, {}, {}, {},
-                     "purple\" is not light or dark; mode \"shiny"},
-        SettingsCase{"notAKeyFile", "corner = top-left\n", {}, {}, {}, {}, {}, "settings.ini"},
+                     {R::badValue, R::badValue}, "purple\" is not light or dark; mode \"shiny\" is not fullColor, accented or vibrant (ignored)"},
+        SettingsCase{"notAKeyFile", "corner = top-left\n", {}, {}, {}, {}, {}, {R::notAKeyFile}, "settings.ini"},
         SettingsCase{"terminalEscapesInAValueAreShownEscaped", "[widget]\nscheme=\x1b]0;owned\x07\x1b[2J\n", {}, {}, {},
-                     {}, {}, "\"\\x1b]0;owned\\x07\\x1b[2J\" is not light or dark"},
+                     {}, {}, {R::badValue}, "\"\\x1b]0;owned\\x07\\x1b[2J\" is not light or dark"},
         SettingsCase{"aNewlineInAValueStaysOnTheLine", "[widget]\nscheme=a\\nb\\nc\n", {}, {}, {}, {}, {},
-                     "\"a\\nb\\nc\""},
+                     {R::badValue}, "\"a\\nb\\nc\""},
         SettingsCase{"aValueThatIsNotUtf8IsReported", "[widget]\nscheme=\xff\xfe\n", {}, {}, {}, {}, {},
-                     "scheme \"\\xff\\xfe\" is not UTF-8 text"},
+                     {R::notUTF8}, "scheme \"\\xff\\xfe\" is not UTF-8 text"},
         SettingsCase{"aBinaryFileIsOneBoundedLine", std::string(2000, '\x01') + "\n[\x1b]\n" + std::string(900, 'k') + "=\x02\n",
-                     {}, {}, {}, {}, {}, "settings.ini"}),
+                     {}, {}, {}, {}, {}, {R::notAKeyFile}, "settings.ini"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A FIFO at the path would block a plain open until a writer came; a folder is no file either.
@@ -95,8 +109,9 @@ TEST(SettingsFile, RefusesWhatIsNotARegularFileWithoutBlocking) {
   for (const auto& path : {fifo, folder.path()}) {
     const SettingsFileResult result = readSettingsFile(path.string());
     EXPECT_FALSE(result.missing);
-    ASSERT_TRUE(result.problem.has_value()) << path;
-    EXPECT_NE(result.problem->find(path.string()), std::string::npos) << *result.problem;
+    ASSERT_EQ(result.problems.size(), 1u) << path;
+    EXPECT_EQ(result.problems[0].reason, SettingsProblem::Reason::notARegularFile);
+    EXPECT_EQ(describeProblems(result), "\"" + path.string() + "\": not a regular file");
   }
 }
 

@@ -9,6 +9,10 @@ may include what they test):
   and its backend (platform/ui/backend); Cairo also by the widget renderer and the host, which draw
   into surfaces the backend made;
 - GTK and GDK are reached only by the desktop host (host/desktop);
+- outside the toolkit, its text engine is reached only through its two public headers: the Pango
+  measurer, which the programs' entry points put in the environment, and the app's own fonts;
+- the host reads what the toolkit's output stage gives (the tree dump, hit regions, the accessibility
+  tree, pictures), never its layout, text, paint or text-engine layers.
 - inside the companion, its core (companion/core) knows no agent: it includes no agent's folder, and
   an agent's folder (companion/copilot, companion/claude_code, ...) includes only itself and the core.
 
@@ -62,6 +66,12 @@ GTK_FOLDERS = ("host/desktop/",)
 # The companion's core, and the folders of the agents it follows through its session sources.
 COMPANION_CORE = "companion/core"
 COMPANION_AGENTS = ("copilot", "claude_code", "codex", "gemini")
+
+# The text engine's headers that the rest of the program may include.
+TEXT_ENGINE_PUBLIC = {f"{UI}/pango/pango_text.h", f"{UI}/pango/application_fonts.h"}
+
+# The toolkit's layers the host does not see.
+HOST_UNSEEN_LAYERS = ("layout", "text", "paint", "pango")
 
 SOURCE_SUFFIXES = {".h", ".hpp", ".c", ".cc", ".cpp"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -127,6 +137,11 @@ def problems_of_include(source, target, system):
     if source_module != target_module:
         if target_module not in MAY_INCLUDE[source_module]:
             return [f'includes "{target}": {source_module} may not use {target_module}']
+        if source_module.startswith("host/") and toolkit_layer_of(target) in HOST_UNSEEN_LAYERS:
+            return [f'includes "{target}": the host reads the toolkit\'s output, not its {toolkit_layer_of(target)} layer']
+        if target.startswith(f"{UI}/pango/") and target not in TEXT_ENGINE_PUBLIC:
+            return [f'includes "{target}": outside the toolkit the text engine is reached only through '
+                    + " and ".join(sorted(TEXT_ENGINE_PUBLIC))]
         return []
     if source_module == "companion":
         return problems_inside_companion(source, target)

@@ -169,7 +169,7 @@ WidgetSnapshot::Session makeSession(std::string id) {
   s.id = std::move(id);
   s.title = "Title";
   s.repo = "repo";
-  s.status = "needsInput";
+  s.status = SessionStatus::needsInput;
   s.activity = "Needs you";
   s.done = 1;
   s.total = 2;

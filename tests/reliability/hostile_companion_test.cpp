@@ -219,12 +219,12 @@ TEST(HostileLockFiles, MoreLiveProcessesThanDescriptorsLeaveTheWritesAndThePress
   const auto closed = watch.waitFor(
       [](const WidgetSnapshot& s) {
         const auto* row = rowIn(s, "held-1000");
-        return row != nullptr && row->status == "closed";
+        return row != nullptr && row->status == SessionStatus::closed;
       },
       std::chrono::seconds(60));
   EXPECT_TRUE(closed.has_value()) << "the ended process was never seen: "
                                   << (watch.current() && rowIn(*watch.current(), "held-1000")
-                                          ? rowIn(*watch.current(), "held-1000")->status
+                                          ? rowIn(*watch.current(), "held-1000")->status.keyword()
                                           : std::string("not listed"));
   const CompanionOutcome ended = signalAndFinish(run, SIGTERM, 30);
   EXPECT_TRUE(ended.exited && ended.exitCode == 0) << describe(ended);
@@ -298,7 +298,7 @@ TEST(HostileFolder, SessionsPastTheLimitOfWatchesAreFollowedWithinSeconds) {
   const auto asked = watch.waitFor(
       [](const WidgetSnapshot& s) {
         int waiting = 0;
-        for (const auto& session : s.sessions) waiting += session.status == "needsInput";
+        for (const auto& session : s.sessions) waiting += session.status == SessionStatus::needsInput;
         return waiting == 30;
       },
       std::chrono::seconds(60));
@@ -306,7 +306,7 @@ TEST(HostileFolder, SessionsPastTheLimitOfWatchesAreFollowedWithinSeconds) {
     std::string ids;
     if (const auto now = watch.current()) {
       for (const auto& session : now->sessions) {
-        if (session.status != "needsInput") ids += session.id + "=" + session.status + " ";
+        if (session.status != SessionStatus::needsInput) ids += session.id + "=" + session.status.keyword() + " ";
       }
     }
     return ids;
@@ -335,7 +335,7 @@ TEST(HostileLogs, ASparseGrowthOfFortyGigabytesStallsNoOtherSession) {
   const auto shown = watch.waitFor(
       [](const WidgetSnapshot& s) {
         const auto* row = rowIn(s, "b");
-        return row != nullptr && row->status == "needsInput";
+        return row != nullptr && row->status == SessionStatus::needsInput;
       },
       std::chrono::seconds(120));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();

@@ -168,6 +168,19 @@ const DatabaseRow databaseRows[] = {
                                                "CREATE TRIGGER t AFTER INSERT ON todos BEGIN SELECT 1; END;");
      },
      0, 0},
+    {"TriggerOnAnotherTableOnly",
+     [](const fs::path& folder) {
+       makeDatabase(folder / "session.db", std::string(todosTable) +
+                                               "CREATE TABLE notes(id TEXT);"
+                                               "CREATE TRIGGER t AFTER INSERT ON notes BEGIN SELECT 1; END;"
+                                               "INSERT INTO todos(id, status) VALUES('t0', 'done'), ('t1', 'pending');");
+     },
+     1, 2},
+    {"TableNamedInAnotherCase",
+     [](const fs::path& folder) {
+       makeDatabase(folder / "session.db", "CREATE TABLE Todos(id TEXT, status TEXT); INSERT INTO Todos VALUES('t0', 'done');");
+     },
+     0, 0},
     {"VirtualTable",
      [](const fs::path& folder) {
        makeDatabase(folder / "session.db", "CREATE VIRTUAL TABLE todos USING fts5(status); INSERT INTO todos VALUES('done');");

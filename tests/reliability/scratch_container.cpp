@@ -63,7 +63,7 @@ WidgetSnapshot pressSnapshot(int count) {
     session.id = sessionID(i);
     session.title = "Task " + std::to_string(i) + " – ünïcode";
     session.repo = "repo-" + std::to_string(i % 3);
-    session.status = i % 3 == 0 ? "working" : i % 3 == 1 ? "needsInput" : "idle";
+    session.status = i % 3 == 0 ? SessionStatus::working : i % 3 == 1 ? SessionStatus::needsInput : SessionStatus::idle;
     session.activity = "Editing files";
     if (i % 3 == 1) session.question = "Continue?";
     session.done = i;

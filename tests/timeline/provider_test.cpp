@@ -153,7 +153,7 @@ TEST(SampleSnapshotTest, HoldsTheThreeSampleSessions) {
     EXPECT_EQ(s.id, r.id);
     EXPECT_EQ(s.title, r.title);
     EXPECT_EQ(s.repo, r.repo);
-    EXPECT_EQ(s.status, r.status);
+    EXPECT_EQ(s.status.keyword(), r.status);
     EXPECT_EQ(s.activity, r.activity);
     EXPECT_EQ(s.question, r.question);
     EXPECT_EQ(s.done, r.done);

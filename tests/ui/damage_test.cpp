@@ -18,7 +18,7 @@ DrawCommand text(const std::string& string, Point origin) {
   TextRequest request;
   request.text = string;
   request.font = Font::system(10);
-  return {TextCommand{measurer.measure(request), origin, {0, 0, 0, 1}, request.font}};
+  return {TextCommand{measurer.measure(request)->drawnLines(), origin, {0, 0, 0, 1}, request.font}};
 }
 
 bool within(const Rect& inner, const Rect& outer) {

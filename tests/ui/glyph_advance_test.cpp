@@ -4,6 +4,7 @@
 #include "platform/ui/backend/image_output.h"
 #include "platform/ui/pango/font_configuration.h"
 #include "platform/ui/pango/pango_text.h"
+#include "platform/ui/pango/text_drawing.h"
 
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
@@ -56,11 +57,11 @@ FontAdvances harfBuzzAdvances(const std::string& face, double size, const std::s
 
 // Where the ink ends on the right, in pixels: the rightmost column with ink, plus how much of it is
 // covered (its strongest alpha), so a faint antialiased last column counts for what it is.
-double inkRightInPixels(const PangoTextLayout& layout, double scale) {
+double inkRightInPixels(const PangoTextLayout& layout, const Font& font, double scale) {
   const Size canvas{layout.size().width + 8, layout.size().height};
   const SurfacePtr surface = renderToImageSurface(canvas, scale, [&](cairo_t* cr) {
     cairo_set_source_rgb(cr, 0, 0, 0);
-    layout.draw(cr, {0, 0});
+    drawTextLines(cr, layout.drawnLines(), font, false, {0, 0});
   });
   cairo_surface_flush(surface.get());
   const int width = cairo_image_surface_get_width(surface.get());
@@ -109,7 +110,7 @@ TEST_P(GlyphAdvances, WidthAndDrawnGlyphsFollowTheFontsAdvancesAtEveryScale) {
   EXPECT_NEAR(layout->size().width, font.width, 0.01);
   for (const double scale : {1.0, 3.0}) {
     // Rasterising blurs the edge by a fraction of a pixel; a rounded position moved it by up to a point.
-    EXPECT_NEAR(inkRightInPixels(*layout, scale), font.inkRight * scale, 0.5) << "at " << scale << "x";
+    EXPECT_NEAR(inkRightInPixels(*layout, request.font, scale), font.inkRight * scale, 0.5) << "at " << scale << "x";
   }
 }
 

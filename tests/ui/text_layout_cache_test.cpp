@@ -4,6 +4,7 @@
 #include "platform/ui/backend/image_output.h"
 #include "platform/ui/pango/font_resolver.h"
 #include "platform/ui/pango/pango_text.h"
+#include "platform/ui/pango/text_drawing.h"
 #include "platform/ui/pango/text_layout_cache.h"
 #include "tests/ui/test_support.h"
 
@@ -26,7 +27,7 @@ TextRequest base() {
 }
 
 std::vector<unsigned char> pixelsOf(const PangoTextLayout& layout) {
-  const SurfacePtr surface = renderToImageSurface({130, 40}, 2, [&](cairo_t* cr) { layout.draw(cr, {1, 1}); });
+  const SurfacePtr surface = renderToImageSurface({130, 40}, 2, [&](cairo_t* cr) { drawTextLines(cr, layout.drawnLines(), base().font, false, {1, 1}); });
   cairo_surface_flush(surface.get());
   const unsigned char* data = cairo_image_surface_get_data(surface.get());
   return {data, data + cairo_image_surface_get_stride(surface.get()) * cairo_image_surface_get_height(surface.get())};

@@ -6,7 +6,7 @@
 
 #include "platform/ui/view/color.h"
 #include "tests/views/widget_tree.h"
-#include "views/session_counts.h"
+#include "views/widget_state.h"
 
 namespace brellan::testing_views {
 namespace {
@@ -122,9 +122,10 @@ TEST(HeaderTitle, IsSemiboldFifteenCentredWithSpacingFive) {
 TEST(SessionCounts, MatchStatusesExactly) {
   WidgetSnapshot snapshot;
   snapshot.sessions = withStatuses({"needsInput", "needsinput", "working", "Working", "idle", "", "needsInput"});
-  EXPECT_EQ(needsInputCount(snapshot), 2);
-  EXPECT_EQ(workingCount(snapshot), 1);
-  EXPECT_EQ(needsInputCount(emptySnapshot), 0);
+  const EntryState state = classifyEntry(Entry{foundation::Date{0}, snapshot});
+  EXPECT_EQ(state.needsInputCount, 2);
+  EXPECT_EQ(state.workingCount, 1);
+  EXPECT_EQ(classifyEntry(Entry{foundation::Date{0}, emptySnapshot}).needsInputCount, 0);
 }
 
 }  // namespace

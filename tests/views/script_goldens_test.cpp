@@ -29,7 +29,7 @@ WidgetSnapshot::Session sessionOf(std::string title, std::string status, std::st
   WidgetSnapshot::Session s;
   s.id = "1";
   s.title = std::move(title);
-  s.status = std::move(status);
+  s.status = SessionStatus::fromKeyword(std::move(status));
   s.activity = std::move(activity);
   s.repo = std::move(repo);
   s.question = std::move(question);

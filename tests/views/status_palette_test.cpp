@@ -23,7 +23,7 @@ TEST(StatusColor, FollowsThePaletteTableExactly) {
       {"idle", ColorScheme::light, {0.17254901960784313, 0.5882352941176471, 0.48627450980392156, 1.0}},
   };
   for (const auto& c : cases) {
-    const ui::Rgba got = statusColor(sessionStatus(c.status), c.scheme).resolve(c.scheme);
+    const ui::Rgba got = statusColor(SessionStatus::fromKeyword(c.status).kind(), c.scheme).resolve(c.scheme);
     EXPECT_EQ(got, c.expected) << c.status << " " << ui::name(c.scheme) << ": " << got.r << ", " << got.g << ", "
                                << got.b << ", " << got.a;
   }
@@ -33,8 +33,8 @@ TEST(StatusColor, FollowsThePaletteTableExactly) {
 
 TEST(StatusColor, AnyOtherStatusIsTheAdaptiveSecondaryInEveryScheme) {
   for (const char* status : {"", "Working", "IDLE", "needsinput", "closed", "working ", "done"}) {
-    EXPECT_EQ(statusColor(sessionStatus(status), ColorScheme::light), ui::Color::secondary()) << '"' << status << '"';
-    EXPECT_EQ(statusColor(sessionStatus(status), ColorScheme::dark), ui::Color::secondary()) << '"' << status << '"';
+    EXPECT_EQ(statusColor(SessionStatus::fromKeyword(status).kind(), ColorScheme::light), ui::Color::secondary()) << '"' << status << '"';
+    EXPECT_EQ(statusColor(SessionStatus::fromKeyword(status).kind(), ColorScheme::dark), ui::Color::secondary()) << '"' << status << '"';
   }
 }
 
@@ -57,7 +57,7 @@ TEST(StatusLabel, FollowsTheLabelTable) {
   };
   for (const auto& c : cases) {
     WidgetSnapshot::Session session;
-    session.status = c.status;
+    session.status = SessionStatus::fromKeyword(c.status);
     session.activity = c.activity;
     EXPECT_EQ(statusLabel(session), c.label) << '"' << c.status << '"';
   }

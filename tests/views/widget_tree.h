@@ -31,7 +31,7 @@ inline Session session(std::string id, std::string status, std::string title = "
   s.id = std::move(id);
   s.title = std::move(title);
   s.repo = "web-app";
-  s.status = std::move(status);
+  s.status = SessionStatus::fromKeyword(std::move(status));
   s.activity = "Editing files";
   s.updatedAt = foundation::Date{testNow - 60};
   return s;

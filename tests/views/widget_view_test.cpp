@@ -138,14 +138,14 @@ TEST(WidgetView, KeepsOnlyTheSessionsItShowsAndCountsThemAll) {
   // 5,000 working sessions, two that need the user far down the list: no family lists them, but the
   // header and the small widget count them, and the view holds the eight it can show at most.
   std::vector<Session> list = sessions(5000);
-  list[2500].status = "needsInput";
-  list[4999].status = "needsInput";
+  list[2500].status = SessionStatus::needsInput;
+  list[4999].status = SessionStatus::needsInput;
   const WidgetView view(entryWith(list));
   EXPECT_EQ(view.entry.snapshot->sessions.size(), WidgetView::shownSessions);
   EXPECT_EQ(view.entry.snapshot->sessions.front().id, "1");
-  EXPECT_EQ(view.needsInputCount, 2);
-  EXPECT_EQ(view.workingCount, 4998);
-  EXPECT_EQ(view.sessionCount, 5000u);
+  EXPECT_EQ(view.state.needsInputCount, 2);
+  EXPECT_EQ(view.state.workingCount, 4998);
+  EXPECT_EQ(view.state.sessionCount, 5000u);
   const auto clock = std::make_shared<foundation::FixedClock>(foundation::Date{testNow});
   const json medium = widgetkit::widgetTree(layOut(ui::View(view).clock(clock), WidgetFamily::systemMedium));
   EXPECT_TRUE(shows(medium, "2 need you"));

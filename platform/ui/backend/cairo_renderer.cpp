@@ -1,6 +1,6 @@
 #include "platform/ui/backend/cairo_renderer.h"
 
-#include "platform/ui/pango/pango_text.h"
+#include "platform/ui/pango/text_drawing.h"
 
 #include <vector>
 
@@ -89,11 +89,8 @@ void drawDisplayList(cairo_t* cr, const DisplayList& list, const RenderStyle& st
             setColor(cr, recolor(operation.color, command.accentable, style));
             cairo_stroke(cr);
           } else if constexpr (std::is_same_v<T, TextCommand>) {
-            // Only Pango's layouts can be drawn; the other measurers serve layout alone.
-            const auto* layout = dynamic_cast<const PangoTextLayout*>(operation.layout.get());
-            if (layout == nullptr) return;
             setColor(cr, recolor(operation.color, command.accentable, style));
-            layout->draw(cr, operation.origin);
+            drawTextLines(cr, operation.lines, operation.font, operation.monospacedDigit, operation.origin);
           } else if constexpr (std::is_same_v<T, BeginGroupCommand>) {
             // A layer is as large as the clip: bounds keep it small.
             cairo_save(cr);

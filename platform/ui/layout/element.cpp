@@ -20,6 +20,7 @@ LaidOutNode Element::place(Point origin, ProposedSize proposal, const PlaceConte
   node.accentable = accentable.value_or(parent.accentable);
   node.widgetAccentable = accentable;
   node.accessibilityLabel = accessibilityLabel;
+  node.accessibilityElement = accessibilityElement;
   node.containerBackground = containerBackground;
   node.layoutPriority = layoutPriority;
   node.id = id;

@@ -37,6 +37,7 @@ class Element {
   double opacity = 1;
   std::optional<bool> accentable;
   std::optional<std::string> accessibilityLabel;
+  std::optional<AccessibilityChildBehavior> accessibilityElement;
   std::optional<Rgba> containerBackground;
   double layoutPriority = 0;
   std::optional<std::string> id;

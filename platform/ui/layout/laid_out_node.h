@@ -146,6 +146,8 @@ struct LaidOutNode {
   // Set on this node by the property modifiers.
   std::optional<bool> widgetAccentable;
   std::optional<std::string> accessibilityLabel;
+  // One accessible item of the accessibility tree (output/accessibility_tree.h).
+  std::optional<AccessibilityChildBehavior> accessibilityElement;
   std::optional<Rgba> containerBackground;  // containerBackground(_, .widget)
   double layoutPriority = 0;
   std::optional<std::string> id;

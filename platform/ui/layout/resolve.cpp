@@ -147,6 +147,7 @@ ElementPtr PropertyNode::resolve(const Environment& environment) const {
   // The innermost label and accent choice win, as they are the most specific.
   if (accessibilityLabel && !element->accessibilityLabel) element->accessibilityLabel = accessibilityLabel;
   if (accentable && !element->accentable) element->accentable = accentable;
+  if (accessibilityElement) element->accessibilityElement = accessibilityElement;
   if (containerBackground) element->containerBackground = containerBackground->resolve(environment.colorScheme);
   if (layoutPriority) element->layoutPriority = *layoutPriority;
   if (id) element->id = id;

@@ -1,7 +1,5 @@
 #include "platform/ui/paint/damage.h"
 
-#include "platform/ui/text/text_measurer.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -37,11 +35,14 @@ Rect leafBounds(const DrawCommand& command) {
           const double reach = operation.style.lineJoin == LineJoin::miter ? std::max(operation.style.miterLimit, 1.5) : 1.5;
           return inflated(operation.path.boundingRect(), half * reach + antialiasingMargin);
         } else if constexpr (std::is_same_v<T, TextCommand>) {
-          if (operation.layout == nullptr) return {};
+          if (operation.lines.empty()) return {};
           // Glyphs reach past their line boxes (accents, italics, emoji): half the font size around.
-          const Size size = operation.layout->size();
-          return inflated({operation.origin.x, operation.origin.y, size.width, size.height},
-                          operation.font.size() / 2 + antialiasingMargin);
+          Rect boxes{};
+          for (const TextLine& line : operation.lines) {
+            boxes = unionOf(boxes, {operation.origin.x + line.box.x, operation.origin.y + line.box.y, line.box.width,
+                                    line.box.height});
+          }
+          return inflated(boxes, operation.font.size() / 2 + antialiasingMargin);
         } else {
           return {};
         }

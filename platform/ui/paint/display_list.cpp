@@ -112,8 +112,9 @@ void symbolCommands(const LaidOutNode& node, const ImagePayload& image, double a
 // The node's own commands, in widget coordinates, their colours faded by alpha.
 void ownCommands(const LaidOutNode& node, double alpha, DisplayList& list) {
   if (const auto* text = node.as<TextPayload>()) {
-    list.push_back({TextCommand{text->layout, node.frame.origin(), faded(text->foreground, alpha), text->font,
-                                text->monospacedDigit},
+    if (text->layout == nullptr) return;
+    list.push_back({TextCommand{text->layout->drawnLines(), node.frame.origin(), faded(text->foreground, alpha),
+                                text->font, text->monospacedDigit},
                     node.accentable});
   } else if (const auto* image = node.as<ImagePayload>()) {
     symbolCommands(node, *image, alpha, list);

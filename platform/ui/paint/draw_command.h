@@ -3,18 +3,16 @@
 // Fills and strokes carry every vector drawing (shapes, canvases, symbols); one Cairo backend draws the list
 // on any surface (image, SVG, PDF, a window's cairo_t).
 
+#include "platform/ui/geometry/path.h"
+#include "platform/ui/text/text_measurer.h"
 #include "platform/ui/view/color.h"
 #include "platform/ui/view/font.h"
-#include "platform/ui/geometry/path.h"
 
-#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
 
 namespace brellan::ui {
-
-class TextLayout;
 
 // Commands compare by value: two equal commands paint the same pixels (what a redraw of only the
 // changed parts relies on).
@@ -30,14 +28,15 @@ struct StrokeCommand {
   StrokeStyle style;
   friend bool operator==(const StrokeCommand&, const StrokeCommand&) = default;
 };
+// A text as it is drawn: its visible lines as the measurer gave them (each with its box, from the
+// text's top-left corner), in a font with its features, at an origin, in a colour.
 struct TextCommand {
-  std::shared_ptr<const TextLayout> layout;
+  TextLines lines;
   Point origin;
   Rgba color;
-  Font font = Font::system(13);  // what the layout was measured in
-  bool monospacedDigit = false;
-  // The same layout, or one of the same lines, size and face.
-  friend bool operator==(const TextCommand& a, const TextCommand& b);
+  Font font = Font::system(13);  // what the lines were measured in
+  bool monospacedDigit = false;  // the font's tabular digits
+  friend bool operator==(const TextCommand&, const TextCommand&) = default;
 };
 // Content between a begin and its end is composited as one layer at this opacity. With bounds, the layer
 // holds only what falls inside them (cheaper than a layer as large as the surface).

@@ -3,6 +3,8 @@
 // files at every start; a widget needs only the font folders (read from fontconfig's caches), the
 // generic families and the fallback for emoji and CJK, so those come from a small built-in description.
 
+#include "platform/ui/pango/application_fonts.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <filesystem>
@@ -14,10 +16,6 @@ namespace brellan::ui {
 // names a configuration (FONTCONFIG_FILE or FONTCONFIG_PATH), or when the built-in one finds no system
 // font at all, fontconfig's own full configuration is loaded instead. Never null.
 FcConfig* fontConfiguration();
-
-// Adds a font file of the application to the process's configuration; false when fontconfig rejects it
-// (or it cannot be read), which leaves its face unavailable.
-bool addApplicationFont(const std::filesystem::path& file);
 
 // A new configuration from the built-in description, with its fonts built: the system and user font
 // folders, bitmap fonts left out, and the generic families. Null when fontconfig cannot build it.

@@ -2,6 +2,7 @@
 
 #include "platform/ui/pango/font_resolver.h"
 #include "platform/ui/text/displayable_text.h"
+#include "platform/ui/pango/shaped_lines.h"
 #include "platform/ui/pango/text_layout_cache.h"
 
 #include <pango/pangocairo.h>
@@ -10,7 +11,6 @@
 #include <cmath>
 #include <cstdint>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 
 namespace brellan::ui {
@@ -64,30 +64,13 @@ std::string withEllipsis(const std::string& start) {
   return line + ellipsis;
 }
 
-struct LayoutDeleter {
-  void operator()(PangoLayout* layout) const { g_object_unref(layout); }
-};
-using LayoutPtr = std::unique_ptr<PangoLayout, LayoutDeleter>;
-
 struct Style {
   PangoFontDescription* description;
   bool monospacedDigit;
 };
 
 LayoutPtr makeLayout(const Style& style, const std::string& text) {
-  LayoutPtr layout(pango_layout_new(textContext()));
-  // Each paragraph runs in the context's direction (left to right), not in that of its first letter:
-  // data in another script keeps its own direction inside its isolate (withIsolateMarks).
-  pango_layout_set_auto_dir(layout.get(), FALSE);
-  pango_layout_set_font_description(layout.get(), style.description);
-  if (style.monospacedDigit) {
-    PangoAttrList* attributes = pango_attr_list_new();
-    pango_attr_list_insert(attributes, pango_attr_font_features_new("tnum=1"));
-    pango_layout_set_attributes(layout.get(), attributes);
-    pango_attr_list_unref(attributes);
-  }
-  pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
-  return layout;
+  return brellan::ui::makeLayout(style.description, style.monospacedDigit, text);
 }
 
 double toPoints(int pangoUnits) { return static_cast<double>(pangoUnits) / PANGO_SCALE; }
@@ -254,16 +237,37 @@ std::string markedText(const TextRequest& request) {
 }  // namespace
 
 struct PangoTextLayout::Impl {
-  PangoFontDescription* description = nullptr;
-  bool monospacedDigit = false;
-  LayoutPtr drawn;  // the visible lines, unwrapped, in the context of the thread that measured them
-  std::string drawnText;  // their text, with the isolate marks
-  std::thread::id thread;
-  ~Impl() {
-    drawn.reset();
-    if (description != nullptr) pango_font_description_free(description);
-  }
+  std::vector<ShapedLine> shaped;  // the drawn lines, one layout each, in the context of the measuring thread
 };
+
+// Shapes each drawn line on its own and places it below the one before, as a layout of the lines joined
+// with "\n" would (each is a paragraph of its own there too); `first` is the first line already shaped,
+// or null.
+struct LinePlacer {
+  static void place(PangoTextLayout& text, std::vector<std::string> marked, LayoutPtr first,
+                    const PangoFontDescription* description, bool monospacedDigit);
+};
+
+void LinePlacer::place(PangoTextLayout& text, std::vector<std::string> marked, LayoutPtr first,
+                       const PangoFontDescription* description, bool monospacedDigit) {
+  text.impl_ = std::make_unique<PangoTextLayout::Impl>();
+  double top = 0;
+  double widest = 0;
+  std::vector<TextLine> drawn;
+  for (std::size_t i = 0; i < marked.size(); ++i) {
+    ShapedLine shaped(i == 0 && first ? std::move(first) : makeLayout(description, monospacedDigit, marked[i]));
+    PangoRectangle logical;
+    pango_layout_get_extents(shaped.get(), nullptr, &logical);
+    const double width = toPoints(logical.width);
+    const double height = toPoints(logical.height);
+    drawn.push_back({std::move(marked[i]), {0, top, width, height}});
+    text.impl_->shaped.push_back(std::move(shaped));
+    widest = std::max(widest, width);
+    top += height;
+  }
+  text.size_ = {widest, top};
+  text.drawnLines_ = TextLines(std::move(drawn));
+}
 
 PangoTextLayout::~PangoTextLayout() = default;
 
@@ -287,24 +291,17 @@ std::shared_ptr<const PangoTextLayout> PangoTextLayout::make(const PreparedText&
   std::shared_ptr<PangoTextLayout> result(new PangoTextLayout());
   const ResolvedFont font = resolveFont(request.font);
   result->resolvedFamily_ = font.family;
-  result->isolates_ = request.isolates;
-  auto impl = std::make_unique<Impl>();
-  impl->description = font.description;
-  impl->monospacedDigit = request.monospacedDigit;
-  impl->thread = std::this_thread::get_id();
-  const Style style{impl->description, request.monospacedDigit};
+  // Freed when make returns: the layouts copy what they need of it.
+  const std::unique_ptr<PangoFontDescription, void (*)(PangoFontDescription*)> description(font.description,
+                                                                                         pango_font_description_free);
+  const Style style{description.get(), request.monospacedDigit};
 
   // Less room than an ellipsis: no line is readable, so the text shows as one "…" (this is what a stack's
   // minimum probe at width 0 sees; wrapping there would set every character on a line of its own).
   if (request.width && !request.text.empty() && ellipsisWidthOf(style) > *request.width) {
     result->lines_ = {ellipsis};
     result->truncated_ = true;
-    impl->drawnText = ellipsis;
-    impl->drawn = makeLayout(style, ellipsis);
-    PangoRectangle logical;
-    pango_layout_get_extents(impl->drawn.get(), nullptr, &logical);
-    result->size_ = {toPoints(logical.width), toPoints(logical.height)};
-    result->impl_ = std::move(impl);
+    LinePlacer::place(*result, {ellipsis}, makeLayout(style, ellipsis), style.description, style.monospacedDigit);
     return result;
   }
 
@@ -364,38 +361,19 @@ std::shared_ptr<const PangoTextLayout> PangoTextLayout::make(const PreparedText&
   result->lines_.reserve(lines.size());
   for (const std::string& line : lines) result->lines_.push_back(withoutIsolateMarks(line));
 
-  std::string joined;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) joined += '\n';
-    joined += lines[i];
-  }
   // The wrapped layout is drawn as it is when it shows the text unchanged (no cut, no wrap, no trailing blanks).
-  impl->drawn = joined == request.text && lineCount == 1 ? std::move(wrapped) : makeLayout(style, joined);
-  impl->drawnText = std::move(joined);
-  PangoRectangle logical;
-  pango_layout_get_extents(impl->drawn.get(), nullptr, &logical);
-  result->size_ = {toPoints(logical.width), toPoints(logical.height)};
-  result->impl_ = std::move(impl);
+  LayoutPtr unchanged = lineCount == 1 && lines.size() == 1 && lines.front() == request.text ? std::move(wrapped) : nullptr;
+  LinePlacer::place(*result, std::move(lines), std::move(unchanged), style.description, style.monospacedDigit);
   return result;
 }
 
-void PangoTextLayout::draw(cairo_t* cr, Point origin) const {
-  if (!impl_ || lines_.empty()) return;
-  cairo_save(cr);
-  cairo_move_to(cr, origin.x, origin.y);
-  if (impl_->thread == std::this_thread::get_id()) {
-    pango_cairo_show_layout(cr, impl_->drawn.get());
-  } else {
-    // Pango objects stay on their thread: draw from a layout made in this thread's context.
-    LayoutPtr layout = makeLayout(Style{impl_->description, impl_->monospacedDigit}, impl_->drawnText);
-    pango_cairo_show_layout(cr, layout.get());
+std::string PangoTextLayout::shapedText() const {
+  std::string joined;
+  for (std::size_t i = 0; i < drawnLines_.size(); ++i) {
+    if (i > 0) joined += '\n';
+    joined += drawnLines_[i].text;
   }
-  cairo_restore(cr);
-}
-
-const std::string& PangoTextLayout::shapedText() const {
-  static const std::string none;
-  return impl_ ? impl_->drawnText : none;
+  return joined;
 }
 
 std::shared_ptr<const TextLayout> PangoTextMeasurer::measure(const TextRequest& request) const {
@@ -405,6 +383,13 @@ std::shared_ptr<const TextLayout> PangoTextMeasurer::measure(const TextRequest& 
   thread_local TextLayoutCache cache(TextLayoutCache::defaultCapacity);
   if (auto found = cache.find(key)) return found;
   auto layout = PangoTextLayout::make(key.prepared);
+  // Its lines, for the backend to draw as they are.
+  ShapedLineCache& lines = threadShapedLines();
+  for (std::size_t i = 0; i < layout->drawnLines().size(); ++i) {
+    lines.insert({layout->drawnLines()[i].text, key.prepared.request.font, key.prepared.request.monospacedDigit,
+                  key.fontSetGeneration},
+                 layout->impl_->shaped[i]);
+  }
   cache.insert(std::move(key), layout);
   return layout;
 }

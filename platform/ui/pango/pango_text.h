@@ -6,8 +6,6 @@
 #include "platform/ui/text/displayable_text.h"
 #include "platform/ui/text/text_measurer.h"
 
-#include <cairo.h>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,7 +25,8 @@ struct PreparedText {
   friend bool operator==(const PreparedText&, const PreparedText&) = default;
 };
 
-// A text measured and broken by Pango, drawn by the Cairo backend.
+// A text measured and broken by Pango. Its drawn lines carry the isolate marks; the backend draws them
+// (pango/text_drawing.h) from the display list's values.
 class PangoTextLayout final : public TextLayout {
  public:
   static PreparedText prepare(const TextRequest& request);
@@ -36,20 +35,21 @@ class PangoTextLayout final : public TextLayout {
   static std::shared_ptr<const PangoTextLayout> make(const PreparedText& prepared);
   ~PangoTextLayout() override;
 
-  // Draws the visible lines with their top-left corner at origin, in the current cairo source.
-  void draw(cairo_t* cr, Point origin) const;
-  // What is handed to Pango to draw: the visible lines joined, with the isolate marks in place.
-  const std::string& shapedText() const;
+  // What is handed to Pango to draw: the drawn lines joined with "\n", the isolate marks in place.
+  std::string shapedText() const;
 
   struct Impl;
 
  private:
+  friend class PangoTextMeasurer;
+  friend struct LinePlacer;
   PangoTextLayout() = default;
   std::unique_ptr<Impl> impl_;
 };
 
 // The programs' measurer. What it shaped is kept for the thread that asked (pango/text_layout_cache.h),
-// so a frame that shows the texts of the last one shapes nothing again.
+// so a frame that shows the texts of the last one shapes nothing again, and its lines are left for the
+// backend (pango/shaped_lines.h), which then draws them without shaping them again.
 class PangoTextMeasurer final : public TextMeasurer {
  public:
   std::shared_ptr<const TextLayout> measure(const TextRequest& request) const override;

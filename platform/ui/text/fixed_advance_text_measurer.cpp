@@ -41,10 +41,17 @@ std::string trimTrailing(std::string text) {
 class FixedAdvanceLayout final : public TextLayout {
  public:
   FixedAdvanceLayout(std::vector<std::string> lines, bool truncated, double advance, double lineHeight,
-                     std::size_t bytes, std::vector<TextRange> isolates) {
-    isolates_ = std::move(isolates);
+                     std::size_t bytes) {
     double widest = 0;
-    for (const std::string& line : lines) widest = std::max(widest, static_cast<double>(characters(line)) * advance);
+    double top = 0;
+    std::vector<TextLine> drawn;
+    for (const std::string& line : lines) {
+      const double width = static_cast<double>(characters(line)) * advance;
+      widest = std::max(widest, width);
+      drawn.push_back({line, {0, top, width, lineHeight}});
+      top += lineHeight;
+    }
+    drawnLines_ = TextLines(std::move(drawn));
     size_ = {widest, static_cast<double>(lines.size()) * lineHeight};
     lines_ = std::move(lines);
     truncated_ = truncated;
@@ -115,7 +122,7 @@ std::shared_ptr<const TextLayout> FixedAdvanceTextMeasurer::measure(const TextRe
   const Breaker breaker{advance, request.width};
   if (request.width && !text.empty() && advance > *request.width + tolerance) {
     return std::make_shared<FixedAdvanceLayout>(std::vector<std::string>{ellipsis}, true, advance, lineHeight,
-                                                text.size(), request.isolates);
+                                                text.size());
   }
 
   // Every line with the rest of its paragraph from where it starts, for the cut.
@@ -155,7 +162,7 @@ std::shared_ptr<const TextLayout> FixedAdvanceTextMeasurer::measure(const TextRe
       shown.push_back(lines[i].first);
     }
   }
-  return std::make_shared<FixedAdvanceLayout>(std::move(shown), cut, advance, lineHeight, text.size(), request.isolates);
+  return std::make_shared<FixedAdvanceLayout>(std::move(shown), cut, advance, lineHeight, text.size());
 }
 
 }  // namespace brellan::ui

@@ -28,6 +28,42 @@ struct TextRequest {
   friend bool operator==(const TextRequest&, const TextRequest&) = default;
 };
 
+// One visible line as the engine draws it, and where: its text with whatever the engine needs to draw it
+// (the bidirectional isolate controls around isolated parts, for Pango), and its logical box measured from
+// the text's top-left corner. The display list carries these, so that a text is drawn from its value.
+struct TextLine {
+  std::string text;
+  Rect box;
+
+  friend bool operator==(const TextLine&, const TextLine&) = default;
+};
+
+// A text's drawn lines, immutable and shared by the measured text and every command that draws it, so a
+// frame copies none of them; compared by what they hold (the same lines are equal however they were made).
+class TextLines {
+ public:
+  TextLines() = default;
+  explicit TextLines(std::vector<TextLine> lines)
+      : lines_(std::make_shared<const std::vector<TextLine>>(std::move(lines))) {}
+
+  const std::vector<TextLine>& all() const { return lines_ ? *lines_ : none(); }
+  operator const std::vector<TextLine>&() const { return all(); }  // NOLINT: read as the lines they are
+  std::vector<TextLine>::const_iterator begin() const { return all().begin(); }
+  std::vector<TextLine>::const_iterator end() const { return all().end(); }
+  std::size_t size() const { return all().size(); }
+  bool empty() const { return all().empty(); }
+  const TextLine& operator[](std::size_t i) const { return all()[i]; }
+
+  friend bool operator==(const TextLines& a, const TextLines& b) { return a.lines_ == b.lines_ || a.all() == b.all(); }
+
+ private:
+  static const std::vector<TextLine>& none() {
+    static const std::vector<TextLine> empty;
+    return empty;
+  }
+  std::shared_ptr<const std::vector<TextLine>> lines_;
+};
+
 // A measured text: the visible lines after wrapping, the line limit and truncation ("…" at the cut end).
 class TextLayout {
  public:
@@ -40,8 +76,9 @@ class TextLayout {
   // The visible lines as the text reads, without any marks the engine drew them with.
   const std::vector<std::string>& lines() const { return lines_; }
   std::string displayed() const;  // the visible lines joined with "\n"
-  // The request's isolated parts: two layouts of the same lines draw alike only with the same ones.
-  const std::vector<TextRange>& isolates() const { return isolates_; }
+  // The visible lines as they are drawn, each placed: the width of the widest and the sum of their
+  // heights are size().
+  const TextLines& drawnLines() const { return drawnLines_; }
   bool truncated() const { return truncated_; }
   // Bytes of the text handed to the engine: no more than its line limit can show, however long the text.
   std::size_t laidOutBytes() const { return laidOutBytes_; }
@@ -55,7 +92,7 @@ class TextLayout {
   bool truncated_ = false;
   std::size_t laidOutBytes_ = 0;
   std::string resolvedFamily_;
-  std::vector<TextRange> isolates_;
+  TextLines drawnLines_;
 };
 
 class TextMeasurer {

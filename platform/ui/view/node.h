@@ -213,12 +213,13 @@ struct EnvironmentNode final : Node {
   void accept(NodeVisitor& visitor) const override { visitor.visit(*this); }
 };
 
-// opacity, accessibilityLabel, widgetAccentable, containerBackground, layoutPriority, buttonStyle, id:
-// properties of the element the child resolves to.
+// opacity, accessibilityLabel, accessibilityElement, widgetAccentable, containerBackground, layoutPriority,
+// buttonStyle, id: properties of the element the child resolves to.
 struct PropertyNode final : Node {
   View child;
   std::optional<double> opacity;
   std::optional<std::string> accessibilityLabel;
+  std::optional<AccessibilityChildBehavior> accessibilityElement;
   std::optional<bool> accentable;
   std::optional<Color> containerBackground;
   std::optional<double> layoutPriority;

@@ -150,6 +150,12 @@ View View::accessibilityLabel(std::string label) const {
   return View(std::shared_ptr<const Node>(std::move(node)));
 }
 
+View View::accessibilityElement(AccessibilityChildBehavior children) const {
+  auto node = property(*this);
+  node->accessibilityElement = children;
+  return View(std::shared_ptr<const Node>(std::move(node)));
+}
+
 View View::containerBackground(Color color, ContainerPlacement) const {
   auto node = property(*this);
   node->containerBackground = color;

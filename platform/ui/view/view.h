@@ -29,6 +29,9 @@ concept CustomView = requires(const T& value, const Environment& environment) {
 
 enum class ContainerPlacement { widget };
 struct PlainButtonStyle {};
+// How an accessible element reads its children: combine makes the view one item whose name is the texts
+// and labels of everything in it, in reading order, and which holds the buttons inside it.
+enum class AccessibilityChildBehavior { combine };
 
 // The arguments of the flexible frame, for designated initialisers: frame({.maxWidth = infinity}).
 struct FlexibleFrame {
@@ -80,6 +83,8 @@ class View {
   // The clock the subtree's content reads (Environment::now).
   View clock(std::shared_ptr<const foundation::Clock> value) const;
   View accessibilityLabel(std::string label) const;
+  // Makes the view one accessible item of the output's accessibility tree (output/accessibility_tree.h).
+  View accessibilityElement(AccessibilityChildBehavior children) const;
   View containerBackground(Color color, ContainerPlacement placement) const;
   View widgetAccentable(bool accentable = true) const;
   View layoutPriority(double priority) const;

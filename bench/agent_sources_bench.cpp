@@ -29,9 +29,8 @@
 #include "bench/ratio_reporter.h"
 #include "companion/claude_code/claude_code_source.h"
 #include "companion/codex/codex_source.h"
-#include "companion/copilot/copilot_folder.h"
+#include "companion/copilot/copilot_source.h"
 #include "companion/core/session_sources.h"
-#include "companion/copilot/folder_snapshot.h"
 #include "companion/gemini/gemini_source.h"
 #include "platform/foundation/atomic_file.h"
 #include "store/shared_files.h"
@@ -199,18 +198,15 @@ void BM_Cat_Gemini(benchmark::State& state) { makeFolders(); for (auto _ : state
 void BM_FirstScan_AllFour(benchmark::State& state) {
   makeFolders();
   for (auto _ : state) {
-    CopilotFolder copilot(copilotRoot);
-    copilot.rescan();
     AgentSources agents;
+    agents.add(std::make_unique<CopilotSource>(copilotRoot));
     agents.add(std::make_unique<ClaudeCodeSource>(claudeRoot));
     agents.add(std::make_unique<CodexSource>(codexRoot));
     agents.add(std::make_unique<GeminiSource>(geminiRoot));
     std::ostringstream log;
     agents.update(false, log);
     const ListingRules rules{foundation::Date{0}, 1e12};
-    WidgetSnapshot snapshot = snapshotOf(copilot, {}, rules);
-    mergeSourceRows(snapshot, agents, {}, rules);
-    benchmark::DoNotOptimize(snapshot);
+    benchmark::DoNotOptimize(snapshotOfSources(agents, {}, rules));
   }
 }
 void BM_Cat_AllFour(benchmark::State& state) { makeFolders(); for (auto _ : state) benchmark::DoNotOptimize(catAll(benchRoot)); }

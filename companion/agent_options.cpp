@@ -4,6 +4,7 @@
 
 #include "companion/claude_code/claude_code_source.h"
 #include "companion/codex/codex_source.h"
+#include "companion/copilot/copilot_source.h"
 #include "companion/core/agent_names.h"
 #include "companion/gemini/gemini_source.h"
 
@@ -58,8 +59,9 @@ CLI::Option* addFolderOption(CLI::App& command, const std::string& name, std::st
 
 bool followsCopilot(const AgentOptions& options) { return chosen(options, copilotAgent); }
 
-AgentSources agentSourcesOf(const AgentOptions& options) {
+AgentSources agentSourcesOf(const AgentOptions& options, const std::filesystem::path& copilotHome) {
   AgentSources sources;
+  if (!copilotHome.empty()) sources.add(std::make_unique<CopilotSource>(copilotHome));
   if (chosen(options, claudeCodeAgent)) {
     sources.add(std::make_unique<ClaudeCodeSource>(folderOf(options.claudeHomeOption, options.claudeHome, ClaudeCodeSource::defaultRoot())));
   }
@@ -70,6 +72,13 @@ AgentSources agentSourcesOf(const AgentOptions& options) {
     sources.add(std::make_unique<GeminiSource>(folderOf(options.geminiHomeOption, options.geminiHome, GeminiSource::defaultRoot())));
   }
   return sources;
+}
+
+CopilotSource* copilotSourceIn(const AgentSources& sources) {
+  for (const auto& source : sources.all()) {
+    if (auto* copilot = dynamic_cast<CopilotSource*>(source.get())) return copilot;
+  }
+  return nullptr;
 }
 
 std::vector<std::string> agentArguments(const AgentOptions& options) {

@@ -31,9 +31,15 @@ CLI::Option* addFolderOption(CLI::App& command, const std::string& name, std::st
 // Whether Copilot's sessions are followed (the default).
 bool followsCopilot(const AgentOptions& options);
 
-// The other agents' sources chosen. Without --agents every agent is chosen: one whose folder is not
-// there has no sessions until the folder appears.
-AgentSources agentSourcesOf(const AgentOptions& options);
+// The agents' sources chosen, Copilot's first (from `copilotHome`; none when it is empty). Without
+// --agents every agent is chosen: one whose folder is not there has no sessions until the folder
+// appears.
+AgentSources agentSourcesOf(const AgentOptions& options, const std::filesystem::path& copilotHome);
+
+// The Copilot source among them, if any (for what only Copilot's folder tells: its CLI's version,
+// the origin of each field of a row).
+class CopilotSource;
+CopilotSource* copilotSourceIn(const AgentSources& sources);
 
 // The arguments that give the same choice to another run of the program.
 std::vector<std::string> agentArguments(const AgentOptions& options);

@@ -11,10 +11,9 @@
 #include <string>
 
 #include "companion/agent_options.h"
-#include "companion/copilot/copilot_folder.h"
+#include "companion/copilot/copilot_source.h"
 #include "companion/core/agent_names.h"
 #include "companion/core/source_follower.h"
-#include "companion/copilot/folder_snapshot.h"
 #include "companion/copilot/format_drift.h"
 #include "companion/copilot/row_explanation.h"
 #include "companion/notify_on_wait.h"
@@ -134,48 +133,40 @@ std::shared_ptr<const foundation::Clock> clockOf(const Options& options) {
 
 // What each command needs, made from the options once the whole line has parsed.
 struct Setup {
-  CopilotFolder folder;
   AgentSources agents;
+  CopilotSource* copilot;  // among the agents, when Copilot is followed
   SnapshotPublisher publisher;
   std::shared_ptr<const foundation::Clock> clock;
   double recentSeconds;
 
   explicit Setup(const Options& options)
-      : folder(copilotHomeOf(options)),
-        agents(agentSourcesOf(options.agents)),
+      : agents(agentSourcesOf(options.agents, copilotHomeOf(options))),
+        copilot(copilotSourceIn(agents)),
         publisher(containerOf(options), defaultPinStateFile().value_or(std::filesystem::path())),
         clock(clockOf(options)),
         recentSeconds(options.recentHours * 3600) {
     publisher.retainPinsBy([this] {
-      return PinRetention{[this](const std::string& key) {
-                            return agents.ownsKey(key) ? agents.isSession(key) : folder.hasFolder(key);
-                          },
+      return PinRetention{[this](const std::string& key) { return agents.isSession(key); },
                           clock->now().secondsSinceReferenceDate};
     });
     publisher.keyPressesBy([this](const std::string& id) { return agents.pinKeyOfPress(id); });
   }
 
   // Reads every agent's folder once.
-  void scan() {
-    folder.rescan();
-    agents.update(false, std::cerr);
-  }
+  void scan() { agents.update(false, std::cerr); }
 
   SnapshotMaker maker() {
     return [this](const std::set<std::string>& pinned) {
-      const ListingRules rules{clock->now(), recentSeconds};
-      WidgetSnapshot snapshot = snapshotOf(folder, pinned, rules);
-      mergeSourceRows(snapshot, agents, pinned, rules);
-      return snapshot;
+      return snapshotOfSources(agents, pinned, ListingRules{clock->now(), recentSeconds});
     };
   }
 };
 
 // Said once in a process's life: which rows may miss what a newer CLI writes.
-void warnOfFormatDrift(const CopilotFolder& folder) {
+void warnOfFormatDrift(const CopilotSource* copilot) {
   static bool said = false;
-  if (said) return;
-  if (const auto warning = formatDriftWarning(folder.newestCopilotVersion())) {
+  if (said || copilot == nullptr) return;
+  if (const auto warning = formatDriftWarning(copilot->newestCopilotVersion())) {
     std::cerr << *warning << '\n';
     said = true;
   }
@@ -184,7 +175,7 @@ void warnOfFormatDrift(const CopilotFolder& folder) {
 int runOnce(const Options& options) {
   Setup setup(options);
   setup.scan();
-  warnOfFormatDrift(setup.folder);
+  warnOfFormatDrift(setup.copilot);
   const FileChange written = setup.publisher.publish(setup.maker());
   if (const auto& moved = setup.publisher.pinNotice()) std::cerr << describe(*moved) << '\n';
   if (setup.publisher.pinTrouble()) std::cerr << describe(setup.publisher.pinTrouble()) << '\n';
@@ -195,7 +186,7 @@ int runOnce(const Options& options) {
 int runList(const Options& options) {
   Setup setup(options);
   setup.scan();
-  warnOfFormatDrift(setup.folder);
+  warnOfFormatDrift(setup.copilot);
   const WidgetSnapshot snapshot = setup.maker()(setup.publisher.pendingPins());
   if (options.explain) {
     if (snapshot.sessions.empty()) {
@@ -211,8 +202,9 @@ int runList(const Options& options) {
       // Every listed row is shown: a Copilot row with where each field came from, another agent's
       // (or a Copilot row whose folder went away since the scan) with its fields alone.
       const std::string agent = agentOf(listed);
-      const auto row = agent == copilotAgent ? setup.folder.explain(listed.id, liveness) : std::nullopt;
-      std::cout << (row ? explainRow(row->first, row->second, setup.folder.sessionState() / listed.id)
+      const auto row = agent == copilotAgent && setup.copilot ? setup.copilot->folder().explain(listed.id, liveness)
+                                                              : std::nullopt;
+      std::cout << (row ? explainRow(row->first, row->second, setup.copilot->folder().sessionState() / listed.id)
                         : explainUntracedRow(listed, agentDisplayName(agent.empty() ? copilotAgent : agent)))
                 << '\n';
     }
@@ -243,19 +235,10 @@ int runFollow(const Options& options) {
   settings.recentSeconds = setup.recentSeconds;
   settings.written = [notify = notifyOnWait(options.noNotify), &setup](const std::vector<WidgetSnapshot::Session>& sessions) {
     if (notify) notify(sessions);
-    warnOfFormatDrift(setup.folder);
+    warnOfFormatDrift(setup.copilot);
   };
-  SourceFollower agents(setup.agents, setup.clock, std::cerr);
-  if (!setup.agents.empty() && agents.descriptor() >= 0) {
-    agents.start();
-    settings.inputs.push_back(LoopInput{agents.descriptor(), [&agents] {
-                                          return agents.ready() ? InputResult::rowsChanged : InputResult::nothing;
-                                        }});
-    settings.addAgentRows = [&setup](WidgetSnapshot& snapshot, const std::set<std::string>& pinned,
-                                     const ListingRules& rules) { mergeSourceRows(snapshot, setup.agents, pinned, rules); };
-  }
   const auto remotes = followRemotes(defaultCompanionSettingsFile(), settings, setup.publisher, std::cerr);
-  SessionFollower follower(setup.folder, setup.publisher, settings);
+  SessionFollower follower(setup.agents, setup.publisher, settings);
   const int code = follower.run();
   if (code != 0) std::cerr << "brellan-companion: cannot follow the sessions (inotify, epoll or signals unavailable)\n";
   return code;
@@ -380,11 +363,10 @@ int runCommandLine(int argc, char** argv) {
   foundation::runsReturningExitCode(*run, [&] { return runFollow(runOptions); });
   foundation::runsReturningExitCode(*serve.command, [&] {
     Options& options = serve.options;
-    serve.settings.copilotHome = copilotHomeOf(options);
     serve.settings.clock = clockOf(options);
     serve.settings.recentSeconds = options.recentHours * 3600;
     serve.settings.pinStateFile = defaultPinStateFile();
-    serve.settings.agents = agentSourcesOf(options.agents);
+    serve.settings.agents = agentSourcesOf(options.agents, copilotHomeOf(options));
     return serveStdio(serve.settings);
   });
   foundation::runsReturningExitCode(*remotes, [] { return listRemotes(defaultCompanionSettingsFile(), std::cout, std::cerr); });

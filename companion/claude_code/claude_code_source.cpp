@@ -5,7 +5,7 @@
 
 #include "companion/core/agent_names.h"
 #include "companion/core/process_facts.h"
-#include "companion/copilot/session_mapping.h"
+#include "companion/core/session_status.h"
 #include "companion/core/agent_folder.h"
 
 namespace brellan::companion {
@@ -109,7 +109,12 @@ void ClaudeCodeSource::noteChange(const std::filesystem::path& folder, std::stri
   listAgain_ = true;
 }
 
+void ClaudeCodeSource::forgetRows() {
+  for (auto& [id, transcript] : transcripts_) transcript.made.reset();
+}
+
 void ClaudeCodeSource::read(Transcript& transcript) {
+  transcript.made.reset();
   transcript.lines.read(
       transcript.file, [&] { transcript.facts = TranscriptFacts{}; },
       [&](std::string_view line) { folder_.fold(transcript.facts, line); });
@@ -153,10 +158,12 @@ void ClaudeCodeSource::list() {
     if (isRegistryName(name)) entries.insert(name);
   }
   std::erase_if(registry_, [&](const auto& item) { return !entries.count(item.first); });
+  forgetRows();
   for (const std::string& name : entries) readRegistry(name);
 }
 
 void ClaudeCodeSource::readRegistry(const std::string& fileName) {
+  forgetRows();  // an entry's status, name and time go into its session's row
   const auto text = readSmallFile(root_ / "sessions" / fileName, maxRegistryBytes);
   const auto entry = text ? claude_code::parseRegistryEntry(*text) : std::nullopt;
   if (entry) {
@@ -171,6 +178,7 @@ bool ClaudeCodeSource::update(bool everything) {
   if (!listed_ || listAgain_ || everything) {
     listed_ = true;
     listAgain_ = false;
+    ++listings_;
     list();
     if (everything) {
       repositories_.forget();
@@ -203,13 +211,14 @@ Liveness ClaudeCodeSource::liveness(const std::string& id, ProcessLiveness&) con
   return Liveness::dead;
 }
 
-std::vector<WidgetSnapshot::Session> ClaudeCodeSource::rows(ProcessLiveness& processes, foundation::Date now) const {
+std::vector<WidgetSnapshot::Session> ClaudeCodeSource::rows(ProcessLiveness&, foundation::Date now) const {
   std::vector<WidgetSnapshot::Session> rows;
   rows.reserve(transcripts_.size());
   for (const auto& [id, transcript] : transcripts_) {
     const TranscriptFacts& facts = transcript.facts;
     if (facts.order == 0) continue;  // nothing of a conversation yet
     const RegistryEntry* entry = liveEntry(id);
+    Liveness alive = entry != nullptr ? Liveness::alive : facts.headless ? Liveness::unknown : Liveness::dead;
     AgentRowFacts row;
     row.id = id;
     row.titles = {facts.customTitle, facts.aiTitle};
@@ -220,12 +229,15 @@ std::vector<WidgetSnapshot::Session> ClaudeCodeSource::rows(ProcessLiveness& pro
                              transcript.lines.modified().value_or(foundation::distantPast));
     if (entry != nullptr && entry->updatedAt) row.updatedAt = std::max(row.updatedAt, *entry->updatedAt);
 
-    const OpenToolCall* open = latestOpen(facts, anyCall);
-    const OpenToolCall* asking = latestOpen(facts, asksUser);
-    Liveness alive = liveness(id, processes);
     if (alive == Liveness::unknown) {
       alive = now - row.updatedAt <= claudeHeadlessWindowSeconds ? Liveness::alive : Liveness::dead;
     }
+    if (transcript.made && transcript.made->alive == alive && transcript.made->registered == (entry != nullptr)) {
+      rows.push_back(transcript.made->row);
+      continue;
+    }
+    const OpenToolCall* open = latestOpen(facts, anyCall);
+    const OpenToolCall* asking = latestOpen(facts, asksUser);
     if (alive == Liveness::dead) {
       row.status = statusClosed;
     } else if (entry != nullptr && entry->status == "waiting") {
@@ -253,7 +265,8 @@ std::vector<WidgetSnapshot::Session> ClaudeCodeSource::rows(ProcessLiveness& pro
     row.activities.push_back(facts.latestDescription);
     row.done = facts.todosDone;
     row.total = facts.todosTotal;
-    rows.push_back(agentRow(row, agent(), repositories_));
+    transcript.made = Transcript::Made{alive, entry != nullptr, agentRow(row, agent(), repositories_)};
+    rows.push_back(transcript.made->row);
   }
   return rows;
 }

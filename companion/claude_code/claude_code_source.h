@@ -26,6 +26,7 @@ class ClaudeCodeSource final : public SessionSource {
   const std::filesystem::path& root() const override { return root_; }
   SourceCapabilities capabilities() const override;
   std::vector<std::filesystem::path> watchedFolders() const override;
+  std::optional<std::uint64_t> foldersVersion() const override { return listings_; }
   void noteChange(const std::filesystem::path& folder, std::string_view name) override;
   bool update(bool everything) override;
   bool hasSession(const std::string& id) const override { return transcripts_.count(id) > 0; }
@@ -44,7 +45,16 @@ class ClaudeCodeSource final : public SessionSource {
     std::filesystem::path file;
     AppendedLines lines;
     claude_code::TranscriptFacts facts;
+    // Its row as last made, with the liveness and whether a live registry entry told it then; made
+    // again when a line is read, when a registry entry is read, and whenever either differs now.
+    struct Made {
+      Liveness alive;
+      bool registered;
+      WidgetSnapshot::Session row;
+    };
+    mutable std::optional<Made> made;
   };
+  void forgetRows();
   void list();
   void read(Transcript& transcript);
   void readRegistry(const std::string& fileName);
@@ -54,6 +64,7 @@ class ClaudeCodeSource final : public SessionSource {
   std::filesystem::path root_;
   std::filesystem::path procRoot_;
   bool listed_ = false;
+  std::uint64_t listings_ = 0;  // each listing may find other folders
   bool listAgain_ = true;
   std::set<std::string> changedTranscripts_;  // ids
   std::set<std::string> changedRegistry_;     // file names

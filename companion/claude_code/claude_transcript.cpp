@@ -1,7 +1,7 @@
 #include "companion/claude_code/claude_transcript.h"
 
 #include "companion/core/json_line.h"
-#include "companion/copilot/iso_timestamp.h"
+#include "companion/core/iso_timestamp.h"
 #include "companion/core/untrusted_text.h"
 
 namespace brellan::companion::claude_code {

@@ -7,8 +7,8 @@
 
 #include "companion/core/agent_names.h"
 #include "companion/core/process_facts.h"
-#include "companion/copilot/iso_timestamp.h"
-#include "companion/copilot/session_mapping.h"
+#include "companion/core/iso_timestamp.h"
+#include "companion/core/session_status.h"
 #include "companion/core/untrusted_text.h"
 #include "companion/core/agent_folder.h"
 
@@ -192,6 +192,7 @@ void CodexSource::noteChange(const std::filesystem::path& folder, std::string_vi
 }
 
 void CodexSource::read(Rollout& rollout) {
+  rollout.row.reset();
   rollout.lines.read(
       rollout.file, [&] { rollout.facts = codex::RolloutFacts{}; },
       [&](std::string_view line) { folder_.fold(rollout.facts, line); });
@@ -255,11 +256,18 @@ void CodexSource::readIndex() {
 
 bool CodexSource::update(bool everything) {
   const bool changed = !listed_ || listAgain_ || everything || !changed_.empty() || indexChanged_ || locksChanged_;
+  // Who holds the locks is read again when a lock file came or went, and when a thread that no one
+  // held was written (a CLI that resumed it holds a lock file that was there already). A holder
+  // that ends is followed with a pidfd (processEnded).
+  bool lookAgain = locksChanged_ || !listed_ || listAgain_ || everything;
+  if (lookAgain) lockFiles_.clear();
+  for (const std::string& id : changed_) lookAgain = lookAgain || holders(id).empty();
+  if (lookAgain) forgetHolders();
   locksChanged_ = false;
-  procLocks_.reset();
   if (!listed_ || listAgain_ || everything) {
     listed_ = true;
     listAgain_ = false;
+    ++listings_;
     list();
     if (everything) {
       repositories_.forget();
@@ -270,23 +278,41 @@ bool CodexSource::update(bool everything) {
     if (const auto found = rollouts_.find(id); found != rollouts_.end()) read(found->second);
   }
   changed_.clear();
-  if (indexChanged_ || everything) readIndex();
+  if (indexChanged_ || everything) {
+    readIndex();
+    for (auto& [id, rollout] : rollouts_) rollout.row.reset();  // titles come from the index
+  }
   indexChanged_ = false;
   return changed;
 }
 
+void CodexSource::forgetHolders() {
+  procLocks_.reset();
+  holdersById_.clear();
+}
+
 std::vector<pid_t> CodexSource::holders(const std::string& id) const {
-  struct stat status {};
-  const std::filesystem::path lock = root_ / "thread-writer-locks" / (id + ".lock");
-  if (::lstat(lock.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
+  if (procLocks_) {
+    if (const auto known = holdersById_.find(id); known != holdersById_.end()) return known->second;
+  }
+  std::vector<pid_t>& known = holdersById_[id];
+  known.clear();
   if (!procLocks_) {
     procLocks_ = readProcLocks(procRoot_);
     holdersByDevice_.clear();
   }
-  auto found = holdersByDevice_.find(status.st_dev);
-  if (found == holdersByDevice_.end()) found = holdersByDevice_.emplace(status.st_dev, lockHolders(*procLocks_, status.st_dev)).first;
-  if (const auto held = found->second.find(status.st_ino); held != found->second.end()) return held->second;
-  return {};
+  auto [file, unread] = lockFiles_.try_emplace(id);
+  if (unread) {
+    struct stat status {};
+    const std::filesystem::path lock = root_ / "thread-writer-locks" / (id + ".lock");
+    if (::lstat(lock.c_str(), &status) == 0 && S_ISREG(status.st_mode)) file->second.emplace(status.st_dev, status.st_ino);
+  }
+  if (!file->second) return {};
+  const auto [device, inode] = *file->second;
+  auto found = holdersByDevice_.find(device);
+  if (found == holdersByDevice_.end()) found = holdersByDevice_.emplace(device, lockHolders(*procLocks_, device)).first;
+  if (const auto held = found->second.find(inode); held != found->second.end()) known = held->second;
+  return known;
 }
 
 Liveness CodexSource::liveness(const std::string& id, ProcessLiveness&) const {
@@ -298,6 +324,11 @@ std::vector<WidgetSnapshot::Session> CodexSource::rows(ProcessLiveness&, foundat
   for (const auto& [id, rollout] : rollouts_) {
     const codex::RolloutFacts& facts = rollout.facts;
     if (facts.order == 0) continue;
+    const bool held = !holders(id).empty();
+    if (rollout.row && rollout.row->first == held) {
+      rows.push_back(rollout.row->second);
+      continue;
+    }
     AgentRowFacts row;
     row.id = id;
     if (const auto named = names_.find(id); named != names_.end()) row.titles.push_back(named->second);
@@ -307,7 +338,7 @@ std::vector<WidgetSnapshot::Session> CodexSource::rows(ProcessLiveness&, foundat
     row.updatedAt = facts.lastTimestamp.value_or(rollout.lines.modified().value_or(foundation::distantPast));
     const codex::OpenCall* asking = latestOpen(facts, true);
     const codex::OpenCall* open = latestOpen(facts, false);
-    if (holders(id).empty()) {
+    if (!held) {
       row.status = statusClosed;
     } else if (asking != nullptr) {
       row.status = statusNeedsInput;
@@ -322,7 +353,8 @@ std::vector<WidgetSnapshot::Session> CodexSource::rows(ProcessLiveness&, foundat
     row.activities.push_back(facts.latestToolName);
     row.done = facts.planDone;
     row.total = facts.planTotal;
-    rows.push_back(agentRow(row, agent(), repositories_));
+    rollout.row.emplace(held, agentRow(row, agent(), repositories_));
+    rows.push_back(rollout.row->second);
   }
   return rows;
 }

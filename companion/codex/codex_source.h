@@ -63,12 +63,14 @@ class CodexSource final : public SessionSource {
   const std::filesystem::path& root() const override { return root_; }
   SourceCapabilities capabilities() const override;
   std::vector<std::filesystem::path> watchedFolders() const override;
+  std::optional<std::uint64_t> foldersVersion() const override { return listings_; }
   void noteChange(const std::filesystem::path& folder, std::string_view name) override;
   bool update(bool everything) override;
   bool hasSession(const std::string& id) const override { return rollouts_.count(id) > 0; }
   Liveness liveness(const std::string& id, ProcessLiveness& processes) const override;
   std::vector<WidgetSnapshot::Session> rows(ProcessLiveness& processes, foundation::Date now) const override;
   std::vector<pid_t> processes() const override;
+  void processEnded() override { forgetHolders(); }
   std::string problem() const override { return problem_; }
   std::uint64_t bytesRead() const override;
 
@@ -80,16 +82,21 @@ class CodexSource final : public SessionSource {
     std::filesystem::path file;
     AppendedLines lines;
     codex::RolloutFacts facts;
+    // Its row as last made and whether its thread was held then; made again when a line is read,
+    // and whenever it is held or not held now otherwise.
+    mutable std::optional<std::pair<bool, WidgetSnapshot::Session>> row;
   };
   void list();
   void read(Rollout& rollout);
   void readIndex();
   // The pids holding the lock of the session's lock file, from /proc/locks as read since the last update.
   std::vector<pid_t> holders(const std::string& id) const;
+  void forgetHolders();
 
   std::filesystem::path root_;
   std::filesystem::path procRoot_;
   bool listed_ = false;
+  std::uint64_t listings_ = 0;  // each listing may find other folders
   bool listAgain_ = true;
   bool indexChanged_ = true;
   bool locksChanged_ = false;
@@ -104,6 +111,10 @@ class CodexSource final : public SessionSource {
   // the lock folder; a holder that ends is followed with a pidfd, which brings an update).
   mutable std::map<dev_t, std::map<ino_t, std::vector<pid_t>>> holdersByDevice_;
   mutable std::optional<std::string> procLocks_;
+  mutable std::map<std::string, std::vector<pid_t>> holdersById_;
+  // Each thread's lock file (device and inode; absent when there is none), read again when the lock
+  // folder changes.
+  mutable std::map<std::string, std::optional<std::pair<dev_t, ino_t>>> lockFiles_;
   std::string problem_;
 };
 

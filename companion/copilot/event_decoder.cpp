@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "companion/copilot/iso_timestamp.h"
+#include "companion/core/iso_timestamp.h"
 #include "companion/core/untrusted_text.h"
 
 namespace brellan::companion {

@@ -8,7 +8,7 @@
 
 #include <simdjson.h>
 
-#include "companion/copilot/iso_timestamp.h"
+#include "companion/core/iso_timestamp.h"
 #include "platform/foundation/whole_file.h"
 
 namespace brellan::companion {

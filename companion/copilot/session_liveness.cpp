@@ -1,13 +1,9 @@
 #include "companion/copilot/session_liveness.h"
 
 #include <dirent.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <climits>
 
@@ -40,25 +36,6 @@ std::vector<pid_t> lockFilePids(int sessionFolder) {
   }
   std::sort(pids.begin(), pids.end());
   return pids;
-}
-
-int openProcessHandle(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
-
-bool isProcessAlive(pid_t pid) {
-  if (pid <= 0) return false;
-  // A process that has exited but not been reaped yet still answers kill(); its pidfd is readable.
-  const int handle = openProcessHandle(pid);
-  if (handle < 0) return errno != ESRCH && (::kill(pid, 0) == 0 || errno == EPERM);
-  pollfd ready{handle, POLLIN, 0};
-  const bool exited = ::poll(&ready, 1, 0) > 0;
-  ::close(handle);
-  return !exited;
-}
-
-bool ProcessLiveness::isAlive(pid_t pid) {
-  const auto [judged, inserted] = judged_.try_emplace(pid, false);
-  if (inserted) judged->second = isProcessAlive(pid);
-  return judged->second;
 }
 
 }  // namespace brellan::companion

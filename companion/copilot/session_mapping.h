@@ -9,15 +9,10 @@
 #include "companion/copilot/session_facts.h"
 #include "companion/copilot/todo_counts.h"
 #include "companion/copilot/workspace_file.h"
+#include "companion/core/session_status.h"
 #include "model/widget_snapshot.h"
 
 namespace brellan::companion {
-
-// The statuses a source gives its rows.
-inline constexpr SessionStatus::Kind statusNeedsInput = SessionStatus::needsInput;
-inline constexpr SessionStatus::Kind statusWorking = SessionStatus::working;
-inline constexpr SessionStatus::Kind statusIdle = SessionStatus::idle;
-inline constexpr SessionStatus::Kind statusClosed = SessionStatus::closed;
 
 struct SessionSources {
   const SessionFacts& log;

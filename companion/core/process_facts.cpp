@@ -1,6 +1,12 @@
 #include "companion/core/process_facts.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
 
 #include <charconv>
 #include <string_view>
@@ -81,31 +87,60 @@ std::string readProcLocks(const std::filesystem::path& procRoot) {
   return readSmallFile(procRoot / "locks", 8u << 20).value_or(std::string());
 }
 
-std::optional<ProcessLook> lookAtProcess(pid_t pid, const std::filesystem::path& procRoot) {
-  const std::filesystem::path folder = procRoot / std::to_string(pid);
-  std::error_code error;
-  ProcessLook look;
-  look.cwd = std::filesystem::read_symlink(folder / "cwd", error);
-  if (error) return std::nullopt;
-  const auto command = readSmallFile(folder / "cmdline", 64 * 1024);
-  if (!command) return std::nullopt;
-  std::string_view rest(*command);
-  while (!rest.empty()) {
+std::optional<std::vector<std::string>> processArguments(pid_t pid, const std::filesystem::path& procRoot,
+                                                         std::size_t most) {
+  const std::string file = procRoot.native() + "/" + std::to_string(pid) + "/cmdline";
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string command;
+  char buffer[4096];
+  for (ssize_t got; command.size() < 64 * 1024 && (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+    command.append(buffer, static_cast<std::size_t>(got));
+    if (static_cast<std::size_t>(std::count(command.begin(), command.end(), '\0')) >= most) break;
+  }
+  ::close(fd);
+  std::vector<std::string> arguments;
+  std::string_view rest(command);
+  while (!rest.empty() && arguments.size() < most) {
     const auto end = rest.find('\0');
-    look.arguments.emplace_back(rest.substr(0, end));
+    arguments.emplace_back(rest.substr(0, end));
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 1);
   }
-  return look;
+  return arguments;
+}
+
+std::optional<std::filesystem::path> processFolder(pid_t pid, const std::filesystem::path& procRoot) {
+  const std::string link = procRoot.native() + "/" + std::to_string(pid) + "/cwd";
+  char target[PATH_MAX];
+  const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) return std::nullopt;
+  return std::filesystem::path(std::string(target, static_cast<std::size_t>(length)));
+}
+
+std::optional<ProcessLook> lookAtProcess(pid_t pid, const std::filesystem::path& procRoot) {
+  auto cwd = processFolder(pid, procRoot);
+  if (!cwd) return std::nullopt;
+  auto arguments = processArguments(pid, procRoot);
+  if (!arguments) return std::nullopt;
+  return ProcessLook{std::move(*cwd), std::move(*arguments)};
 }
 
 std::vector<pid_t> runningPids(const std::filesystem::path& procRoot) {
   std::vector<pid_t> pids;
-  std::error_code error;
-  for (std::filesystem::directory_iterator entry(procRoot, error), end; !error && entry != end; entry.increment(error)) {
-    pid_t pid = 0;
-    if (parseNumber(entry->path().filename().native(), pid) && pid > 0) pids.push_back(pid);
+  const int folder = ::open(procRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return pids;
+  // Straight from the kernel: /proc lists hundreds of entries, each looked at by its name alone.
+  alignas(dirent64) char buffer[16384];
+  for (ssize_t length; (length = ::getdents64(folder, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t at = 0; at < length;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      pid_t pid = 0;
+      if (parseNumber(std::string_view(entry->d_name), pid) && pid > 0) pids.push_back(pid);
+      at += entry->d_reclen;
+    }
   }
+  ::close(folder);
   return pids;
 }
 

@@ -30,6 +30,11 @@ struct ProcessLook {
   std::vector<std::string> arguments;
 };
 std::optional<ProcessLook> lookAtProcess(pid_t pid, const std::filesystem::path& procRoot = "/proc");
+// Its arguments alone (the first `most` of them), and its working folder alone: a look at many
+// processes reads the folder only of those whose arguments matter.
+std::optional<std::vector<std::string>> processArguments(pid_t pid, const std::filesystem::path& procRoot = "/proc",
+                                                         std::size_t most = 64);
+std::optional<std::filesystem::path> processFolder(pid_t pid, const std::filesystem::path& procRoot = "/proc");
 
 // The pids of every process listed in /proc.
 std::vector<pid_t> runningPids(const std::filesystem::path& procRoot = "/proc");

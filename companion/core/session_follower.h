@@ -1,9 +1,9 @@
 #pragma once
-// `brellan-companion run`: keeps the snapshot current, driven by events alone. inotify tells of
-// session folders added and removed, logs appended or replaced, workspace files and databases
-// written, lock files added and removed, and presses in the container; a pidfd per lock-file pid
-// tells of a process that ends. Besides those, it wakes only to rewrite the snapshot every 600 s,
-// so that the widget never takes a running companion for one that stopped.
+// `brellan-companion run`: keeps the snapshot current, driven by events alone. The agents' sources
+// are followed by a SourceFollower (inotify on their folders, a pidfd per process a row depends
+// on); inotify on the container tells of presses and of a snapshot removed or replaced. Besides
+// those, it wakes only to rewrite the snapshot every 600 s, so that the widget never takes a
+// running companion for one that stopped.
 
 #include <sys/types.h>
 
@@ -17,10 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "companion/copilot/copilot_folder.h"
+#include "companion/core/session_sources.h"
 #include "companion/core/snapshot_assembly.h"
 #include "companion/core/snapshot_keeper.h"
 #include "companion/core/snapshot_publisher.h"
+#include "companion/core/source_follower.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/inotify_reader.h"
 
@@ -43,8 +44,6 @@ struct FollowSettings {
   // After each snapshot written, with its sessions (the notifications follow them).
   std::function<void(const std::vector<WidgetSnapshot::Session>&)> written;
   std::vector<LoopInput> inputs;
-  // The other agents' rows, merged in with the pins in force before the remote machines' are added.
-  std::function<void(WidgetSnapshot&, const std::set<std::string>& pinned, const ListingRules&)> addAgentRows;
   // Rows from elsewhere (the remote machines), added to each snapshot before it is compared and written.
   std::function<void(WidgetSnapshot&)> addRows;
   // When set, each changed snapshot is handed here instead of being written to the container, with
@@ -61,7 +60,7 @@ struct FollowSettings {
 
 class SessionFollower {
  public:
-  SessionFollower(CopilotFolder& folder, SnapshotPublisher& publisher, FollowSettings settings);
+  SessionFollower(AgentSources& sources, SnapshotPublisher& publisher, FollowSettings settings);
   ~SessionFollower();
   SessionFollower(const SessionFollower&) = delete;
   SessionFollower& operator=(const SessionFollower&) = delete;
@@ -71,74 +70,37 @@ class SessionFollower {
   int run();
 
  private:
-  enum class WatchKind { container, home, homeParent, sessionState, session };
-  struct Watch {
-    WatchKind kind;
-    std::string id;  // of a session
-  };
   struct Pending {
-    bool rewatch = false;
-    bool rescan = false;
     bool presses = false;
     bool containerGone = false;  // its watch must be set up again
-    bool liveness = false;
     bool snapshotLost = false;  // removed or replaced by another program: written again
-    bool everything = false;  // events may have been missed: every part of every session again
-    bool rows = false;        // rows from elsewhere changed
-    std::map<std::string, unsigned> parts;
-    bool any() const {
-      return rows || rewatch || rescan || presses || containerGone || liveness || snapshotLost || everything || !parts.empty();
-    }
+    bool everything = false;  // events may have been missed: every part of every source again
+    bool rows = false;        // rows changed (the sources', or those from elsewhere)
+    bool any() const { return rows || presses || containerGone || snapshotLost || everything; }
   };
 
   bool setUp();
   // Reads the waiting signals: false for a stop, a SIGHUP asks for everything again.
   bool readSignals(Pending& pending);
-  void pollSessions(Pending& pending);
-  std::string pollStamp(const std::string& id) const;
-  void watchFolders();
   void watchContainer();
-  void rescan();
-  void watchSession(const std::string& id);
-  void reconcileSessionWatches();
-  bool addWatch(const std::filesystem::path& folder, std::uint32_t mask, Watch watch);
-  void removeWatches(WatchKind kind);
   void readNotifications(Pending& pending);
-  void noteSessionEvent(const std::string& id, std::uint32_t mask, std::string_view name, Pending& pending);
   void apply(const Pending& pending);
-  void followProcesses();
-  void processEnded(int handle);
   void publish(bool always);
   WidgetSnapshot snapshotWith(const std::set<std::string>& pinned, const ListingRules& rules);
   const LoopInput* inputOf(int fd) const;
 
-  CopilotFolder& folder_;
+  AgentSources& sources_;
   SnapshotPublisher& publisher_;
   FollowSettings settings_;
+  std::unique_ptr<SourceFollower> follower_;
   int epoll_ = -1;
   foundation::InotifyReader notify_;
   int signals_ = -1;
   int rewriteTimer_ = -1;
-  std::map<int, Watch> watches_;                 // by watch descriptor
-  std::map<std::string, int> sessionWatches_;    // watch descriptor by session id
-  std::map<pid_t, int> processHandles_;          // pidfd by pid
+  int containerWatch_ = -1;
   std::vector<WidgetSnapshot::Session> lastSessions_;  // as last written
   std::optional<bool> lastNeedsAccess_;
   bool published_ = false;
-  // Descriptors kept for reading and writing files, and the most pidfds ever held; processes past
-  // the cap are looked at every unfollowedPollSeconds.
-  static constexpr unsigned reservedDescriptors = 64;
-  static constexpr std::size_t maxProcessHandlesEver = 4096;
-  static constexpr double unfollowedPollSeconds = 5;
-  std::size_t maxProcessHandles_ = 256;
-  bool unfollowedPids_ = false;
-  bool descriptorsSaid_ = false;
-  // Sessions that got no watch (the limit of watches was reached), with the stat of their folder and
-  // log as last looked at; looked at again every polledSessionSeconds.
-  static constexpr double polledSessionSeconds = 2;
-  std::map<std::string, std::string> polledSessions_;
-  std::chrono::steady_clock::time_point lastSessionPoll_{};
-  bool watchLimitSaid_ = false;
   PinTrouble lastPinTrouble_;
   bool snapshotProblemSaid_ = false;
   std::unique_ptr<SnapshotKeeper> keeper_;  // puts back a snapshot removed or replaced by another program

@@ -7,12 +7,15 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "companion/copilot/session_liveness.h"
+#include "companion/core/process_liveness.h"
+#include "companion/core/snapshot_assembly.h"
 #include "model/widget_snapshot.h"
 
 namespace brellan::companion {
@@ -41,7 +44,17 @@ class SessionSource {
   // The folders whose entries, added, removed or written, can change a row (the root among them).
   // Asked again after every update: new folders (a new day, a new project) are watched from then on.
   virtual std::vector<std::filesystem::path> watchedFolders() const = 0;
-  // A file named `name` in the watched `folder` changed; empty `name`: the folder itself.
+  // A number that changes whenever watchedFolders() may give other folders (the source listed its
+  // folders again), so that a source with many folders is not asked after every appended line;
+  // absent: asked after every update.
+  virtual std::optional<std::uint64_t> foldersVersion() const { return std::nullopt; }
+  // The follower's way to watch a folder at once. A source that finds a new folder while it reads
+  // may watch it before reading it, so that nothing written there during the read goes unnoticed
+  // (folders it does not watch so are watched after the update, from watchedFolders).
+  using WatchNow = std::function<void(const std::filesystem::path&)>;
+  virtual void watchBeforeReading(WatchNow) {}
+  // A file named `name` in the watched `folder` changed; empty `name`: the folder itself (its
+  // permissions, or it went away), or any of its files when it cannot be watched and is looked at.
   virtual void noteChange(const std::filesystem::path& folder, std::string_view name) = 0;
   // Reads what was noted since the last update, each file from where its last read stopped, keeping
   // the source's own folded state; the first update reads everything. `everything`: events may have
@@ -53,6 +66,17 @@ class SessionSource {
   virtual Liveness liveness(const std::string& id, ProcessLiveness& processes) const = 0;
   // One row per session, each with its "agent" member; pins left absent.
   virtual std::vector<WidgetSnapshot::Session> rows(ProcessLiveness& processes, foundation::Date now) const = 0;
+
+  // A source whose rows cost more than its listing makes them here, each time a snapshot is made,
+  // for the sessions that the pins (by pin key) and the listing rules can list; the others' rows()
+  // are kept until an update, an ended process or changesAt says they changed.
+  virtual bool listsItsOwnRows() const { return false; }
+  virtual std::vector<WidgetSnapshot::Session> listedRows(ProcessLiveness& processes, const std::set<std::string>&,
+                                                          const ListingRules& rules) {
+    return rows(processes, rules.now);
+  }
+  // The folder that the widget's notice about a folder it cannot read is about cannot be read.
+  virtual bool needsAccess() const { return false; }
 
   // Processes whose end changes a row (followed with pidfds).
   virtual std::vector<pid_t> processes() const { return {}; }

@@ -6,15 +6,20 @@
 
 namespace brellan::companion {
 
-void AgentSources::update(bool everything, std::ostream& log) {
+bool AgentSources::update(bool everything, std::ostream& log) {
   saidProblems_.resize(sources_.size());
   made_.resize(sources_.size());
+  bool changed = false;
   for (std::size_t i = 0; i < sources_.size(); ++i) {
-    if (sources_[i]->update(everything)) made_[i].stale = true;
+    if (sources_[i]->update(everything)) {
+      made_[i].stale = true;
+      changed = true;
+    }
     const std::string problem = sources_[i]->problem();
     if (problem != saidProblems_[i] && !problem.empty()) log << problem << '\n';
     saidProblems_[i] = problem;
   }
+  return changed;
 }
 
 void AgentSources::processEnded() {
@@ -22,20 +27,39 @@ void AgentSources::processEnded() {
   for (Made& made : made_) made.stale = true;
 }
 
-std::vector<WidgetSnapshot::Session> AgentSources::rows(foundation::Date now) const {
+void AgentSources::processEnded(std::size_t source) {
+  made_.resize(sources_.size());
+  sources_.at(source)->processEnded();
+  made_[source].stale = true;
+}
+
+std::vector<WidgetSnapshot::Session> AgentSources::rows(const std::set<std::string>& pinned, const ListingRules& rules) {
   std::vector<WidgetSnapshot::Session> rows;
   ProcessLiveness processes;
   made_.resize(sources_.size());
   for (std::size_t i = 0; i < sources_.size(); ++i) {
+    SessionSource& source = *sources_[i];
+    if (source.listsItsOwnRows()) {
+      auto listed = source.listedRows(processes, pinned, rules);
+      rows.insert(rows.end(), std::make_move_iterator(listed.begin()), std::make_move_iterator(listed.end()));
+      continue;
+    }
     Made& made = made_[i];
-    if (made.stale || (made.changesAt && now >= *made.changesAt)) {
-      made.rows = sources_[i]->rows(processes, now);
-      made.changesAt = sources_[i]->changesAt(now);
+    if (made.stale || (made.changesAt && rules.now >= *made.changesAt)) {
+      made.rows = source.rows(processes, rules.now);
+      made.changesAt = source.changesAt(rules.now);
       made.stale = false;
     }
     rows.insert(rows.end(), made.rows.begin(), made.rows.end());
   }
   return rows;
+}
+
+bool AgentSources::needsAccess() const {
+  for (const auto& source : sources_) {
+    if (source->needsAccess()) return true;
+  }
+  return false;
 }
 
 std::string AgentSources::pinKeyOfPress(const std::string& id) const {
@@ -45,29 +69,30 @@ std::string AgentSources::pinKeyOfPress(const std::string& id) const {
   return id;
 }
 
-bool AgentSources::ownsKey(const std::string& key) const {
+const SessionSource* AgentSources::ownerOfKey(const std::string& key, std::string& id) const {
+  // An agent whose keys have a prefix owns the keys with it; the one whose keys are bare ids, the rest.
+  const SessionSource* bare = nullptr;
   for (const auto& source : sources_) {
-    const std::string prefix = std::string(source->agent()) + ":";
-    if (key.starts_with(prefix)) return true;
+    const std::string prefix = pinKey(source->agent(), {});
+    if (prefix.empty()) {
+      bare = source.get();
+    } else if (key.starts_with(prefix)) {
+      id = key.substr(prefix.size());
+      return source.get();
+    }
   }
-  return false;
+  id = key;
+  return bare;
 }
 
 bool AgentSources::isSession(const std::string& key) const {
-  for (const auto& source : sources_) {
-    const std::string prefix = std::string(source->agent()) + ":";
-    if (key.starts_with(prefix)) return source->hasSession(key.substr(prefix.size()));
-  }
-  return false;
+  std::string id;
+  const SessionSource* owner = ownerOfKey(key, id);
+  return owner != nullptr && owner->hasSession(id);
 }
 
-void mergeSourceRows(WidgetSnapshot& snapshot, const AgentSources& sources, const std::set<std::string>& pinned,
-                     const ListingRules& rules) {
-  if (sources.empty()) return;
-  std::vector<WidgetSnapshot::Session> all = std::move(snapshot.sessions);
-  auto more = sources.rows(rules.now);
-  all.insert(all.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-  snapshot.sessions = listSessions(std::move(all), pinned, rules);
+WidgetSnapshot snapshotOfSources(AgentSources& sources, const std::set<std::string>& pinned, const ListingRules& rules) {
+  return assembleSnapshot(sources.rows(pinned, rules), pinned, rules, sources.needsAccess());
 }
 
 }  // namespace brellan::companion

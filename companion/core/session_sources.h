@@ -1,6 +1,6 @@
 #pragma once
-// The agents followed besides Copilot, as one set of sources: their rows together, their pins'
-// keys, and the one-line notice of a folder that cannot be read.
+// The agents followed, as one set of sources: their rows together, their pins' keys, and the
+// one-line notice of a folder that cannot be read.
 
 #include <iosfwd>
 #include <memory>
@@ -21,20 +21,25 @@ class AgentSources {
   bool empty() const { return sources_.empty(); }
 
   // Reads what changed in every source; a folder that became unreadable is said once on `log`.
-  void update(bool everything, std::ostream& log);
+  // True when a source read or was told something that can change a row.
+  bool update(bool everything, std::ostream& log);
   // A process a row depends on ended: every source's rows are made again.
   void processEnded();
-  // Every source's rows; a source's are made again only when it read something, a process ended,
-  // or the time of a change it announced (changesAt) has come.
-  std::vector<WidgetSnapshot::Session> rows(foundation::Date now) const;
+  // A process that only the source at that index named ended: its rows are made again.
+  void processEnded(std::size_t source);
+  // Every source's rows that the pins and the rules can list. A source that lists its own rows makes
+  // them each time; another's are made again only when it read something, a process ended, or the
+  // time of a change it announced (changesAt) has come.
+  std::vector<WidgetSnapshot::Session> rows(const std::set<std::string>& pinned, const ListingRules& rules);
+  std::vector<WidgetSnapshot::Session> rows(foundation::Date now) { return rows({}, ListingRules{now}); }
+  // Whether the folder the widget's notice is about cannot be read.
+  bool needsAccess() const;
 
   // The pin key of the session a press names: a followed agent's session by its agent and id, any
-  // other id as it is (a Copilot session's, a remote's).
+  // other id as it is (a remote's).
   std::string pinKeyOfPress(const std::string& id) const;
   // Whether the pin key is a session of one of these sources that is still there.
   bool isSession(const std::string& key) const;
-  // Whether the pin key is of one of these agents (so not Copilot's).
-  bool ownsKey(const std::string& key) const;
 
  private:
   struct Made {
@@ -42,14 +47,16 @@ class AgentSources {
     std::vector<WidgetSnapshot::Session> rows;
     std::optional<foundation::Date> changesAt;
   };
+  // The source whose sessions' pin keys look like `key`, and the id in it.
+  const SessionSource* ownerOfKey(const std::string& key, std::string& id) const;
+
   std::vector<std::unique_ptr<SessionSource>> sources_;
   std::vector<std::string> saidProblems_;
-  mutable std::vector<Made> made_;
+  std::vector<Made> made_;
 };
 
-// The snapshot's sessions with the other agents' rows merged in: the listing order and the limit
-// apply across all agents, and each row's pin follows its (agent, id).
-void mergeSourceRows(WidgetSnapshot& snapshot, const AgentSources& sources, const std::set<std::string>& pinned,
-                     const ListingRules& rules);
+// The snapshot of every source's sessions: the listing order and the limit apply across all agents,
+// each row's pin follows its (agent, id), and "needsAccess" tells of the folder the notice is about.
+WidgetSnapshot snapshotOfSources(AgentSources& sources, const std::set<std::string>& pinned, const ListingRules& rules);
 
 }  // namespace brellan::companion

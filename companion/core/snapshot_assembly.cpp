@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "companion/core/agent_names.h"
-#include "companion/copilot/session_mapping.h"
+#include "companion/core/session_status.h"
 
 namespace brellan::companion {
 namespace {
@@ -29,20 +29,35 @@ std::vector<WidgetSnapshot::Session> listSessions(std::vector<WidgetSnapshot::Se
   });
   for (auto& session : sessions) {
     // A pin follows the session's agent and id (a Copilot session's key is its id alone).
-    if (pinned.count(pinKeyOf(session))) {
+    if (!pinned.empty() && pinned.count(pinKeyOf(session))) {
       session.pinned = true;
     } else {
       session.pinned.reset();
     }
   }
-  const auto key = [](const WidgetSnapshot::Session& session) {
-    // Pinned sessions form one group of their own, ordered by recency alone.
-    const int group = session.pinned ? -1 : statusRank(session.status);
-    return std::make_tuple(group, -session.updatedAt.secondsSinceReferenceDate, std::cref(session.id));
+  // Each session's place, worked out once; only the places of those listed are put in order.
+  struct Place {
+    int group;  // pinned sessions form one group of their own, ordered by recency alone
+    double age;
+    const std::string* id;
+    std::size_t index;
+    bool operator<(const Place& other) const {
+      return std::tie(group, age, *id, index) < std::tie(other.group, other.age, *other.id, other.index);
+    }
   };
-  std::sort(sessions.begin(), sessions.end(), [&](const auto& a, const auto& b) { return key(a) < key(b); });
-  if (sessions.size() > maxListedSessions) sessions.resize(maxListedSessions, WidgetSnapshot::Session{});
-  return sessions;
+  std::vector<Place> places;
+  places.reserve(sessions.size());
+  for (std::size_t i = 0; i < sessions.size(); ++i) {
+    const auto& session = sessions[i];
+    places.push_back(Place{session.pinned ? -1 : statusRank(session.status), -session.updatedAt.secondsSinceReferenceDate,
+                           &session.id, i});
+  }
+  const std::size_t listed = std::min(places.size(), maxListedSessions);
+  std::partial_sort(places.begin(), places.begin() + static_cast<std::ptrdiff_t>(listed), places.end());
+  std::vector<WidgetSnapshot::Session> result;
+  result.reserve(listed);
+  for (std::size_t i = 0; i < listed; ++i) result.push_back(std::move(sessions[places[i].index]));
+  return result;
 }
 
 WidgetSnapshot assembleSnapshot(std::vector<WidgetSnapshot::Session> sessions, const std::set<std::string>& pinned,

@@ -7,8 +7,8 @@
 
 #include "companion/core/agent_names.h"
 #include "companion/core/process_facts.h"
-#include "companion/copilot/iso_timestamp.h"
-#include "companion/copilot/session_mapping.h"
+#include "companion/core/iso_timestamp.h"
+#include "companion/core/session_status.h"
 #include "companion/core/untrusted_text.h"
 #include "companion/core/agent_folder.h"
 
@@ -153,6 +153,13 @@ bool isFolder(const std::filesystem::path& path) {
 }
 
 constexpr double lookAgainSeconds = 5;
+constexpr double speculativeScanSeconds = 1;
+
+double monotonicSeconds() {
+  timespec clock{};
+  ::clock_gettime(CLOCK_MONOTONIC, &clock);
+  return static_cast<double>(clock.tv_sec) + static_cast<double>(clock.tv_nsec) * 1e-9;
+}
 
 bool isChatName(std::string_view name) { return name.starts_with("session-") && name.ends_with(".jsonl"); }
 
@@ -262,6 +269,7 @@ void GeminiSource::noteChange(const std::filesystem::path& folder, std::string_v
 }
 
 void GeminiSource::read(Chat& chat) {
+  chat.row.reset();
   chat.lines.read(
       chat.file, [&] { chat.facts = gemini::ChatFacts{}; },
       [&](std::string_view line) { folder_.fold(chat.facts, line); });
@@ -269,6 +277,7 @@ void GeminiSource::read(Chat& chat) {
 
 void GeminiSource::readProjects() {
   projectRoots_.clear();
+  for (auto& [file, chat] : chats_) chat.row.reset();  // their folders come from it
   const auto text = readSmallFile(root_ / "projects.json", 4u << 20);
   if (!text) return;
   JsonLineParser parser;
@@ -320,11 +329,32 @@ void GeminiSource::list() {
 }
 
 bool GeminiSource::update(bool everything) {
-  const bool changed = !listed_ || listAgain_ || everything || !changed_.empty();
-  if (changed) scan_.reset();
+  // The processes are looked for again when the sessions listed change, and when a session that no
+  // process was found for is written (a CLI that resumed it), at most once a second for those. Each
+  // process found is followed with a pidfd (processEnded); a new one in a project writes a new
+  // session or resumes one.
+  bool changed = !listed_ || listAgain_ || everything || !changed_.empty();
+  bool resumed = false;
+  if (scan_ && scan_->anySeen && !changed_.empty()) {
+    const std::set<std::filesystem::path> alive = aliveNow(*scan_, foundation::distantPast);
+    for (const auto& file : changed_) resumed = resumed || !alive.count(file);
+  }
+  const double now = monotonicSeconds();
+  if (!listed_ || listAgain_ || everything || (scan_ && !scan_->anySeen && !changed_.empty())) {
+    scan_.reset();
+  } else if (resumed || (rescanAt_ && now >= *rescanAt_)) {
+    if (now - lastScanAt_ >= speculativeScanSeconds) {
+      scan_.reset();
+      rescanAt_.reset();
+      changed = true;
+    } else if (!rescanAt_) {
+      rescanAt_ = lastScanAt_ + speculativeScanSeconds;
+    }
+  }
   if (!listed_ || listAgain_ || everything) {
     listed_ = true;
     listAgain_ = false;
+    ++listings_;
     list();
     if (everything) {
       repositories_.forget();
@@ -346,6 +376,8 @@ GeminiSource::ProcessScan GeminiSource::scan() const {
   if (scan_) return *scan_;
   ProcessScan& scan = scan_.emplace();
   if (chats_.empty()) return scan;
+  lastScanAt_ = monotonicSeconds();
+  rescanAt_.reset();
   const std::vector<pid_t> pids = runningPids(procRoot_);
   // Processes can be told apart where /proc lists any (it lists this one when it is usable at all).
   scan.anySeen = !pids.empty();
@@ -357,9 +389,11 @@ GeminiSource::ProcessScan GeminiSource::scan() const {
     auto known = looked_.find(pid);
     Looked looked = known != looked_.end() ? known->second : Looked{false, {}, now};
     if (known == looked_.end() || (!looked.gemini && now - looked.firstSeen < lookAgainSeconds)) {
-      const auto look = lookAtProcess(pid, procRoot_);
-      looked.gemini = look && isGeminiProcess(look->arguments);
-      if (looked.gemini) looked.cwd = look->cwd;
+      // The arguments first: the working folder is read only for Gemini's processes.
+      const auto arguments = processArguments(pid, procRoot_, 3);
+      const auto cwd = arguments && isGeminiProcess(*arguments) ? processFolder(pid, procRoot_) : std::nullopt;
+      looked.gemini = cwd.has_value();
+      if (cwd) looked.cwd = *cwd;
     }
     // One that ended and waits to be reaped is still listed, and its cwd no longer reads.
     if (looked.gemini && isProcessAlive(pid)) scan.byFolder[looked.cwd].push_back(pid);
@@ -410,6 +444,11 @@ std::vector<WidgetSnapshot::Session> GeminiSource::rows(ProcessLiveness&, founda
   for (const auto& [file, chat] : chats_) {
     const gemini::ChatFacts& facts = chat.facts;
     if (facts.subagent || facts.sessionId.empty() || !ids.insert(facts.sessionId).second) continue;
+    const bool living = alive.count(file) > 0;
+    if (chat.row && chat.row->first == living) {
+      rows.push_back(chat.row->second);
+      continue;
+    }
     const Judged judged = judge(facts);
     AgentRowFacts row;
     row.id = facts.sessionId;
@@ -420,12 +459,13 @@ std::vector<WidgetSnapshot::Session> GeminiSource::rows(ProcessLiveness&, founda
       row.cwd = chat.project;  // its short id is the folder's name
     }
     row.updatedAt = chat.updatedAt();
-    row.status = alive.count(file) ? judged.status : statusClosed;
+    row.status = living ? judged.status : statusClosed;
     if (row.status == statusNeedsInput) row.question = judged.question;
     row.activities = judged.activities;
     row.done = judged.done;
     row.total = judged.total;
-    rows.push_back(agentRow(row, agent(), repositories_));
+    chat.row.emplace(living, agentRow(row, agent(), repositories_));
+    rows.push_back(chat.row->second);
   }
   return rows;
 }
@@ -441,6 +481,10 @@ std::optional<foundation::Date> GeminiSource::changesAt(foundation::Date now) co
   for (const auto& [file, chat] : chats_) {
     const foundation::Date closes{chat.updatedAt().secondsSinceReferenceDate + geminiQuietWindowSeconds};
     if (closes > now && (!earliest || closes < *earliest)) earliest = closes;
+  }
+  if (rescanAt_) {
+    const foundation::Date look{now.secondsSinceReferenceDate + std::max(0.0, *rescanAt_ - monotonicSeconds())};
+    if (!earliest || look < *earliest) earliest = look;
   }
   return earliest;
 }

@@ -76,6 +76,7 @@ class GeminiSource final : public SessionSource {
   const std::filesystem::path& root() const override { return root_; }
   SourceCapabilities capabilities() const override;
   std::vector<std::filesystem::path> watchedFolders() const override;
+  std::optional<std::uint64_t> foldersVersion() const override { return listings_; }
   void noteChange(const std::filesystem::path& folder, std::string_view name) override;
   bool update(bool everything) override;
   bool hasSession(const std::string& id) const override;
@@ -96,6 +97,9 @@ class GeminiSource final : public SessionSource {
     std::string project;  // its short id
     AppendedLines lines;
     gemini::ChatFacts facts;
+    // Its row as last made and whether it was alive then; made again when a line is read, when
+    // projects.json is read, and whenever it is alive or not alive now otherwise.
+    mutable std::optional<std::pair<bool, WidgetSnapshot::Session>> row;
     foundation::Date updatedAt() const;
   };
   struct ProcessScan {
@@ -112,6 +116,7 @@ class GeminiSource final : public SessionSource {
   std::filesystem::path root_;
   std::filesystem::path procRoot_;
   bool listed_ = false;
+  std::uint64_t listings_ = 0;  // each listing may find other folders
   bool listAgain_ = true;
   std::set<std::filesystem::path> changed_;
   std::map<std::filesystem::path, Chat> chats_;  // by file
@@ -130,6 +135,10 @@ class GeminiSource final : public SessionSource {
     double firstSeen = 0;  // monotonic seconds
   };
   mutable std::map<pid_t, Looked> looked_;
+  // A look for a process that may have resumed a session is made at most once a second: when it
+  // is asked for sooner, it is made at that moment (rescanAt_, announced by changesAt).
+  mutable double lastScanAt_ = -1e300;  // monotonic seconds
+  mutable std::optional<double> rescanAt_;
   std::string problem_;
 };
 

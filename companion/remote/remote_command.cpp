@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "companion/copilot/session_liveness.h"
+#include "companion/core/process_liveness.h"
 
 extern char** environ;
 

@@ -12,7 +12,6 @@
 
 #include "companion/copilot/copilot_folder.h"
 #include "companion/core/source_follower.h"
-#include "companion/copilot/folder_snapshot.h"
 #include "companion/core/pin_state.h"
 #include "companion/remote/line_splitter.h"
 #include "companion/remote/remote_stream.h"
@@ -54,7 +53,6 @@ class Server {
   explicit Server(ServeOptions& options)
       : options_(options),
         machine_(options.machine.empty() ? hostName() : options.machine),
-        folder_(options.copilotHome),
         publisher_(std::make_shared<foundation::UnavailableContainer>(), std::filesystem::path()),
         presses_(maxPressLineBytes) {}
 
@@ -73,25 +71,12 @@ class Server {
     if (!followable(options_.input)) {
       // Input that cannot be followed (a file, /dev/null) is read to its end at once: the presses it
       // holds are applied, one line tells the state, and the stream ends with the input.
-      folder_.rescan();
       options_.agents.update(false, std::cerr);
       readPresses(false);
       const ListingRules rules{options_.clock->now(), options_.recentSeconds};
       const std::set<std::string> pinned = pins();
-      WidgetSnapshot snapshot = snapshotOf(folder_, pinned, rules);
-      mergeSourceRows(snapshot, options_.agents, pinned, rules);
-      send(snapshot);
+      send(snapshotOfSources(options_.agents, pinned, rules));
       return 0;
-    }
-    // The other agents, followed as run follows them.
-    SourceFollower agents(options_.agents, options_.clock, std::cerr);
-    if (!options_.agents.empty() && agents.descriptor() >= 0) {
-      agents.start();
-      settings.inputs.push_back(LoopInput{agents.descriptor(), [&agents] {
-                                            return agents.ready() ? InputResult::rowsChanged : InputResult::nothing;
-                                          }});
-      settings.addAgentRows = [this](WidgetSnapshot& snapshot, const std::set<std::string>& pinned,
-                                     const ListingRules& rules) { mergeSourceRows(snapshot, options_.agents, pinned, rules); };
     }
     ::fcntl(options_.input, F_SETFL, ::fcntl(options_.input, F_GETFL) | O_NONBLOCK);
     settings.inputs.push_back(LoopInput{options_.input, [this] { return readPresses(true); }});
@@ -99,7 +84,7 @@ class Server {
       // A pipe's write end is ready only when its reader has gone.
       settings.inputs.push_back(LoopInput{options_.output, [this] { return outputClosed() ? InputResult::stop : InputResult::nothing; }});
     }
-    SessionFollower follower(folder_, publisher_, settings);
+    SessionFollower follower(options_.agents, publisher_, settings);
     const int code = follower.run();
     if (code != 0) std::cerr << "brellan-companion: cannot follow the sessions (inotify, epoll or signals unavailable)\n";
     return code;
@@ -146,7 +131,7 @@ class Server {
     // Only a session this machine has: the pin state never fills with names it was sent. Another
     // agent's session is pinned by its agent and id, as a press in this machine's widget would be.
     const std::string key = options_.agents.pinKeyOfPress(*id);
-    if (options_.agents.ownsKey(key) ? !options_.agents.isSession(key) : !folder_.hasFolder(*id)) return false;
+    if (!options_.agents.isSession(key)) return false;
     PinState state = loadPinState(*options_.pinStateFile);
     if (state.pinned.erase(key)) {
       state.seenAt.erase(key);
@@ -162,7 +147,6 @@ class Server {
 
   ServeOptions& options_;
   std::string machine_;
-  CopilotFolder folder_;
   SnapshotPublisher publisher_;
   LineSplitter presses_;
 };

@@ -16,13 +16,12 @@
 namespace brellan::companion {
 
 struct ServeOptions {
-  std::filesystem::path copilotHome;
   std::shared_ptr<const foundation::Clock> clock;
   double recentSeconds = 24 * 3600;
   double heartbeatSeconds = 240;
   std::optional<std::filesystem::path> pinStateFile;
   std::string machine;  // the name it gives itself; its host name when empty
-  AgentSources agents;  // the agents followed besides Copilot, as run follows them
+  AgentSources agents;  // the agents followed, as run follows them
   int input = 0;
   int output = 1;
 };

@@ -10,7 +10,12 @@
 
 #include <poll.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <sstream>
 
 #include "companion/claude_code/claude_code_source.h"
@@ -469,6 +474,124 @@ TEST(AgentNames, PinKeysKeepCopilotsIdsAndSetTheOthersApart) {
   EXPECT_FALSE(parseAgentList("codex,,gemini", problem));
   EXPECT_FALSE(parseAgentList("claude", problem));
   EXPECT_NE(problem.find("'claude'"), std::string::npos);
+}
+
+
+// ---- Rows kept between changes never go stale ----
+
+// The /proc/locks line of a holder of that file's lock.
+std::string lockLine(const fs::path& file, pid_t pid) {
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0) return {};
+  char line[128];
+  std::snprintf(line, sizeof line, "1: FLOCK  ADVISORY  WRITE %d %02x:%02x:%lu 0 EOF\n", static_cast<int>(pid),
+                major(status.st_dev), minor(status.st_dev), static_cast<unsigned long>(status.st_ino));
+  return line;
+}
+
+TEST(KeptRows, ACodexHolderThatEndsOrAThreadResumedUnderAnOldLockFileShowAtOnce) {
+  testing::TempFolder root;
+  FakeProc proc;
+  const fs::path rollout = root / "sessions" / "2027" / "01" / "02" / ("rollout-2027-01-02T07-56-40-" + codexId + ".jsonl");
+  write(rollout, lines(codexStart({})));
+  const fs::path lock = root / "thread-writer-locks" / (codexId + ".lock");
+  write(lock, "");
+  proc.locks(lockLine(lock, 779));
+  CodexSource source(root.path(), proc.path());
+  source.update(false);
+  ASSERT_EQ(rowsOf(source).at(0).status.keyword(), "working");
+  // Its holder ends (the kernel drops the lock; the file stays): the pidfd's end says so.
+  proc.locks("");
+  source.processEnded();
+  EXPECT_EQ(rowsOf(source).at(0).status.keyword(), "closed");
+  // Another CLI resumes the thread and locks the file that is still there: no lock file changes,
+  // but a line written to a thread no one held makes the holders be read again.
+  proc.locks(lockLine(lock, 780));
+  write(rollout, lines({codexLine("event_msg", {{"type", "task_complete"}, {"turn_id", "1"}})}), true);
+  source.noteChange(rollout.parent_path(), rollout.filename().native());
+  EXPECT_TRUE(source.update(false));
+  const auto rows = rowsOf(source);
+  EXPECT_EQ(rows.at(0).status.keyword(), "idle");
+  EXPECT_EQ(source.processes(), std::vector<pid_t>{780});
+}
+
+TEST(KeptRows, AGeminiSessionResumedByANewProcessIsFoundWithinTheSecondAfterItsLine) {
+  testing::TempFolder home;
+  FakeProc proc;
+  const fs::path project = home / "src" / "docs";
+  fs::create_directories(project);
+  const fs::path root = home / ".gemini";
+  write(root / "projects.json", json{{"projects", {{project.string(), "docs"}}}}.dump());
+  const fs::path chat = root / "tmp" / "docs" / "chats" / "session-2027-01-02T08-00-9f1c2d3e.jsonl";
+  write(chat, lines(geminiStart({})));
+  proc.process(::getpid(), 1, home.path(), "bash");  // some process, none of Gemini's
+  GeminiSource source(root, proc.path());
+  source.update(false);
+  ASSERT_EQ(rowsOf(source).at(0).status.keyword(), "closed");
+  // A Gemini CLI starts in the project and resumes the session: its first line.
+  fs::remove_all(proc.path() / std::to_string(::getpid()));
+  proc.process(::getpid(), 1, project, std::string("node\0/opt/gemini/bundle/gemini.js\0", 35));
+  write(chat, lines({record("m2", "user", {{{"text", "Go on"}}})}), true);
+  source.noteChange(chat.parent_path(), chat.filename().native());
+  source.update(false);
+  std::string status = rowsOf(source).at(0).status.keyword();
+  if (status == "closed") {
+    // Looked for at most once a second: the look is announced, and made when its moment has come.
+    const auto at = source.changesAt(foundation::Date{now2027});
+    ASSERT_TRUE(at.has_value());
+    EXPECT_LE(*at - foundation::Date{now2027}, 1.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+    EXPECT_TRUE(source.update(false));
+    status = rowsOf(source).at(0).status.keyword();
+  }
+  EXPECT_EQ(status, "working");
+  EXPECT_EQ(source.processes(), std::vector<pid_t>{::getpid()});
+}
+
+// A source of one session whose process is named but has ended before it could be followed.
+class EndedProcessSource final : public SessionSource {
+ public:
+  explicit EndedProcessSource(pid_t pid) : pid_(pid) {}
+  std::string_view agent() const override { return "codex"; }
+  const fs::path& root() const override { return root_; }
+  SourceCapabilities capabilities() const override { return {}; }
+  std::vector<fs::path> watchedFolders() const override { return {}; }
+  void noteChange(const fs::path&, std::string_view) override {}
+  bool update(bool) override { return false; }
+  bool hasSession(const std::string& id) const override { return id == "s"; }
+  Liveness liveness(const std::string&, ProcessLiveness&) const override { return ended ? Liveness::dead : Liveness::alive; }
+  std::vector<WidgetSnapshot::Session> rows(ProcessLiveness&, foundation::Date) const override {
+    WidgetSnapshot::Session row;
+    row.id = "s";
+    row.status = ended ? SessionStatus::closed : SessionStatus::working;
+    return {row};
+  }
+  std::vector<pid_t> processes() const override { return {pid_}; }
+  void processEnded() override { ++told; ended = true; }
+  int told = 0;
+  bool ended = false;
+
+ private:
+  pid_t pid_;
+  fs::path root_ = "/nonexistent-agent-folder";
+};
+
+TEST(KeptRows, AProcessThatEndedBeforeItWasFollowedIsToldToItsSourceOnce) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  AgentSources sources;
+  auto owned = std::make_unique<EndedProcessSource>(child);
+  EndedProcessSource& source = *owned;
+  sources.add(std::move(owned));
+  EXPECT_EQ(sources.rows(foundation::Date{now2027}).at(0).status.keyword(), "working");
+  std::ostringstream log;
+  SourceFollower follower(sources, std::make_shared<foundation::FixedClock>(foundation::Date{now2027}), log);
+  follower.start();
+  EXPECT_EQ(source.told, 1);
+  EXPECT_EQ(sources.rows(foundation::Date{now2027}).at(0).status.keyword(), "closed") << "the kept row went stale";
+  follower.readEverything();
+  EXPECT_EQ(source.told, 1) << "told again of a process it was told of";
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "companion/copilot/copilot_folder.h"
-#include "companion/copilot/iso_timestamp.h"
+#include "companion/core/iso_timestamp.h"
 #include "companion/copilot/open_sessions.h"
 #include "model/snapshot_json.h"
 #include "tests/companion/copilot_fixture.h"

@@ -13,6 +13,8 @@ may include what they test):
   measurer, which the programs' entry points put in the environment, and the app's own fonts;
 - the host reads what the toolkit's output stage gives (the tree dump, hit regions, the accessibility
   tree, pictures), never its layout, text, paint or text-engine layers.
+- inside the companion, its core (companion/core) knows no agent: it includes no agent's folder, and
+  an agent's folder (companion/copilot, companion/claude_code, ...) includes only itself and the core.
 
 Usage: check_includes.py [source root]   (exit 1 and one line per broken include, 0 when all hold)
 """
@@ -61,6 +63,10 @@ TEXT_ENGINE_FOLDERS = (f"{UI}/pango/",)
 CAIRO_FOLDERS = (f"{UI}/pango/", f"{UI}/backend/", f"{WIDGETKIT}/", "host/")
 GTK_FOLDERS = ("host/desktop/",)
 
+# The companion's core, and the folders of the agents it follows through its session sources.
+COMPANION_CORE = "companion/core"
+COMPANION_AGENTS = ("copilot", "claude_code", "codex", "gemini")
+
 # The text engine's headers that the rest of the program may include.
 TEXT_ENGINE_PUBLIC = {f"{UI}/pango/pango_text.h", f"{UI}/pango/application_fonts.h"}
 
@@ -98,6 +104,23 @@ def toolkit_layer_of(path):
     return None
 
 
+def companion_part_of(path):
+    """companion/core, companion/<agent>, or None for the companion's other files (its commands)."""
+    parts = pathlib.PurePosixPath(path).parts
+    if len(parts) >= 3 and (parts[1] == "core" or parts[1] in COMPANION_AGENTS):
+        return f"companion/{parts[1]}"
+    return None
+
+
+def problems_inside_companion(source, target):
+    source_part, target_part = companion_part_of(source), companion_part_of(target)
+    if source_part is None or target_part in (None, source_part, COMPANION_CORE):
+        return []
+    if source_part == COMPANION_CORE:
+        return [f'includes "{target}": the companion\'s core knows no agent ({target_part})']
+    return [f'includes "{target}": {source_part} may use only itself and {COMPANION_CORE}']
+
+
 def problems_of_include(source, target, system):
     """What is wrong with source (a path) including target; empty when the include keeps the rules."""
     if system:
@@ -120,6 +143,8 @@ def problems_of_include(source, target, system):
             return [f'includes "{target}": outside the toolkit the text engine is reached only through '
                     + " and ".join(sorted(TEXT_ENGINE_PUBLIC))]
         return []
+    if source_module == "companion":
+        return problems_inside_companion(source, target)
     source_layer, target_layer = toolkit_layer_of(source), toolkit_layer_of(target)
     if source_layer and target_layer and TOOLKIT_LAYERS.index(target_layer) > TOOLKIT_LAYERS.index(source_layer):
         return [f'includes "{target}": the toolkit layer {source_layer} is below {target_layer}']

@@ -1,4 +1,4 @@
-#include "companion/copilot/iso_timestamp.h"
+#include "companion/core/iso_timestamp.h"
 
 #include <chrono>
 #include <cstdint>

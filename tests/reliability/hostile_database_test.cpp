@@ -220,6 +220,34 @@ TEST_P(HostileDatabase, IsCountedOrRefusedQuicklyAndNothingIsCreatedOrChanged) {
 INSTANTIATE_TEST_SUITE_P(Table, HostileDatabase, ::testing::ValuesIn(databaseRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The companion reads every database through one connection it keeps, attaching each in turn: a read
+// that was refused, cut off by its budget or failed must leave that connection able to read the next.
+// Every row's database in one folder, read by one `once`, each as its own row says.
+TEST(HostileDatabases, OneAfterAnotherThroughOneConnectionEachReadsAsAlone) {
+  Folders folders;
+  std::vector<std::pair<std::string, const DatabaseRow*>> sessions;
+  for (const DatabaseRow& row : databaseRows) {
+    if (row.readOnlyMount) continue;
+    for (const char* turn : {"1", "2"}) {  // each twice, so that every row follows some other
+      const std::string id = std::string(row.name) + "-" + turn;
+      idleSession(folders.home, id);
+      row.make(folders.home.sessionState() / id);
+      sessions.emplace_back(id, &row);
+    }
+  }
+  const CompanionOutcome once = folders.run("once");
+  ASSERT_FALSE(once.timedOut) << describe(once);
+  EXPECT_EQ(once.exitCode, 0) << describe(once);
+  SnapshotWatch watch(folders.container);
+  const auto snapshot = watch.current();
+  ASSERT_TRUE(snapshot.has_value());
+  for (const auto& [id, row] : sessions) {
+    const auto* listed = rowIn(*snapshot, id);
+    ASSERT_NE(listed, nullptr) << id;
+    EXPECT_EQ(std::make_pair(listed->done, listed->total), std::make_pair(row->done, row->total)) << id;
+  }
+}
+
 // User plus system seconds a running process has used so far.
 double cpuSecondsOf(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");

@@ -1,7 +1,6 @@
 #include "companion/core/source_follower.h"
 
 #include <sys/epoll.h>
-#include <sys/inotify.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 

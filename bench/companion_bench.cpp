@@ -260,10 +260,10 @@ void BM_FloorOfTheFirstRead(benchmark::State& state) {
 BENCHMARK(BM_FloorOfTheFirstRead)->Unit(benchmark::kMillisecond);
 
 // The to-do databases of the 200 sessions, three ways: the way this reader once went (one in-memory
-// connection that attaches each database read-only, queries it and detaches it, two transactions
-// a database, SQLite's own file system and locks), the reader now (a connection of its own per
-// database, one read transaction, no lock, no -shm), and a rescan of databases that did not change
-// (two lstats each).
+// connection that attaches each database read-only, queries it and detaches it, SQLite's own file
+// system and locks, the statements compiled anew each time), the reader now (its own file system,
+// no lock, no -shm, the attach and detach statements kept, the counts, the title and the schema's
+// check), and a rescan of databases that did not change (two lstats each).
 std::vector<fs::path> benchDatabases() {
   std::vector<fs::path> databases;
   for (int i = 0; i < sessionCount; ++i) {
@@ -272,7 +272,7 @@ std::vector<fs::path> benchDatabases() {
   return databases;
 }
 
-void BM_TodosByAttachingEach(benchmark::State& state) {
+void BM_TodosAsOnceRead(benchmark::State& state) {
   makeBenchFolder();
   const auto databases = benchDatabases();
   sqlite3* connection = nullptr;
@@ -302,9 +302,9 @@ void BM_TodosByAttachingEach(benchmark::State& state) {
   sqlite3_finalize(detach);
   sqlite3_close(connection);
 }
-BENCHMARK(BM_TodosByAttachingEach)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TodosAsOnceRead)->Unit(benchmark::kMillisecond);
 
-void BM_TodosOneConnectionEach(benchmark::State& state) {
+void BM_TodosAsTheCompanionReads(benchmark::State& state) {
   makeBenchFolder();
   const auto databases = benchDatabases();
   brellan::companion::TodoCounter counter;
@@ -314,7 +314,7 @@ void BM_TodosOneConnectionEach(benchmark::State& state) {
     benchmark::DoNotOptimize(total);
   }
 }
-BENCHMARK(BM_TodosOneConnectionEach)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TodosAsTheCompanionReads)->Unit(benchmark::kMillisecond);
 
 void BM_TodosRescanUnchanged(benchmark::State& state) {
   makeBenchFolder();
@@ -523,10 +523,10 @@ int main(int argc, char** argv) {
     reporter.printRatio("companion: first read / the floor program", "BM_FirstReadOfTheFolder",
                         "BM_FloorOfTheFirstRead");
     reporter.printRatio("the floor program / cat", "BM_FloorOfTheFirstRead", "BM_CatTheFolder", 3);
-    reporter.printRatio("to-dos of 200 databases: a connection each / attaching each to one", "BM_TodosOneConnectionEach",
-                        "BM_TodosByAttachingEach");
-    reporter.printRatio("to-dos of 200 databases: a rescan of unchanged ones / a connection each",
-                        "BM_TodosRescanUnchanged", "BM_TodosOneConnectionEach", 3);
+    reporter.printRatio("to-dos of 200 databases: the reader now / as once read", "BM_TodosAsTheCompanionReads",
+                        "BM_TodosAsOnceRead");
+    reporter.printRatio("to-dos of 200 databases: a rescan of unchanged ones / reading them",
+                        "BM_TodosRescanUnchanged", "BM_TodosAsTheCompanionReads", 3);
     firstReadAgainstTheFloorPairByPair();
     reporter.printRatio("companion: first read of the 500 MB log alone / cat of it", "BM_FirstReadOfTheLongLog",
                         "BM_CatTheLongLog", 4);

@@ -30,7 +30,7 @@
 #include "platform/widgetkit/widget_render.h"
 #include "platform/widgetkit/widget_sizes.h"
 #include "timeline/sample_snapshot.h"
-#include "views/relative_time.h"
+#include "platform/widgetkit/relative_time.h"
 #include "views/widget_view.h"
 
 extern char** environ;
@@ -158,7 +158,7 @@ void BM_RenderLongTitle(benchmark::State& state) {
 // A row's time text, against making the ICU formatter it needs (what each text cost before formatters
 // were kept per thread and locale).
 void BM_RelativeTimeText(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(brellan::relativeTimeText(fixedNow - 15 * 60, fixedNow));
+  for (auto _ : state) benchmark::DoNotOptimize(brellan::widgetkit::relativeTimeText(fixedNow - 15 * 60, fixedNow));
 }
 
 void BM_MakeRelativeTimeFormatter(benchmark::State& state) {

@@ -9,7 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libsimdjson-dev libcli11-dev libyaml-cpp-dev libsqlite3-dev
-  libcairo2-dev libpng-dev libpango1.0-dev libharfbuzz-dev libfreetype-dev libfontconfig-dev
+  libcairo2-dev libpng-dev zlib1g-dev libpango1.0-dev libharfbuzz-dev libfreetype-dev libfontconfig-dev
   libicu-dev fonts-dejavu-core
   fonts-noto-color-emoji fonts-noto-cjk
   gettext

@@ -4,7 +4,7 @@
 #include "model/session_machine.h"
 #include "platform/ui/ui.h"
 #include "views/pin_button.h"
-#include "views/relative_time.h"
+#include "platform/widgetkit/relative_time.h"
 #include "views/status_palette.h"
 #include "views/typography.h"
 
@@ -39,7 +39,7 @@ View Row::body(const Environment& environment) const {
   const View titleLine = HStack(VerticalAlignment::center, 4, {
       Text::verbatim(session.title).isolated().font(appFont(14, Font::Weight::semibold)).lineLimit(1),
       Spacer(4),
-      Text::verbatim(relativeTimeText(session.updatedAt, now))
+      Text::verbatim(widgetkit::relativeTimeText(session.updatedAt, now))
           .relativeTo(session.updatedAt)
           .font(appFont(12, Font::Weight::regular))
           .foregroundStyle(HierarchicalShapeStyle::secondary)

@@ -217,48 +217,71 @@ bool execute(sqlite3* connection, const char* sql) {
   return sqlite3_exec(connection, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-// A connection that can do nothing but read within the bounds above.
-Connection openBounded(const std::filesystem::path& database) {
+// The name a database is attached under, and the statements that attach it and take it away: kept
+// with the connection for all the reads it makes.
+constexpr const char* attachStatement = "ATTACH ?1 AS todo_file";
+constexpr const char* detachStatement = "DETACH todo_file";
+
+}  // namespace
+
+// One connection, in memory, that can do nothing but read within the bounds above, and to which each
+// database is attached in turn for one read and taken away after it. A connection of its own for
+// each database cost a quarter more: SQLite sets each one up (its functions, its full-text and
+// R-tree modules) and takes it down again.
+struct TodoCounter::Reader {
+  Connection connection;
+  Statement attach;
+  Statement detach;
+};
+
+void TodoCounter::ReaderDeleter::operator()(Reader* reader) const { delete reader; }
+
+namespace {
+
+std::unique_ptr<TodoCounter::Reader, TodoCounter::ReaderDeleter> openReader() {
   configureOnce();
   const char* fileSystem = registerReadOnlyFileSystemOnce();
   if (fileSystem == nullptr) return nullptr;
   sqlite3* raw = nullptr;
-  const std::string uri = fileURI(database);
-  const int opened = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                                     fileSystem);
+  const int opened = sqlite3_open_v2("file::memory:?mode=ro", &raw,
+                                     SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, fileSystem);
   Connection connection(raw);
   if (opened != SQLITE_OK) return nullptr;
   sqlite3* db = connection.get();
   sqlite3_limit(db, SQLITE_LIMIT_LENGTH, maxValueBytes);
   sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, 100000);
   sqlite3_limit(db, SQLITE_LIMIT_EXPR_DEPTH, 100);
-  sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+  sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 1);  // the one database read at a time
   sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-  // Exclusive locking mode, set before the first read, keeps a write-ahead log's index in this
-  // connection's memory: no -shm is opened or made. Its locks are the file system's, which lock
-  // nothing: no writer ever waits for us (a read that races a write fails or counts a moment's
-  // state, and the write's own events read it again). The connection lives for one read, so its
-  // memory of the file is never stale.
-  // The page cache stays at SQLite's default bound (2 MB); temporary files, which a count of one
-  // table never needs, cannot be made (the file system refuses them).
+  // Exclusive locking mode, set before any database is attached, is every attached database's: a
+  // write-ahead log's index is kept in this connection's memory, and no -shm is opened or made. Its
+  // locks are the file system's, which lock nothing: no writer ever waits for us (a read that races
+  // a write fails or counts a moment's state, and the write's own events read it again). A database
+  // is attached for one read only, so the connection's memory of it is never stale.
+  // The page cache stays at SQLite's default bound (2 MB) a database; temporary files, which a
+  // count of one table never needs, cannot be made (the file system refuses them).
   if (!execute(db, "PRAGMA locking_mode=EXCLUSIVE")) return nullptr;
-  return connection;
+  Statement attach = prepare(db, attachStatement);
+  Statement detach = prepare(db, detachStatement);
+  if (!attach || !detach) return nullptr;
+  return std::unique_ptr<TodoCounter::Reader, TodoCounter::ReaderDeleter>(
+      new TodoCounter::Reader{std::move(connection), std::move(attach), std::move(detach)});
 }
 
 // The counts of at most 100,000 rows, and the title of the row "in_progress" changed last.
 constexpr const char* countQuery =
     "SELECT count(*) FILTER (WHERE status = 'done'), count(*), "
-    "(SELECT substr(title, 1, 4096) FROM todos WHERE status = 'in_progress' ORDER BY updated_at DESC LIMIT 1) "
-    "FROM (SELECT status FROM todos LIMIT 100000)";
+    "(SELECT substr(title, 1, 4096) FROM todo_file.todos WHERE status = 'in_progress' ORDER BY updated_at DESC LIMIT 1) "
+    "FROM (SELECT status FROM todo_file.todos LIMIT 100000)";
 // The same without the title, for a table that lacks its columns.
 constexpr const char* countOnlyQuery =
-    "SELECT count(*) FILTER (WHERE status = 'done'), count(*), NULL FROM (SELECT status FROM todos LIMIT 100000)";
+    "SELECT count(*) FILTER (WHERE status = 'done'), count(*), NULL FROM (SELECT status FROM todo_file.todos LIMIT 100000)";
 // What the file declares, to check that `todos` is a plain table on which no trigger is declared.
-constexpr const char* schemaQuery = "SELECT type, name, tbl_name, sql FROM sqlite_schema";
+constexpr const char* schemaQuery = "SELECT type, name, tbl_name, sql FROM todo_file.sqlite_schema";
 
 std::string_view textOf(sqlite3_stmt* statement, int column) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
@@ -329,29 +352,50 @@ TodoCounter::Outcome TodoCounter::read(const std::filesystem::path& database, To
   if (stopped_ && isStopSignalPending()) return Outcome::notNow;
   stopped_ = false;
   ++reads_;
-  const Connection connection = openBounded(database);
-  if (!connection) return Outcome::refused;
-  sqlite3* db = connection.get();
+  if (!reader_) reader_ = openReader();
+  if (!reader_) return Outcome::refused;
+  sqlite3* db = reader_->connection.get();
   Budget budget;
   sqlite3_progress_handler(db, stepsPerCheck, checkBudget, &budget);
-  // One read transaction: the counts and the title of the row "in_progress" changed last, and
-  // then, while the count's statement still holds the transaction, the check of the schema, all
-  // see one state of the file.
+  // Attaching reads the file's schema. The counts and the title of the row "in_progress" changed
+  // last are then read in one read transaction, and the check of the schema in the same one, while
+  // the count's statement is still at its row, so that all of them see one state of the file. A
+  // write-ahead log's index, read at the attach and kept in this connection's memory, holds that
+  // state from the attach on; in rollback-journal mode the query's transaction reads the file anew,
+  // and a schema changed since the attach is read again (SQLite compares the schema's cookie).
   Outcome outcome = Outcome::refused;
-  Statement query = prepare(db, countQuery);
-  if (!query) query = prepare(db, countOnlyQuery);
-  if (query && sqlite3_step(query.get()) == SQLITE_ROW) {
-    Statement schema = prepare(db, schemaQuery);
-    int step = schema ? sqlite3_step(schema.get()) : SQLITE_ERROR;
-    for (; step == SQLITE_ROW && !spoilsTodos(schema.get()); step = sqlite3_step(schema.get())) {
+  const std::string uri = fileURI(database);
+  sqlite3_bind_text(reader_->attach.get(), 1, uri.c_str(), static_cast<int>(uri.size()), SQLITE_STATIC);
+  const bool attached = sqlite3_step(reader_->attach.get()) == SQLITE_DONE;
+  int error = sqlite3_extended_errcode(db);
+  sqlite3_reset(reader_->attach.get());
+  sqlite3_clear_bindings(reader_->attach.get());
+  if (attached) {
+    {
+      Statement query = prepare(db, countQuery);
+      if (!query) query = prepare(db, countOnlyQuery);
+      if (query && sqlite3_step(query.get()) == SQLITE_ROW) {
+        Statement schema = prepare(db, schemaQuery);
+        int step = schema ? sqlite3_step(schema.get()) : SQLITE_ERROR;
+        for (; step == SQLITE_ROW && !spoilsTodos(schema.get()); step = sqlite3_step(schema.get())) {
+        }
+        if (step == SQLITE_DONE) {
+          counts = TodoCounts{sqlite3_column_int64(query.get(), 0), sqlite3_column_int64(query.get(), 1), {}};
+          if (sqlite3_column_type(query.get(), 2) == SQLITE_TEXT) counts.inProgressTitle = textOf(query.get(), 2);
+          outcome = Outcome::counted;
+        }
+      }
+      error = sqlite3_extended_errcode(db);
     }
-    if (step == SQLITE_DONE) {
-      counts = TodoCounts{sqlite3_column_int64(query.get(), 0), sqlite3_column_int64(query.get(), 1), {}};
-      if (sqlite3_column_type(query.get(), 2) == SQLITE_TEXT) counts.inProgressTitle = textOf(query.get(), 2);
-      outcome = Outcome::counted;
-    }
+    // The statements are finalized: the database can be taken away, outside the read's budget. A
+    // connection that cannot let it go is not used again.
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    const bool detached = sqlite3_step(reader_->detach.get()) == SQLITE_DONE;
+    sqlite3_reset(reader_->detach.get());
+    if (!detached) reader_.reset();
+  } else {
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
   }
-  const int error = sqlite3_extended_errcode(db);
   stopped_ = budget.stopped;
   if (outcome == Outcome::counted) return outcome;
   counts = {};

@@ -1,19 +1,21 @@
 #pragma once
 // The agent's to-do list in a session's session.db, counted.
 //
-// Copilot's folder is read, never written: each database is opened read-only through a file system
-// of our own that never opens a file for writing, never creates or deletes one (no -wal, no -shm,
-// no -journal of ours), and takes no lock. A database in write-ahead-log mode is read with the log's
-// index in the connection's own memory instead of the -shm file, so it reads the same on a
-// read-only mount. The file is not trusted: `todos` must be a plain table with no trigger, views
-// and triggers are switched off, each value is capped at 1 MB, the cache at 256 KiB, a query at
-// 100,000 rows and a bounded number of steps, and a stop signal pending (SIGTERM, SIGINT, SIGHUP)
-// ends the read at once.
+// Copilot's folder is read, never written: each database is attached read-only, for one read, to a
+// connection of the counter's own that lives in memory, through a file system of our own that never
+// opens a file for writing, never creates or deletes one (no -wal, no -shm, no -journal of ours),
+// and takes no lock. A database in write-ahead-log mode is read with the log's index in the
+// connection's own memory instead of the -shm file, so it reads the same on a read-only mount. The
+// file is not trusted: `todos` must be a plain table with no trigger, views and triggers are
+// switched off, each value is capped at 1 MB, the cache at SQLite's default 2 MB, a query at
+// 100,000 rows and a bounded time, and a stop signal pending (SIGTERM, SIGINT, SIGHUP) ends the
+// read at once.
 
 #include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -59,10 +61,16 @@ class TodoCounter {
   // Reads made and skipped, for the benchmarks.
   std::uint64_t reads() const { return reads_; }
 
+  struct Reader;  // the connection the databases are read through, made at the first read
+  struct ReaderDeleter {
+    void operator()(Reader* reader) const;
+  };
+
  private:
   enum class Outcome { counted, refused, notNow };
   // `plainFile`: the caller has just seen that the name is a plain file (the stamp's lstat).
   Outcome read(const std::filesystem::path& database, TodoCounts& counts, bool plainFile = false);
+  std::unique_ptr<Reader, ReaderDeleter> reader_;
   std::uint64_t reads_ = 0;
   bool stopped_ = false;  // the last read was ended by a stop signal
 };

@@ -4,7 +4,7 @@
 
 #include "host/cli/bar_summary.h"
 #include "host/logic/one_line_reading.h"
-#include "views/relative_time.h"
+#include "platform/widgetkit/relative_time.h"
 #include "views/status_palette.h"
 #include "views/widget_state.h"
 
@@ -18,7 +18,7 @@ nlohmann::json sessionObject(const WidgetSnapshot::Session& session, foundation:
           {"status", readAsOneLine(statusLabel(session))},
           {"repo", readAsOneLine(session.repo)},
           {"progress", session.total >= 1 ? std::to_string(session.done) + "/" + std::to_string(session.total) : ""},
-          {"time", relativeTimeText(session.updatedAt, now)},
+          {"time", widgetkit::relativeTimeText(session.updatedAt, now)},
           {"question", session.question ? readAsOneLine(*session.question) : ""}};
 }
 

@@ -11,7 +11,7 @@
 #include "model/session_agent.h"
 #include "model/session_machine.h"
 #include "platform/ui/view/color.h"
-#include "views/relative_time.h"
+#include "platform/widgetkit/relative_time.h"
 #include "views/status_palette.h"
 #include "views/widget_state.h"
 
@@ -33,7 +33,7 @@ std::string sessionLine(const WidgetSnapshot::Session& session, foundation::Date
                      agentAndRepository(session);
   if (const auto machine = machineOf(session)) line += " · on " + readAsOneLine(*machine);
   if (session.total >= 1) line += " · " + std::to_string(session.done) + "/" + std::to_string(session.total);
-  const std::string time = relativeTimeText(session.updatedAt, now);
+  const std::string time = widgetkit::relativeTimeText(session.updatedAt, now);
   if (!time.empty()) line += " · " + time;
   if (session.question) line += "\n    " + readAsOneLine(*session.question);
   return line;

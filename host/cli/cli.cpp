@@ -52,7 +52,7 @@ std::optional<std::string> misplacedWord(const CLI::App& app, int argc, char** a
 
 }  // namespace
 
-int runCommandLine(int argc, char** argv, const widgetkit::WidgetBundleDeclaration* bundle,
+int runCommandLine(int argc, char** argv, const widgetkit::WidgetBundleDeclaration& bundle,
                    const DesktopRunner& runner) {
   // The language of every text and time the program shows, before any thread starts.
   useEnvironmentLocale();
@@ -64,12 +64,15 @@ int runCommandLine(int argc, char** argv, const widgetkit::WidgetBundleDeclarati
   addPlaceholderCommand(app);
   addSnapshotCommand(app);
   addTimelineCommand(app);
-  addRenderCommand(app);
-  addTreeCommand(app);
+  // render, tree and run show the bundle's widget (it has one).
+  if (!bundle.widgets.empty()) {
+    addRenderCommand(app, bundle.widgets.front());
+    addTreeCommand(app, bundle.widgets.front());
+  }
   addBarCommand(app);
   addPinCommand(app);
   addCheckCommand(app);
-  if (bundle != nullptr && runner) addRunCommand(app, *bundle, runner);
+  if (runner) addRunCommand(app, bundle, runner);
 
   if (auto message = misplacedWord(app, argc, argv)) return foundation::reportBadArgument("brellan-widget", *message);
   if (auto exitCode = foundation::parseCommandLine(app, argc, argv, "brellan-widget")) return *exitCode;

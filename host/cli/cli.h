@@ -8,9 +8,9 @@ namespace brellan::host {
 
 // Parses and runs one subcommand. Returns the process exit code: 0 on success, 2 for a bad
 // argument (reported in one line on stderr, nothing written to stdout).
-// With the widget bundle's declaration (from the bundle's main) there is also `run`, the desktop
-// widget, which ends in `runner`.
-int runCommandLine(int argc, char** argv, const widgetkit::WidgetBundleDeclaration* bundle = nullptr,
-                   const DesktopRunner& runner = {});
+// `render`, `tree` and `run` show the bundle's widget (`bundle` comes from the program's main);
+// `run` ends in `runner`.
+int runCommandLine(int argc, char** argv, const widgetkit::WidgetBundleDeclaration& bundle,
+                   const DesktopRunner& runner);
 
 }  // namespace brellan::host

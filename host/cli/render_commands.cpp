@@ -15,15 +15,12 @@
 #include <string>
 
 #include "host/cli/common_options.h"
-#include "host/cli/entry_json.h"
 #include "host/cli/help_text.h"
 #include "platform/foundation/command_line_parse.h"
 #include "platform/foundation/whole_file.h"
 #include "platform/ui/backend/image_output.h"
 #include "platform/widgetkit/widget_render.h"
-#include "timeline/provider.h"
 #include "views/translations.h"
-#include "views/widget_view.h"
 
 namespace brellan::host {
 namespace {
@@ -112,66 +109,68 @@ std::optional<std::string> readEntryText(const std::string& file, EntryFailure& 
   return text;
 }
 
-std::optional<Entry> chooseEntry(const RenderOptions& options, const foundation::Clock& clock, EntryFailure& failure) {
+// The entry as the desktop host would get it from the widget's declaration, with its content view.
+std::optional<widgetkit::RenderableEntry> chooseEntry(const RenderOptions& options,
+                                                      const widgetkit::WidgetConfiguration& widget,
+                                                      EntryFailure& failure) {
+  const widgetkit::HostServices services{makeClock(options.common), makeContainer(options.common)};
   if (options.entryOption->count() > 0) {
+    if (!widget.readEntry) {
+      failure.line = "--entry: this widget reads no entry files";
+      return std::nullopt;
+    }
     const auto text = readEntryText(options.entryFile, failure);
     if (!text) return std::nullopt;
-    JSONRefusal refusal;
-    auto entry = decodeEntry(*text, &refusal);
-    if (!entry) {
+    widgetkit::EntryReading reading = widget.readEntry(*text, services);
+    if (!reading.entry) {
       failure.line = "the entry in '" + options.entryFile + "' is not an entry JSON {\"date\",\"snapshot\"}: " +
-                     describeRefusal(refusal);
+                     reading.problem;
     }
-    return entry;
+    return std::move(reading.entry);
   }
-  const auto container = makeContainer(options.common);
-  const Provider provider(clock, *container);
+  const widgetkit::RenderableProvider provider = widget.makeProvider(services);
   widgetkit::TimelineProviderContext context;
   context.family = *ui::parseWidgetFamily(options.family);
   if (options.placeholder) return provider.placeholder(context);
-
-  std::optional<Entry> chosen;
   if (options.preview) {
     context.isPreview = true;
-    provider.getSnapshot(context, [&chosen](Entry entry) { chosen = std::move(entry); });
-  } else {
-    provider.getTimeline(context, [&chosen](widgetkit::Timeline<Entry> timeline) {
-      if (!timeline.entries.empty()) chosen = std::move(timeline.entries.front());
-    });
+    return provider.snapshot(context);
   }
-  return chosen ? *chosen : Entry{clock.now(), emptySnapshot};
+  widgetkit::RenderableTimeline timeline = provider.timeline(context);
+  if (!timeline.entries.empty()) return std::move(timeline.entries.front());
+  return provider.snapshot(context);
 }
 
-std::optional<widgetkit::WidgetLayout> layoutChosenEntry(const RenderOptions& options, EntryFailure& failure) {
+std::optional<widgetkit::WidgetLayout> layoutChosenEntry(const RenderOptions& options,
+                                                         const widgetkit::WidgetConfiguration& widget,
+                                                         EntryFailure& failure) {
   if (!options.locale.empty()) useLocale(options.locale);
-  const auto clock = makeClock(options.common);
-  auto entry = chooseEntry(options, *clock, failure);
+  const auto entry = chooseEntry(options, widget, failure);
   if (!entry) return std::nullopt;
-  const ui::View view = ui::View(WidgetView(std::move(*entry))).clock(clock);
   const widgetkit::WidgetEnvironment environment{*ui::parseWidgetFamily(options.family),
                                                  *ui::parseColorScheme(options.scheme),
                                                  *ui::parseWidgetRenderingMode(options.mode)};
-  return widgetkit::layoutWidget(view, environment);
+  return widgetkit::layoutWidget(entry->content, environment);
 }
 
 }  // namespace
 
-void addRenderCommand(CLI::App& app) {
+void addRenderCommand(CLI::App& app, const widgetkit::WidgetConfiguration& widget) {
   auto options = std::make_shared<RenderOptions>();
   auto out = std::make_shared<std::string>();
   CLI::App* command = app.add_subcommand("render", "Draw one entry of the widget to a PNG, SVG or PDF file");
   addRenderOptions(*command, *options);
   command->add_option("--out", *out, "The image to write; .png, .svg or .pdf")->type_name("PATH")->required();
   describeCommand(*command, "brellan-widget render --family large --scheme dark --out widget.png");
-  foundation::runsReturningExitCode(*command, [options, out] {
+  foundation::runsReturningExitCode(*command, [options, out, &widget] {
     if (!ui::imageFormatForPath(*out)) {
       return failWith("--out: expects a path ending in .png, .svg or .pdf, got '" + *out + "'", 2);
     }
     EntryFailure failure;
-    const auto widget = layoutChosenEntry(*options, failure);
-    if (!widget) return failWith(failure.line, 2);
+    const auto layout = layoutChosenEntry(*options, widget, failure);
+    if (!layout) return failWith(failure.line, 2);
     errno = 0;
-    if (!widgetkit::renderWidgetToFile(*widget, options->scale, *out)) {
+    if (!widgetkit::renderWidgetToFile(*layout, options->scale, *out)) {
       const int error = errno;
       return failWith("cannot write " + foundation::quotedForMessage(*out, 300) +
                           (error == EPERM ? std::string(": it is a symbolic link into a folder that is not yours")
@@ -183,16 +182,16 @@ void addRenderCommand(CLI::App& app) {
   });
 }
 
-void addTreeCommand(CLI::App& app) {
+void addTreeCommand(CLI::App& app, const widgetkit::WidgetConfiguration& widget) {
   auto options = std::make_shared<RenderOptions>();
   CLI::App* command = app.add_subcommand("tree", "Print the laid-out view tree of one entry as JSON");
   addRenderOptions(*command, *options);
   describeCommand(*command, "brellan-widget tree --family small --now 788961600 | jq '.root'");
-  foundation::runsReturningExitCode(*command, [options] {
+  foundation::runsReturningExitCode(*command, [options, &widget] {
     EntryFailure failure;
-    const auto widget = layoutChosenEntry(*options, failure);
-    if (!widget) return failWith(failure.line, 2);
-    std::cout << widgetkit::widgetTree(*widget).dump(2) << '\n' << std::flush;
+    const auto layout = layoutChosenEntry(*options, widget, failure);
+    if (!layout) return failWith(failure.line, 2);
+    std::cout << widgetkit::widgetTree(*layout).dump(2) << '\n' << std::flush;
     return 0;
   });
 }

@@ -123,7 +123,7 @@ void addRunCommand(CLI::App& app, const widgetkit::WidgetBundleDeclaration& bund
 int runBundleCommandLine(const widgetkit::WidgetBundleDeclaration& bundle, int argc, char** argv,
                          const DesktopRunner& runner) {
   foundation::ignoreFileSizeSignal();
-  return runReportingExhaustion([&] { return runCommandLine(argc, argv, &bundle, runner); });
+  return runReportingExhaustion([&] { return runCommandLine(argc, argv, bundle, runner); });
 }
 
 }  // namespace brellan::host

@@ -7,7 +7,7 @@
 
 #include "host/cli/commands.h"
 #include "host/cli/common_options.h"
-#include "host/cli/entry_json.h"
+#include "timeline/entry_json.h"
 #include "host/cli/help_text.h"
 #include "platform/foundation/command_line_parse.h"
 #include "timeline/provider.h"

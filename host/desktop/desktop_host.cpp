@@ -28,16 +28,15 @@
 #include "host/desktop/work_area_watch.h"
 #include "platform/widgetkit/app_intent.h"
 #include "platform/widgetkit/widget_center.h"
-#include "store/snapshot_store.h"
 
 namespace brellan::host {
 namespace {
 
-// A change is drawn at once; a companion app that replaces the snapshot several times in a row gets
-// one more redraw at most this long after the last one.
+// A change is drawn at once; an app that replaces its files several times in a row gets one more
+// redraw at most this long after the last one.
 constexpr double debounceQuietSeconds = 0.1;
 
-// Which file a path names and its state: a snapshot replaced by a rename is a new inode, one written in
+// Which file a path names and its state: a file replaced by a rename is a new inode, one written in
 // place has a new modification time. None: there is no file.
 struct FileIdentity {
   dev_t device = 0;
@@ -53,9 +52,9 @@ struct FileIdentity {
   }
 };
 
-std::optional<FileIdentity> identityOf(const std::optional<std::filesystem::path>& file) {
+std::optional<FileIdentity> identityOf(const std::filesystem::path& file) {
   struct stat status {};
-  if (!file || ::stat(file->c_str(), &status) != 0) return std::nullopt;
+  if (::stat(file.c_str(), &status) != 0) return std::nullopt;
   return FileIdentity{status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
 }
 
@@ -89,13 +88,9 @@ class DesktopHost {
 
     instanceServices_.provider = widget_.makeProvider(hostServices_);
     instanceServices_.clock = clock_;
-    instanceServices_.preview = options_.preview || (options_.previewUntilSnapshot && !loadSnapshot(*hostServices_.container));
+    instanceServices_.preview =
+        options_.preview || (options_.previewUntilSnapshot && containerContent() == widgetkit::ContainerContent::unwritten);
     instanceServices_.scheme = [this] { return scheme_; };
-    instanceServices_.savedAt = [this]() -> std::optional<double> {
-      const auto snapshot = loadSnapshot(*hostServices_.container);
-      if (!snapshot) return std::nullopt;
-      return snapshot->savedAt.secondsSinceReferenceDate;
-    };
     instanceServices_.frameShown = [this] { frameShown(); };
     instanceServices_.openApplication = [] {
       if (const ApplicationOpening opening = openApplicationEntry(); !opening) say(describe(opening));
@@ -256,13 +251,32 @@ class DesktopHost {
         });
   }
 
+  // The container's files the widget declares, where they are now (none when the container cannot be
+  // resolved).
+  std::vector<std::filesystem::path> containerFiles() const {
+    std::vector<std::filesystem::path> files;
+    const auto folder = hostServices_.container->url();
+    if (!folder) return files;
+    for (const std::string& name : widget_.containerFiles.names) files.push_back(*folder / name);
+    return files;
+  }
+
+  std::vector<std::optional<FileIdentity>> containerFileIdentities() const {
+    std::vector<std::optional<FileIdentity>> identities;
+    for (const auto& file : containerFiles()) identities.push_back(identityOf(file));
+    return identities;
+  }
+
+  // A widget that does not say what its files hold always has something to show.
+  widgetkit::ContainerContent containerContent() const {
+    const auto& content = widget_.containerFiles.content;
+    return content ? content(*hostServices_.container) : widgetkit::ContainerContent::somethingToShow;
+  }
+
   void watchContainer() {
     const auto folder = hostServices_.container->url();
-    if (!folder) return;
-    const auto snapshot = snapshotFileURL(*hostServices_.container);
-    if (!snapshot) return;
-    watch_ = std::make_unique<ContainerWatch>(*folder, std::vector<std::string>{snapshot->filename().string()},
-                                              [this] { fileChanged(); });
+    if (!folder || widget_.containerFiles.names.empty()) return;
+    watch_ = std::make_unique<ContainerWatch>(*folder, widget_.containerFiles.names, [this] { fileChanged(); });
   }
 
   void fileChanged() {
@@ -290,40 +304,46 @@ class DesktopHost {
     return G_SOURCE_REMOVE;
   }
 
-  // The preview stands in for a companion app that has not written yet (its sample sessions have
-  // made-up ids, so their pins stay inert). Once the app has written sessions (with
-  // --preview-until-snapshot: once it has written a snapshot at all), the widget follows the real
-  // timeline and its pins act.
+  // The preview stands in for an app that has not written yet (its sample content has made-up ids,
+  // so its buttons stay inert). Once the app has written something to show (with
+  // --preview-until-snapshot: once it has written at all), the widget follows the real timeline and its
+  // buttons act.
   void leavePreviewOnceTheAppHasWritten() {
     if (!instanceServices_.preview) return;
-    const auto snapshot = loadSnapshot(*hostServices_.container);
-    if (!snapshot || (snapshot->sessions.empty() && !options_.previewUntilSnapshot)) return;
+    const widgetkit::ContainerContent content = containerContent();
+    if (content == widgetkit::ContainerContent::unwritten) return;
+    if (content == widgetkit::ContainerContent::nothingToShow && !options_.previewUntilSnapshot) return;
     instanceServices_.preview = false;
     instanceServices_.activator = makeActivator();
   }
 
   // A pin press asks for a redraw, and its rename is also seen by the folder's watch, in either order:
-  // the file the frame shows already is not read and drawn again.
+  // files the frame shows already are not read and drawn again.
   void reloadIfChanged() {
-    if (identityOf(snapshotFileURL(*hostServices_.container)) == shownFile_) return;
+    // (A widget made from no files has no such check: every request reloads it.)
+    if (!widget_.containerFiles.names.empty() && containerFileIdentities() == shownFiles_) return;
     leavePreviewOnceTheAppHasWritten();
     reloadAll();
   }
 
   void reloadAll() {
-    // Taken before the file is read: a replace that lands between the two is seen as a change.
-    shownFile_ = identityOf(snapshotFileURL(*hostServices_.container));
+    // Taken before the files are read: a replace that lands between the two is seen as a change.
+    shownFiles_ = containerFileIdentities();
     debounce_.noteReload(monotonicSeconds());
     for (auto& instance : instances_) instance.reloadTimeline();
   }
 
   void tellAboutPreviewOnFirstRun() {
-    if (options_.preview || options_.previewUntilSnapshot) return;
-    const auto snapshot = snapshotFileURL(*hostServices_.container);
+    if (options_.preview || options_.previewUntilSnapshot || !widget_.containerFiles.unwrittenNote) return;
+    if (widget_.containerFiles.names.empty()) return;
+    const std::vector<std::filesystem::path> files = containerFiles();
     std::error_code error;
-    if (snapshot && std::filesystem::exists(*snapshot, error)) return;
-    say("no snapshot from the companion app yet" + (snapshot ? " (" + snapshot->string() + ")" : std::string()) +
-        "; `brellan-widget run --preview` shows the widget with sample sessions");
+    for (const auto& file : files) {
+      if (std::filesystem::exists(file, error)) return;
+    }
+    const std::string note =
+        widget_.containerFiles.unwrittenNote(files.empty() ? std::nullopt : std::optional(files.front()));
+    if (!note.empty()) say(note);
   }
 
   void frameShown() {
@@ -363,7 +383,7 @@ class DesktopHost {
   std::unique_ptr<ContainerWatch> watch_;
   std::unique_ptr<WorkAreaWatch> workArea_;
   Debounce debounce_{debounceQuietSeconds};
-  std::optional<FileIdentity> shownFile_;  // the snapshot file as it was when last read
+  std::vector<std::optional<FileIdentity>> shownFiles_;  // the container's files as they were when last read
   guint debounceSource_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::shared_ptr<std::atomic<bool>> reloadPending_ = std::make_shared<std::atomic<bool>>(false);

@@ -4,9 +4,8 @@
 
 #include "host/desktop/debug_dump.h"
 #include "host/desktop/out_of_memory.h"
+#include "platform/widgetkit/relative_time.h"
 #include "platform/widgetkit/widget_sizes.h"
-#include "views/relative_time.h"
-#include "views/widget_inputs.h"
 
 namespace brellan::host {
 namespace {
@@ -50,16 +49,16 @@ void WidgetInstance::reloadTimelineOrThrow() {
     // The gallery shows one entry and never reloads it on a schedule.
     // Each made whole before either is replaced: running out on the way keeps the pair shown so far.
     auto timeline = widgetkit::RenderableTimeline{{services_.provider.snapshot(context)}, {}};
-    auto schedule = TimelineSchedule{{timeline.entries[0].date.secondsSinceReferenceDate}, std::nullopt, std::nullopt};
+    auto schedule = TimelineSchedule{{timeline.entries[0].date.secondsSinceReferenceDate}, std::nullopt};
     timeline_ = std::move(timeline);
     schedule_ = std::move(schedule);
   } else {
     auto timeline = services_.provider.timeline(context);
     TimelineSchedule schedule;
     for (const auto& entry : timeline.entries) schedule.entryDates.push_back(entry.date.secondsSinceReferenceDate);
+    // The provider's reload date, which the widget's declaration brings forward to the moment its
+    // entries go out of date.
     schedule.reloadDate = timeline.policy.after.secondsSinceReferenceDate;
-    const auto savedAt = services_.savedAt ? services_.savedAt() : std::nullopt;
-    schedule.outOfDateDate = savedAt ? outOfDateReload(schedule.entryDates, *savedAt, staleAfterSeconds) : std::nullopt;
     timeline_ = std::move(timeline);
     schedule_ = std::move(schedule);
   }
@@ -119,7 +118,7 @@ void WidgetInstance::searchWording() {
     const double until = pendingWake_ ? pendingWake_->date : searchFrom_ + longestWordingSearchSeconds;
     std::vector<std::optional<double>> changes;
     for (double date : relativeDates_) {
-      const auto change = nextRelativeTimeChange(foundation::Date{date}, foundation::Date{searchFrom_});
+      const auto change = widgetkit::nextRelativeTimeChange(foundation::Date{date}, foundation::Date{searchFrom_});
       changes.push_back(change ? std::optional<double>(change->secondsSinceReferenceDate) : std::nullopt);
     }
     std::optional<double> wording = firstRelativeChange(changes, searchFrom_, until, minimumSecondsBetweenWordingRedraws);

@@ -26,7 +26,6 @@ struct InstanceServices {
   bool preview = false;
   ui::WidgetRenderingMode mode = ui::WidgetRenderingMode::fullColor;
   std::function<ui::ColorScheme()> scheme;
-  std::function<std::optional<double>()> savedAt;  // the snapshot's save date, for its out-of-date moment
   std::function<void()> frameShown;  // after every frame, for the debug dump
   std::function<void()> openApplication;  // a click on the widget away from its pins
 };

@@ -35,22 +35,11 @@ std::optional<Wake> nextWake(const TimelineSchedule& schedule, double now) {
   for (double date : schedule.entryDates) {
     if (date > now && (!wake || date < wake->date)) wake = Wake{date, WakeReason::nextEntry};
   }
-  for (const auto& reload : {schedule.reloadDate, schedule.outOfDateDate}) {
-    if (!reload) continue;
-    const double reloadAt = std::max(*reload, now);
+  if (schedule.reloadDate) {
+    const double reloadAt = std::max(*schedule.reloadDate, now);
     if (!wake || reloadAt <= wake->date) wake = Wake{reloadAt, WakeReason::reload};
   }
   return wake;
-}
-
-std::optional<double> outOfDateReload(const std::vector<double>& entryDates, double savedAt, double staleAfterSeconds) {
-  if (entryDates.empty()) return std::nullopt;
-  const double firstDate = *std::min_element(entryDates.begin(), entryDates.end());
-  const double outOfDate = savedAt + staleAfterSeconds;
-  if (!(outOfDate >= firstDate)) return std::nullopt;  // already out of date at the first entry (or not a number)
-  // Out of date means strictly more than staleAfterSeconds after the save: a moment later.
-  constexpr double justAfter = 0.001;
-  return outOfDate + justAfter;
 }
 
 std::optional<double> nextWordingChange(const TextsAt& textsAt, double shownAt, double until, double minimumGap,

@@ -13,9 +13,6 @@ namespace brellan::host {
 struct TimelineSchedule {
   std::vector<double> entryDates;  // in the timeline's order
   std::optional<double> reloadDate = std::nullopt;  // when to ask for a new timeline; none: never
-  // When the snapshot the entries show turns out of date. The entries are judged at their own dates, so
-  // the host asks for a new timeline then, whose first entry shows the snapshot as out of date.
-  std::optional<double> outOfDateDate = std::nullopt;
 };
 
 // The latest entry whose date has come. Before the first date the first entry shows:
@@ -29,14 +26,10 @@ struct Wake {
   WakeReason reason;
 };
 
-// The earliest future moment at which the window must change: the next entry's date, the reload date
-// or the out-of-date date, whichever comes first (a reload wins a tie, since it replaces the entries).
+// The earliest future moment at which the window must change: the next entry's date or the reload
+// date, whichever comes first (a reload wins a tie, since it replaces the entries).
 // A reload date already reached is due at once. No wake at all when nothing is pending.
 std::optional<Wake> nextWake(const TimelineSchedule& schedule, double now);
-
-// The out-of-date date worth a reload: only one after the first entry's date, that is one the
-// timeline does not already show.
-std::optional<double> outOfDateReload(const std::vector<double>& entryDates, double savedAt, double staleAfterSeconds);
 
 // What the shown entry reads at a moment: its texts, as they would be laid out at that clock reading.
 using TextsAt = std::function<std::string(double date)>;

@@ -66,21 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         WakeCase{"pastReloadIsDueNow", {{1000, 2560}, 1900}, 2000, 2000, WakeReason::reload},
         WakeCase{"lastEntryShownNoReload", {{1000, 2560}, std::nullopt}, 3000, std::nullopt, WakeReason::reload},
         WakeCase{"entryAtNowIsNotPending", {{1000}, std::nullopt}, 1000, std::nullopt, WakeReason::reload},
-        WakeCase{"futureFirstEntry", {{1000, 2560}, std::nullopt}, 500, 1000, WakeReason::nextEntry},
-        // A snapshot saved at 0 turns out of date at 1500.001: a new timeline then, not at the policy's date.
-        WakeCase{"outOfDateBeforeReload", {{1000, 2560}, 1900, 1500.001}, 1000, 1500.001, WakeReason::reload},
-        WakeCase{"reloadBeforeOutOfDate", {{1000, 2560}, 1900, 2400}, 1000, 1900, WakeReason::reload},
-        WakeCase{"pastOutOfDateIsDueNow", {{1000, 2560}, std::nullopt, 1500}, 2000, 2000, WakeReason::reload}),
+        WakeCase{"futureFirstEntry", {{1000, 2560}, std::nullopt}, 500, 1000, WakeReason::nextEntry}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(OutOfDateReload, OnlyWhenTheTimelineDoesNotShowItAlready) {
-  // Saved at 0, out of date once more than 1500 s have passed.
-  EXPECT_DOUBLE_EQ(*outOfDateReload({1000, 2560}, 0, 1500), 1500.001);
-  EXPECT_DOUBLE_EQ(*outOfDateReload({1500, 3060}, 0, 1500), 1500.001) << "exactly 1500 s after is not yet out of date";
-  EXPECT_EQ(outOfDateReload({1600, 3160}, 0, 1500), std::nullopt) << "the first entry shows it out of date already";
-  EXPECT_EQ(outOfDateReload({}, 0, 1500), std::nullopt);
-  EXPECT_EQ(outOfDateReload({1000}, -1e300 * 1e300, 1500), std::nullopt) << "the distant past never needs a reload";
-}
 
 // A wording like the row's relative time, for a session updated at 0: whole seconds for the first
 // minute, then minutes rounded to the nearest, then hours rounded to the nearest.

@@ -44,9 +44,9 @@ MAY_INCLUDE = {
     "views": {FOUNDATION, UI, WIDGETKIT, "model", "timeline", "intents"},
     "extension": {FOUNDATION, UI, WIDGETKIT, "model", "store", "timeline", "intents", "views"},
     # The host's logic and its desktop know only the widget's declaration, never the app's data.
-    "host/logic": {FOUNDATION, UI, WIDGETKIT},
+    "host/logic": {FOUNDATION, UI},
     "host/cli": {FOUNDATION, UI, WIDGETKIT, "model", "store", "timeline", "intents", "views", "host/logic"},
-    "host/desktop": {FOUNDATION, UI, WIDGETKIT, "store", "views", "host/logic"},
+    "host/desktop": {FOUNDATION, UI, WIDGETKIT, "host/logic"},
     "host/programs": {FOUNDATION, UI, WIDGETKIT, "extension", "host/logic", "host/cli", "host/desktop"},
     "host/data": {FOUNDATION, UI, "views"},
     # The companion is built alone on machines without a screen: no toolkit, no widget.

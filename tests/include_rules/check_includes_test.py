@@ -45,6 +45,10 @@ CASES = [
     ("host/desktop/widget_window.cpp", '#include "extension/brellan_widget_bundle.h"',
      "host/desktop may not use extension"),
     ("host/logic/row_reading.cpp", '#include "views/widget_view.h"', "host/logic may not use views"),
+    # The desktop host knows the widget only through its declaration.
+    ("host/desktop/desktop_host.cpp", '#include "store/snapshot_store.h"', "host/desktop may not use store"),
+    ("host/desktop/widget_instance.cpp", '#include "views/widget_inputs.h"', "host/desktop may not use views"),
+    ("host/desktop/widget_instance.cpp", '#include "platform/widgetkit/relative_time.h"', None),
     ("host/desktop/desktop_host.cpp", '#include "host/logic/placement.h"', None),
     ("host/cli/bar_follow.h", '#include "host/logic/container_watch.h"', None),
     ("host/programs/brellan_widget_main.cpp", '#include "host/desktop/desktop_host.h"', None),

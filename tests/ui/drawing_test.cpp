@@ -323,25 +323,32 @@ std::vector<std::uint8_t> decodedPixels(const std::filesystem::path& path) {
 
 // The fast writer against Cairo's own, on seeded random premultiplied pixels (every alpha, colour up to
 // it) and on a drawn view with antialiased edges: a reader must see the same pixels from both files.
+// Large frames are deflated in strips side by side: two, three and four strips, with rows that do not
+// divide evenly among them, must read as one image.
 TEST_F(Outputs, FastPngWriterGivesCairosPixels) {
-  SurfacePtr random(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 97, 61));
-  {
+  const auto randomSurface = [](int width, int height) {
+    SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
     std::mt19937 generator(20261218);
-    auto* data = cairo_image_surface_get_data(random.get());
-    const int stride = cairo_image_surface_get_stride(random.get());
-    for (int y = 0; y < 61; ++y) {
+    auto* data = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    for (int y = 0; y < height; ++y) {
       auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
-      for (int x = 0; x < 97; ++x) {
-        const std::uint32_t alpha = (y * 97 + x) % 256;
+      for (int x = 0; x < width; ++x) {
+        const std::uint32_t alpha = (y * width + x) % 256;
         auto channel = [&] { return alpha == 0 ? 0u : static_cast<std::uint32_t>(generator() % (alpha + 1)); };
         row[x] = alpha << 24 | channel() << 16 | channel() << 8 | channel();
       }
     }
-    cairo_surface_mark_dirty(random.get());
-  }
+    cairo_surface_mark_dirty(surface.get());
+    return surface;
+  };
+  SurfacePtr random = randomSurface(97, 61);
+  SurfacePtr twoStrips = randomSurface(300, 437);
+  SurfacePtr threeStrips = randomSurface(311, 650);
+  SurfacePtr fourStrips = randomSurface(728, 361);
   SurfacePtr drawn = renderViewToImage(Capsule().fill(Color::sRGB(0.89, 0.43, 0.2).opacity(0.7)).padding(3), {},
                                        {41, 17}, 3);
-  for (cairo_surface_t* surface : {random.get(), drawn.get()}) {
+  for (cairo_surface_t* surface : {random.get(), twoStrips.get(), threeStrips.get(), fourStrips.get(), drawn.get()}) {
     const auto ours = directory / "ours.png";
     const auto cairos = directory / "cairo.png";
     ASSERT_TRUE(writePng(surface, ours));

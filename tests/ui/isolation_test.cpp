@@ -80,16 +80,23 @@ TEST(Isolation, PangoShapesTheMarksAndACutTextClosesItsIsolateBeforeTheEllipsis)
     std::vector<TextRange> isolates;
     std::optional<double> width;
     std::string shapedEnd;  // how what Pango draws ends
+    bool marked;            // whether Pango is given the marks at all
   };
   const std::string latin = "Redesign the onboarding flow";
+  const std::string beside = hebrew + " \xC2\xB7 " + latin;
   const std::vector<Case> cases = {
-      {"whole, uncut", hebrew, {{0, hebrew.size()}}, std::nullopt, hebrew + pdi},
-      {"whole, cut", hebrew, {{0, hebrew.size()}}, 40, std::string(pdi) + ellipsis},
-      {"argument, cut", "\xC2\xB7 " + latin, {{3, 3 + latin.size()}}, 60, std::string(pdi) + ellipsis},
-      {"not isolated, cut", latin, {}, 60, ellipsis},
-      // Only the start of a title of megabytes reaches the engine, marked as the whole would be.
-      {"whole, megabytes, cut", std::string(1 << 20, 'a'), {{0, 1 << 20}}, 200, std::string(pdi) + ellipsis},
-      {"argument past the start", std::string(1 << 20, 'a') + "b", {{1 << 20, (1 << 20) + 1}}, 200, ellipsis},
+      {"whole, uncut", hebrew, {{0, hebrew.size()}}, std::nullopt, hebrew + pdi, true},
+      {"whole, cut", hebrew, {{0, hebrew.size()}}, 40, std::string(pdi) + ellipsis, true},
+      {"argument beside right-to-left text, cut", beside, {{hebrew.size() + 4, beside.size()}}, 120, std::string(pdi) + ellipsis, true},
+      // Nothing in the text is written right to left: it reads the same unmarked.
+      {"argument, cut", "\xC2\xB7 " + latin, {{3, 3 + latin.size()}}, 60, ellipsis, false},
+      {"whole, uncut, nothing right to left", latin, {{0, latin.size()}}, std::nullopt, latin, false},
+      {"not isolated, cut", latin, {}, 60, ellipsis, false},
+      // Only the start of a title of megabytes reaches the engine, and only it is looked at for marks.
+      {"whole, megabytes, cut", std::string(1 << 20, 'a'), {{0, 1 << 20}}, 200, ellipsis, false},
+      {"whole, megabytes, right-to-left past the start", std::string(1 << 20, 'a') + hebrew, {{0, (1 << 20) + hebrew.size()}},
+       200, ellipsis, false},
+      {"argument past the start", std::string(1 << 20, 'a') + "b", {{1 << 20, (1 << 20) + 1}}, 200, ellipsis, false},
   };
   for (const Case& c : cases) {
     TextRequest request;
@@ -101,7 +108,8 @@ TEST(Isolation, PangoShapesTheMarksAndACutTextClosesItsIsolateBeforeTheEllipsis)
     const std::string& shaped = layout->shapedText();
     ASSERT_GE(shaped.size(), c.shapedEnd.size()) << c.name;
     EXPECT_EQ(shaped.substr(shaped.size() - c.shapedEnd.size()), c.shapedEnd) << c.name << ": " << shaped;
-    EXPECT_EQ(shaped.starts_with(fsi), !c.isolates.empty() && c.isolates.front().begin == 0) << c.name;
+    EXPECT_EQ(shaped.starts_with(fsi), c.marked && c.isolates.front().begin == 0) << c.name;
+    EXPECT_EQ(hasMarks(shaped), c.marked) << c.name << ": " << shaped;
     ASSERT_EQ(layout->lines().size(), 1u) << c.name;
     EXPECT_FALSE(hasMarks(layout->lines()[0])) << c.name << ": the lines read plain";
     EXPECT_EQ(layout->truncated(), c.width.has_value()) << c.name;
@@ -111,7 +119,7 @@ TEST(Isolation, PangoShapesTheMarksAndACutTextClosesItsIsolateBeforeTheEllipsis)
 // The marks take no room in Pango either: an isolated text is as wide as the plain one.
 TEST(Isolation, PangoGivesTheMarksNoWidth) {
   TextRequest plain;
-  plain.text = "Fix dark mode colours";
+  plain.text = "Fix dark mode colours " + hebrew;
   TextRequest isolated = plain;
   isolated.isolates = {{0, plain.text.size()}};
   EXPECT_EQ(PangoTextLayout::make(isolated)->size(), PangoTextLayout::make(plain)->size());

@@ -1,4 +1,4 @@
-#include "views/relative_time.h"
+#include "platform/widgetkit/relative_time.h"
 
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
@@ -13,6 +13,9 @@
 
 namespace brellan {
 namespace {
+
+using widgetkit::nextRelativeTimeChange;
+using widgetkit::relativeTimeText;
 
 constexpr double kMinute = 60;
 constexpr double kHour = 3600;

@@ -4,9 +4,17 @@
 #include <cstdlib>
 
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <functional>
+#include <new>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace brellan::ui {
 
@@ -37,10 +45,121 @@ void unpremultiplyRow(const std::uint32_t* pixels, int width, std::uint8_t* rgba
 
 namespace {
 
-// libpng reports errors by longjmp; this function holds no object with a destructor, so the jump
-// skips nothing. Each row is converted into `row` (the caller's, width * 4 bytes) just before libpng
-// takes it, so that no second copy of the frame is made.
-bool encode(std::FILE* file, const unsigned char* data, int width, int height, int stride, png_bytep row) {
+constexpr int compressionLevel = 1;
+// A strip of rows is deflated on a thread of its own once a frame has this many bytes of rows per
+// strip; the medium widget at 2x (1 MB of rows) is deflated in four strips side by side.
+constexpr std::size_t bytesPerStrip = 256 * 1024;
+constexpr std::size_t mostStrips = 4;
+constexpr int rowsPerPass = 16;
+
+// One strip's rows as PNG scanlines (filter byte 0, straight RGBA), deflated without a header: all but
+// the last end with a full flush, on a byte boundary, so that the strips' data follow one another as one
+// deflate stream; the last ends it. Each strip starts with an empty window, which costs a few bytes of
+// compression at each seam and nothing else.
+struct Strip {
+  int firstRow = 0;
+  int rowCount = 0;
+  bool last = false;
+  std::string deflated;
+  uLong adler = 0;
+  std::size_t scanlineBytes = 0;
+  bool ok = false;
+  bool outOfMemory = false;
+};
+
+void deflateStrip(const unsigned char* data, int width, int stride, Strip& strip) {
+  z_stream stream{};
+  if (deflateInit2(&stream, compressionLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+  const std::size_t scanline = 1 + static_cast<std::size_t>(width) * 4;
+  std::vector<unsigned char> rows(scanline * rowsPerPass);
+  unsigned char out[64 * 1024];
+  strip.adler = adler32(0L, Z_NULL, 0);
+  bool ok = true;
+  for (int done = 0; ok && done < strip.rowCount;) {
+    const int count = std::min(rowsPerPass, strip.rowCount - done);
+    for (int i = 0; i < count; ++i) {
+      const int y = strip.firstRow + done + i;
+      unsigned char* line = rows.data() + static_cast<std::size_t>(i) * scanline;
+      line[0] = 0;
+      unpremultiplyRow(reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride), width,
+                       line + 1);
+    }
+    done += count;
+    const auto bytes = static_cast<uInt>(scanline * static_cast<std::size_t>(count));
+    strip.adler = adler32(strip.adler, rows.data(), bytes);
+    strip.scanlineBytes += bytes;
+    const int flush = done < strip.rowCount ? Z_NO_FLUSH : strip.last ? Z_FINISH : Z_FULL_FLUSH;
+    stream.next_in = rows.data();
+    stream.avail_in = bytes;
+    do {
+      stream.next_out = out;
+      stream.avail_out = sizeof out;
+      if (deflate(&stream, flush) == Z_STREAM_ERROR) {
+        ok = false;
+        break;
+      }
+      strip.deflated.append(reinterpret_cast<const char*>(out), sizeof out - stream.avail_out);
+    } while (stream.avail_out == 0);
+  }
+  deflateEnd(&stream);
+  strip.ok = ok;
+}
+
+// A strip on any thread: running out of memory is noted, to be raised on the calling thread once every
+// strip's thread has been joined, as the program reports it.
+void deflateStripNoting(const unsigned char* data, int width, int stride, Strip& strip) {
+  try {
+    deflateStrip(data, width, stride, strip);
+  } catch (const std::bad_alloc&) {
+    strip.ok = false;
+    strip.outOfMemory = true;
+  }
+}
+
+// The zlib stream of the whole image's scanlines: a header, the strips' deflate data, the Adler-32 of all.
+bool deflateImage(const unsigned char* data, int width, int height, int stride, std::string& zlibStream) {
+  const std::size_t scanline = 1 + static_cast<std::size_t>(width) * 4;
+  const std::size_t total = scanline * static_cast<std::size_t>(height);
+  // As many strips as the size calls for, never by the machine's cores: the same frame gives the same
+  // file everywhere.
+  const std::size_t count = std::clamp<std::size_t>(total / bytesPerStrip, 1, std::min<std::size_t>(mostStrips, height));
+  std::vector<Strip> strips(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    strips[i].firstRow = static_cast<int>(static_cast<std::size_t>(height) * i / count);
+    strips[i].rowCount = static_cast<int>(static_cast<std::size_t>(height) * (i + 1) / count) - strips[i].firstRow;
+    strips[i].last = i + 1 == count;
+  }
+  std::vector<std::thread> workers;
+  for (std::size_t i = 0; i + 1 < count; ++i) {
+    try {
+      workers.emplace_back(deflateStripNoting, data, width, stride, std::ref(strips[i]));
+    } catch (const std::system_error&) {
+      deflateStripNoting(data, width, stride, strips[i]);  // no thread to be had: this one does it
+    } catch (const std::bad_alloc&) {
+      deflateStripNoting(data, width, stride, strips[i]);
+    }
+  }
+  deflateStripNoting(data, width, stride, strips.back());
+  for (std::thread& worker : workers) worker.join();
+  for (const Strip& strip : strips) {
+    if (strip.outOfMemory) throw std::bad_alloc();
+  }
+
+  zlibStream.assign("\x78\x01", 2);  // deflate, 32 KiB window, the fastest level, no dictionary
+  uLong adler = adler32(0L, Z_NULL, 0);
+  for (const Strip& strip : strips) {
+    if (!strip.ok) return false;
+    zlibStream += strip.deflated;
+    adler = adler32_combine(adler, strip.adler, static_cast<z_off_t>(strip.scanlineBytes));
+  }
+  for (int shift = 24; shift >= 0; shift -= 8) zlibStream += static_cast<char>((adler >> shift) & 0xff);
+  return true;
+}
+
+// libpng writes the signature, the header and the chunks around the image data deflated above; it
+// reports errors by longjmp, and this function holds no object with a destructor, so the jump skips
+// nothing.
+bool writeChunks(std::FILE* file, int width, int height, const std::string& zlibStream) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -53,18 +172,19 @@ bool encode(std::FILE* file, const unsigned char* data, int width, int height, i
     return false;
   }
   png_init_io(png, file);
-  png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
   png_write_info(png, info);
-  for (int y = 0; y < height; ++y) {
-    unpremultiplyRow(reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride), width, row);
-    png_write_row(png, row);
-  }
-  png_write_end(png, info);
+  png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), reinterpret_cast<png_const_bytep>(zlibStream.data()),
+                  zlibStream.size());
+  png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
   png_destroy_write_struct(&png, &info);
   return true;
+}
+
+bool encode(std::FILE* file, const unsigned char* data, int width, int height, int stride) {
+  std::string zlibStream;
+  return deflateImage(data, width, height, stride, zlibStream) && writeChunks(file, width, height, zlibStream);
 }
 
 }  // namespace
@@ -80,10 +200,9 @@ bool writePng(cairo_surface_t* imageSurface, const std::filesystem::path& path) 
   const unsigned char* data = cairo_image_surface_get_data(imageSurface);
   if (width <= 0 || height <= 0 || data == nullptr) return false;
 
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
-  const bool encoded = encode(file, data, width, height, stride, row.data());
+  const bool encoded = encode(file, data, width, height, stride);
   const bool closed = std::fclose(file) == 0;
   return encoded && closed;
 }
@@ -99,12 +218,11 @@ bool encodePng(cairo_surface_t* imageSurface, std::string& bytes) {
   const unsigned char* data = cairo_image_surface_get_data(imageSurface);
   if (width <= 0 || height <= 0 || data == nullptr) return false;
 
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
   char* buffer = nullptr;
   std::size_t length = 0;
   std::FILE* memory = ::open_memstream(&buffer, &length);
   if (memory == nullptr) return false;
-  const bool encoded = encode(memory, data, width, height, stride, row.data());
+  const bool encoded = encode(memory, data, width, height, stride);
   const bool closed = std::fclose(memory) == 0;
   if (encoded && closed && buffer != nullptr) bytes.append(buffer, length);
   std::free(buffer);

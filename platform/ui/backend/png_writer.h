@@ -1,5 +1,6 @@
 #pragma once
-// PNG files from ARGB32 image surfaces, written for speed: zlib level 1 and no row filter. The pixels
+// PNG files from ARGB32 image surfaces, written for speed: zlib level 1 and no row filter, a large
+// frame's rows deflated in strips on threads side by side (one deflate stream all the same). The pixels
 // a reader decodes are exactly those Cairo's own writer would give (the same un-premultiplication);
 // only the compressed bytes differ. Cairo's writer spends most of a cold render in zlib's default level
 // and the adaptive filters, for files of a few kilobytes that nobody keeps compressed.

@@ -6,6 +6,7 @@
 #include "platform/ui/pango/text_layout_cache.h"
 
 #include <pango/pangocairo.h>
+#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,10 +22,36 @@ constexpr const char* ellipsis = "\xE2\x80\xA6";  // U+2026
 constexpr std::string_view firstStrongIsolate = "\xE2\x81\xA8";  // U+2068
 constexpr std::string_view popDirectionalIsolate = "\xE2\x81\xA9";  // U+2069
 
+// Whether any letter of the text is written right to left or is a direction control: without one, every
+// letter of a left-to-right paragraph stays at its level and in its place, isolated or not.
+bool mayTurnAround(const std::string& text) {
+  for (const char* at = text.c_str(); *at != '\0'; at = g_utf8_next_char(at)) {
+    if (static_cast<unsigned char>(*at) < 0x80) continue;  // ASCII is all left to right or neutral
+    switch (u_charDirection(static_cast<UChar32>(g_utf8_get_char(at)))) {
+      case U_RIGHT_TO_LEFT:
+      case U_RIGHT_TO_LEFT_ARABIC:
+      case U_ARABIC_NUMBER:
+      case U_LEFT_TO_RIGHT_EMBEDDING:
+      case U_LEFT_TO_RIGHT_OVERRIDE:
+      case U_RIGHT_TO_LEFT_EMBEDDING:
+      case U_RIGHT_TO_LEFT_OVERRIDE:
+      case U_POP_DIRECTIONAL_FORMAT:
+      case U_LEFT_TO_RIGHT_ISOLATE:
+      case U_RIGHT_TO_LEFT_ISOLATE:
+      case U_FIRST_STRONG_ISOLATE:
+      case U_POP_DIRECTIONAL_ISOLATE: return true;
+      default: break;
+    }
+  }
+  return false;
+}
+
 // The text as Pango takes it: each isolated part between U+2068 and U+2069, so that data in a
-// right-to-left script keeps its own direction without turning the line around it.
+// right-to-left script keeps its own direction without turning the line around it. A text with nothing
+// to turn around is left unmarked, as it would read the same: the marks have no glyph in the app's
+// faces, and Pango would look up a face of its own to size a box for them.
 std::string withIsolateMarks(const std::string& text, const std::vector<TextRange>& isolates) {
-  if (isolates.empty()) return text;
+  if (isolates.empty() || !mayTurnAround(text)) return text;
   std::string marked;
   marked.reserve(text.size() + isolates.size() * 6);
   std::size_t done = 0;

@@ -43,8 +43,8 @@ LayoutPtr makeLayout(const PangoFontDescription* description, bool monospacedDig
 }
 
 ShapedLineCache& threadShapedLines() {
-  (void)fontSetGeneration();  // the thread's text engine first
-  thread_local ShapedLineCache cache(ShapedLineCache::defaultCapacity);
+  // The thread's text engine is made first (fontSetGeneration), so the cache goes before it.
+  thread_local ShapedLineCache cache((static_cast<void>(fontSetGeneration()), ShapedLineCache::defaultCapacity));
   return cache;
 }
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace brellan {
+namespace brellan::widgetkit {
 
 // In the default locale at the time of the call; ICU's formatter for it is made once per thread and
 // locale. Returns an empty text when ICU cannot place the dates on its calendar (instants millions of
@@ -21,4 +21,4 @@ std::string relativeTimeText(foundation::Date updatedAt, foundation::Date now);
 // where the unit itself changes. None when ICU cannot place the dates on its calendar.
 std::optional<foundation::Date> nextRelativeTimeChange(foundation::Date updatedAt, foundation::Date after);
 
-}  // namespace brellan
+}  // namespace brellan::widgetkit

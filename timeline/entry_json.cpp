@@ -1,4 +1,4 @@
-#include "host/cli/entry_json.h"
+#include "timeline/entry_json.h"
 
 #include <nlohmann/json.hpp>
 
@@ -9,7 +9,7 @@
 #include "model/snapshot_json.h"
 #include "model/strict_json.h"
 
-namespace brellan::host {
+namespace brellan {
 namespace {
 
 std::string dateJSON(foundation::Date date) { return nlohmann::json(date.secondsSinceReferenceDate).dump(); }
@@ -90,4 +90,4 @@ std::optional<Entry> decodeEntry(const std::string& text, JSONRefusal* refusal) 
   return Entry{foundation::Date{seconds}, std::move(*decoded)};
 }
 
-}  // namespace brellan::host
+}  // namespace brellan

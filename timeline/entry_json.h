@@ -1,6 +1,7 @@
 #pragma once
-// The JSON the command line prints for the provider's answers. Snapshots use the widget's own
-// encoding (the snapshot file's format).
+// An entry and a timeline as JSON: what the command line prints for the provider's answers, and the
+// entry it reads back (`render --entry FILE`). Snapshots use the widget's own encoding (the snapshot
+// file's format).
 //   entry:    {"date":D,"snapshot":{...}}
 //   timeline: {"entries":[entry,entry],"policy":{"after":D}}
 
@@ -12,7 +13,7 @@
 #include "platform/widgetkit/timeline.h"
 #include "timeline/entry.h"
 
-namespace brellan::host {
+namespace brellan {
 
 // Absent when the snapshot cannot be encoded.
 std::optional<std::string> entryJSON(const Entry& entry);
@@ -25,4 +26,4 @@ bool writeTimelineJSON(std::ostream& out, const widgetkit::Timeline<Entry>& time
 // given) says why, where.
 std::optional<Entry> decodeEntry(const std::string& text, JSONRefusal* refusal = nullptr);
 
-}  // namespace brellan::host
+}  // namespace brellan

@@ -1,4 +1,4 @@
-#include "views/relative_time.h"
+#include "platform/widgetkit/relative_time.h"
 
 #include <unicode/calendar.h>
 #include <unicode/locid.h>
@@ -17,7 +17,7 @@
 #include <string_view>
 #include <tuple>
 
-namespace brellan {
+namespace brellan::widgetkit {
 namespace {
 
 // How far ahead of now an update may be stamped and still read as now.
@@ -403,4 +403,4 @@ std::optional<foundation::Date> nextRelativeTimeChange(foundation::Date updatedA
   return std::nullopt;
 }
 
-}  // namespace brellan
+}  // namespace brellan::widgetkit

@@ -1,7 +1,6 @@
 #include "host/logic/container_watch.h"
 
 #include <glib-unix.h>
-#include <sys/inotify.h>
 
 #include <algorithm>
 #include <system_error>

@@ -4,6 +4,8 @@
 // so (`overflowed`), and the watcher reads everything it follows again instead of trusting the
 // events it got.
 
+#include <sys/inotify.h>  // the event masks, for the callers' watches
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

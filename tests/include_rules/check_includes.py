@@ -9,6 +9,8 @@ may include what they test):
   and its backend (platform/ui/backend); Cairo also by the widget renderer and the host, which draw
   into surfaces the backend made;
 - GTK and GDK are reached only by the desktop host (host/desktop);
+- inotify is reached only by foundation's one reader (platform/foundation), which handles a queue
+  that overflowed for everyone who watches files;
 - outside the toolkit, its text engine is reached only through its two public headers: the Pango
   measurer, which the programs' entry points put in the environment, and the app's own fonts;
 - the host reads what the toolkit's output stage gives (the tree dump, hit regions, the accessibility
@@ -64,6 +66,8 @@ GTK = re.compile(r"^(gtk|gdk|gtk-layer-shell)/")
 TEXT_ENGINE_FOLDERS = (f"{UI}/pango/",)
 CAIRO_FOLDERS = (f"{UI}/pango/", f"{UI}/backend/", f"{WIDGETKIT}/", "host/")
 GTK_FOLDERS = ("host/desktop/",)
+INOTIFY = re.compile(r"^sys/inotify\.h$")
+INOTIFY_FOLDERS = (f"{FOUNDATION}/",)
 
 # The companion's core, and the folders of the agents it follows through its session sources.
 COMPANION_CORE = "companion/core"
@@ -133,6 +137,8 @@ def problems_of_include(source, target, system):
             return [f"includes <{target}>: Cairo is reached only from {', '.join(CAIRO_FOLDERS)}"]
         if GTK.search(target) and not source.startswith(GTK_FOLDERS):
             return [f"includes <{target}>: GTK is reached only from host/desktop"]
+        if INOTIFY.search(target) and not source.startswith(INOTIFY_FOLDERS):
+            return [f"includes <{target}>: inotify is reached only through {FOUNDATION}/inotify_reader.h"]
         return []
     source_module, target_module = module_of(source), module_of(target)
     if source_module is None or target_module is None:

@@ -72,8 +72,12 @@ CASES = [
     ("platform/ui/backend/image_output.cpp", "#include <cairo-pdf.h>", None),
     ("platform/widgetkit/widget_render.h", "#include <cairo.h>", None),
     ("host/desktop/widget_window.h", "#include <gtk/gtk.h>", None),
+    ("host/logic/container_watch.cpp", "#include <sys/inotify.h>", "inotify is reached only through"),
+    ("companion/core/session_follower.cpp", "#include <sys/inotify.h>", "inotify is reached only through"),
+    ("platform/foundation/inotify_reader.h", "#include <sys/inotify.h>", None),
     # Tests and benchmarks include what they test.
     ("tests/ui/text_test.cpp", "#include <pango/pangocairo.h>", None),
+    ("bench/companion_bench.cpp", "#include <sys/inotify.h>", None),
     ("bench/toolkit_bench.cpp", '#include "platform/ui/pango/pango_text.h"', None),
 ]
 

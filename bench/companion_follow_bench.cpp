@@ -84,8 +84,9 @@ int main() {
   const pid_t companion = ::fork();
   if (companion == 0) {
     const std::string home = (root / ".copilot").string(), folder = container.string();
-    ::execl(BRELLAN_COMPANION_PROGRAM, BRELLAN_COMPANION_PROGRAM, "run", "--copilot-home", home.c_str(), "--container",
-            folder.c_str(), static_cast<char*>(nullptr));
+    // Copilot only: the other agents' default folders are the real ones of whoever runs the bench.
+    ::execl(BRELLAN_COMPANION_PROGRAM, BRELLAN_COMPANION_PROGRAM, "run", "--agents", "copilot", "--copilot-home",
+            home.c_str(), "--container", folder.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   const bool started = waitForSnapshot(watch, 20000);

@@ -25,6 +25,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xvfb_display import start_xvfb  # noqa: E402
+
 REFERENCE_DATE_UNIX = 978307200.0
 WAIT_SECONDS = 30
 
@@ -57,22 +60,6 @@ def write_count(container, value, written_at):
 
 def now_reference():
     return time.time() - REFERENCE_DATE_UNIX
-
-
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    with os.fdopen(read_end, "rb") as stream:
-        while not number.endswith(b"\n"):
-            chunk = stream.read(1)
-            if not chunk:
-                fail("Xvfb did not start")
-            number += chunk
-    return server, ":" + number.decode().strip()
 
 
 class Host:
@@ -178,7 +165,7 @@ def command_line_steps(program, container, work):
 def main():
     program = sys.argv[1]
     with tempfile.TemporaryDirectory() as work:
-        server, display = start_xvfb()
+        server, display = start_xvfb("1024x768x24")
         try:
             environment = dict(os.environ, DISPLAY=display, XDG_CONFIG_HOME=os.path.join(work, "config"))
             container = desktop_steps(program, environment, work)

@@ -41,6 +41,8 @@ import tempfile
 import time
 
 import pyatspi
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xvfb_display import start_xvfb  # noqa: E402
 
 REFERENCE_DATE_UNIX = 978307200.0
 OVERALL_DEADLINE_SECONDS = 180
@@ -102,22 +104,6 @@ def replace_file(path, data):
 def read_json(path):
     with open(path) as stream:
         return json.load(stream)
-
-
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    with os.fdopen(read_end, "rb") as stream:
-        while not number.endswith(b"\n"):
-            chunk = stream.read(1)
-            if not chunk:
-                fail("Xvfb did not start")
-            number += chunk
-    return server, ":" + number.decode().strip()
 
 
 HOST_PID = None  # the host under test: another brellan-widget on the same bus must not be mistaken for it

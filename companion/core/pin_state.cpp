@@ -214,7 +214,7 @@ std::optional<std::filesystem::path> movePinStateAside(const std::filesystem::pa
   return std::nullopt;
 }
 
-bool savePinState(const std::filesystem::path& file, const PinState& state) {
+FileChange savePinState(const std::filesystem::path& file, const PinState& state) {
   // Most recently seen first, so that a reader that keeps only so many keeps those.
   std::vector<std::pair<double, const std::string*>> order;
   order.reserve(state.pinned.size());
@@ -243,7 +243,9 @@ bool savePinState(const std::filesystem::path& file, const PinState& state) {
                             ",\"lastDrained\":{\"count\":" + std::to_string(state.lastDrained.count) +
                             ",\"digest\":\"" + hex64(state.lastDrained.digest) + "\"}}";
   foundation::createPrivateFolders(file.parent_path());
-  return foundation::replaceFileAtomically(file, bytes);
+  errno = 0;
+  if (foundation::replaceFileAtomically(file, bytes)) return changed();
+  return notChanged(FileChangeReason::writeFailed, file, errno);
 }
 
 }  // namespace brellan::companion

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "store/file_change.h"
+
 namespace brellan::companion {
 
 inline constexpr double pinForgetSeconds = 30 * 24 * 3600.0;
@@ -81,7 +83,8 @@ PinState loadPinState(const std::filesystem::path& file);
 // Renames a refused file to pins.json.unreadable-<UTC time> beside it; the new name, or absent.
 std::optional<std::filesystem::path> movePinStateAside(const std::filesystem::path& file);
 
-// Replaces the file atomically (mode 0600), creating its folder (0700) when missing.
-bool savePinState(const std::filesystem::path& file, const PinState& state);
+// Replaces the file atomically (mode 0600), creating its folder (0700) when missing. Done, or
+// writeFailed with the file and the errno of the call that failed.
+FileChange savePinState(const std::filesystem::path& file, const PinState& state);
 
 }  // namespace brellan::companion

@@ -125,8 +125,8 @@ FileChange SnapshotPublisher::publish(const SnapshotMaker& make) {
     // The pins are saved before the list is cleared: a stop in between leaves a list that the
     // next drain knows it has applied. A failed save leaves the presses where they are, and the
     // pins in memory, which the next drain takes as the state the list was applied to.
-    errno = 0;
-    if (savePinState(pinStateFile_, pins)) {
+    const FileChange saved = savePinState(pinStateFile_, pins);
+    if (saved) {
       pinsAheadOfFile_ = false;
       pinTrouble_ = {};
       pinFileIdentity_ = identityOf(pinStateFile_);
@@ -139,7 +139,7 @@ FileChange SnapshotPublisher::publish(const SnapshotMaker& make) {
       }
     } else {
       pinsAheadOfFile_ = true;
-      pinTrouble_ = PinTrouble{PinTrouble::Reason::notSaved, pinStateFile_, errno};
+      pinTrouble_ = PinTrouble{PinTrouble::Reason::notSaved, pinStateFile_, saved.error};
     }
   } else {
     pinTrouble_ = {};

@@ -138,8 +138,8 @@ class Server {
     } else {
       state.pinned.insert(key);
     }
-    if (!savePinState(*options_.pinStateFile, state)) {
-      std::cerr << "brellan-companion: the pins cannot be saved to " << options_.pinStateFile->string() << '\n';
+    if (const FileChange saved = savePinState(*options_.pinStateFile, state); !saved) {
+      std::cerr << "brellan-companion: a press from the other machine is not recorded: " << describe(saved) << '\n';
       return false;
     }
     return true;

@@ -3,6 +3,8 @@
 #include <glib.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -25,6 +27,28 @@ namespace {
   ::_exit(exhaustedExitCode);
 }
 
+// A system error is running out only when its errno says so (memory, descriptors, threads, space);
+// any other (a path that cannot be read, a refused permission) is a failure of its own, said as such.
+bool isRunningOut(const std::error_code& code) {
+  if (code.category() != std::generic_category() && code.category() != std::system_category()) return false;
+  switch (code.value()) {
+    case ENOMEM:
+    case EMFILE:
+    case ENFILE:
+    case EAGAIN:
+    case ENOBUFS:
+    case ENOSPC:
+    case EDQUOT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+[[noreturn]] void endBySystemError(const std::system_error& error) {
+  endExhausted(isRunningOut(error.code()) ? "out of resources" : "stopped by a system error", error.what());
+}
+
 // Any other failure that ends the program is a fault: said in one line, then the abort keeps its core.
 void sayEnding(const char* what) {
   std::fputs("brellan-widget: ended by a failure: ", stderr);
@@ -39,7 +63,7 @@ void sayEnding(const char* what) {
     } catch (const std::bad_alloc&) {
       endExhausted("out of memory", nullptr);
     } catch (const std::system_error& error) {
-      endExhausted("out of resources", error.what());
+      endBySystemError(error);
     } catch (const std::exception& error) {
       sayEnding(error.what());
     } catch (...) {
@@ -88,7 +112,7 @@ int runReportingExhaustion(const std::function<int()>& command) {
   } catch (const std::bad_alloc&) {
     endExhausted("out of memory", nullptr);
   } catch (const std::system_error& error) {
-    endExhausted("out of resources", error.what());
+    endBySystemError(error);
   }
 }
 

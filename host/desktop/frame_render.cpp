@@ -7,24 +7,6 @@
 #include "platform/widgetkit/widget_sizes.h"
 
 namespace brellan::host {
-namespace {
-
-void collectTexts(const ui::LaidOutNode& node, std::string& texts, std::vector<double>* relativeDates) {
-  if (const auto* text = node.as<ui::TextPayload>()) {
-    texts += text->text;
-    texts += '\n';
-    if (relativeDates != nullptr && text->relativeTo) relativeDates->push_back(*text->relativeTo);
-  }
-  for (const auto& child : node.children) collectTexts(child, texts, relativeDates);
-}
-
-}  // namespace
-
-std::string textsOf(const ui::LaidOutNode& root, std::vector<double>* relativeDates) {
-  std::string texts;
-  collectTexts(root, texts, relativeDates);
-  return texts;
-}
 
 RenderedWidget renderFrame(const ui::View& content, const widgetkit::WidgetEnvironment& environment, int scale,
                            const ButtonActivator& activator, widgetkit::RetainedPicture& picture) {
@@ -38,7 +20,7 @@ RenderedWidget renderFrame(const ui::View& content, const widgetkit::WidgetEnvir
   rendered.redrawnWhole = redrawn.whole;
   for (const ui::Rect& area : redrawn.areas) rendered.redrawnAreas.push_back(Frame{area.x, area.y, area.width, area.height});
   rendered.image.reset(cairo_surface_reference(picture.surface()));
-  rendered.texts = textsOf(layout.root, &rendered.relativeDates);
+  rendered.texts = widgetkit::widgetTexts(layout);
 
   const std::vector<ui::ButtonRegion> regions = widgetkit::widgetButtons(layout);
   const std::vector<std::optional<RowReading>> rows = rowsOfButtons(widgetkit::widgetAccessibility(layout), regions.size());

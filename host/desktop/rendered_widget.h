@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/logic/hit_area.h"
+#include "platform/ui/output/shown_texts.h"
 #include "platform/ui/view/button_action.h"
 
 namespace brellan::host {
@@ -47,11 +48,10 @@ struct RenderedWidget {
   std::vector<Frame> redrawnAreas;
   std::vector<ButtonTarget> buttons;
   std::vector<RowTarget> rows;  // in reading order
-  // What the frame reads: its texts in painting order, one per line, and the dates of the relative
-  // times among them (ui::TextPayload::relativeTo), from which the host learns when it next reads
+  // What the frame reads, as the toolkit's output stage gives it: its texts in painting order, each
+  // with its relative time's date when it is one, from which the host learns when it next reads
   // differently.
-  std::string texts;
-  std::vector<double> relativeDates;
+  std::vector<ui::ShownText> texts;
 };
 
 }  // namespace brellan::host

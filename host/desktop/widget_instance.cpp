@@ -20,6 +20,17 @@ constexpr double wordingPrecisionSeconds = 0.5;
 // Without any scheduled wake (the preview) the search still ends: a year covers every wording.
 constexpr double longestWordingSearchSeconds = 366 * 24 * 3600.0;
 
+// What the schedule's search compares: the shown texts, one per line (the dates are the entry's and
+// never move with the clock).
+std::string wordingOf(const std::vector<ui::ShownText>& texts) {
+  std::string wording;
+  for (const ui::ShownText& shown : texts) {
+    wording += shown.text;
+    wording += '\n';
+  }
+  return wording;
+}
+
 }  // namespace
 
 WidgetInstance::WidgetInstance(ui::WidgetFamily family, const char* title, const InstanceServices& services)
@@ -68,9 +79,9 @@ void WidgetInstance::reloadTimelineOrThrow() {
   render();
 }
 
-std::string WidgetInstance::textsAt(const widgetkit::WidgetEnvironment& environment, double date) const {
+std::vector<ui::ShownText> WidgetInstance::textsAt(const widgetkit::WidgetEnvironment& environment, double date) const {
   const ProbeClock::Hold hold(*services_.clock, date);
-  return textsOf(widgetkit::layoutWidget(timeline_.entries[*shownEntry_].content, environment).root);
+  return widgetkit::widgetTexts(widgetkit::layoutWidget(timeline_.entries[*shownEntry_].content, environment));
 }
 
 void WidgetInstance::render() {
@@ -86,7 +97,6 @@ void WidgetInstance::render() {
       RenderedWidget frame = renderFrame(timeline_.entries[*shownEntry_].content, environment,
                                          window_->scaleFactor(), services_.activator, picture_);
       shownTexts_ = std::move(frame.texts);
-      relativeDates_ = std::move(frame.relativeDates);
       window_->show(std::move(frame));
     }
     searchFrom_ = now;
@@ -117,13 +127,14 @@ void WidgetInstance::searchWording() {
   if (shownEntry_) dropIfOutOfMemory("the wording search", [&] {
     const double until = pendingWake_ ? pendingWake_->date : searchFrom_ + longestWordingSearchSeconds;
     std::vector<std::optional<double>> changes;
-    for (double date : relativeDates_) {
-      const auto change = widgetkit::nextRelativeTimeChange(foundation::Date{date}, foundation::Date{searchFrom_});
+    for (const ui::ShownText& shown : shownTexts_) {
+      if (!shown.relativeTo) continue;
+      const auto change = widgetkit::nextRelativeTimeChange(foundation::Date{*shown.relativeTo}, foundation::Date{searchFrom_});
       changes.push_back(change ? std::optional<double>(change->secondsSinceReferenceDate) : std::nullopt);
     }
     std::optional<double> wording = firstRelativeChange(changes, searchFrom_, until, minimumSecondsBetweenWordingRedraws);
     if (wording && textsAt(searchEnvironment_, *wording) == shownTexts_) {
-      wording = nextWordingChange([&](double date) { return textsAt(searchEnvironment_, date); }, searchFrom_, until,
+      wording = nextWordingChange([&](double date) { return wordingOf(textsAt(searchEnvironment_, date)); }, searchFrom_, until,
                                   minimumSecondsBetweenWordingRedraws, wordingPrecisionSeconds);
     }
     pendingWake_ = earlierWake(pendingWake_, wording);
@@ -170,10 +181,7 @@ nlohmann::json WidgetInstance::describe() const {
   // Every text the frame shows, in reading order: built only for the dump, by laying the entry out again.
   nlohmann::json texts = nlohmann::json::array();
   if (shownEntry_) {
-    const std::string all = textsAt(searchEnvironment_, searchFrom_);
-    for (std::size_t start = 0, end; (end = all.find('\n', start)) != std::string::npos; start = end + 1) {
-      texts.push_back(all.substr(start, end - start));
-    }
+    for (ui::ShownText& shown : textsAt(searchEnvironment_, searchFrom_)) texts.push_back(std::move(shown.text));
   }
   description["texts"] = std::move(texts);
   int x = 0;

@@ -51,7 +51,7 @@ class WidgetInstance {
  private:
   void reloadTimelineOrThrow();
   void wake();
-  std::string textsAt(const widgetkit::WidgetEnvironment& environment, double date) const;
+  std::vector<ui::ShownText> textsAt(const widgetkit::WidgetEnvironment& environment, double date) const;
   static gboolean onSearchIdle(gpointer self);
   void searchWording();
   void armTimer();
@@ -69,8 +69,7 @@ class WidgetInstance {
   guint searchSource_ = 0;  // the wording search waiting for the frame to reach the screen
   double searchFrom_ = 0;   // the last frame's moment and environment, where the search starts
   widgetkit::WidgetEnvironment searchEnvironment_;
-  std::string shownTexts_;  // what the last frame reads, and the dates of its relative times
-  std::vector<double> relativeDates_;
+  std::vector<ui::ShownText> shownTexts_;  // what the last frame reads, with its relative times' dates
 };
 
 }  // namespace brellan::host

@@ -80,7 +80,7 @@ std::vector<ui::Rect> redrawAreas(const std::vector<ui::Rect>& damage, ui::Size 
 }
 
 RetainedPicture::Redrawn RetainedPicture::draw(const WidgetLayout& widget, int scale) {
-  ui::DisplayList list = ui::paint(widget.root);
+  ui::DisplayList list = ui::paint(*widget.root);
   const ui::Rgba background = paintedBackground(widget);
   const bool sameSetting = list_ && surface_ && scale == scale_ && widget.size == size_ &&
                            widget.environment.family == environment_.family &&

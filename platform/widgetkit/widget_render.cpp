@@ -4,6 +4,7 @@
 #include "platform/ui/geometry/continuous_corners.h"
 #include "platform/ui/paint/display_list.h"
 #include "platform/ui/view/environment.h"
+#include "platform/ui/layout/laid_out_node.h"
 #include "platform/ui/layout/layout.h"
 #include "platform/ui/pango/pango_text.h"
 #include "platform/ui/backend/image_output.h"
@@ -39,8 +40,8 @@ WidgetLayout layoutWidget(const ui::View& content, const WidgetEnvironment& envi
   WidgetLayout widget;
   widget.environment = environment;
   widget.size = widgetSize(environment.family);
-  widget.root = ui::layout(content, values, contentRect(environment.family));
-  widget.background = findContainerBackground(widget.root);
+  widget.root = std::make_shared<const ui::LaidOutNode>(ui::layout(content, values, contentRect(environment.family)));
+  widget.background = findContainerBackground(*widget.root);
   return widget;
 }
 
@@ -53,7 +54,7 @@ ui::Rgba paintedBackground(const WidgetLayout& widget) {
   return vibrantBackdrop;
 }
 
-void drawWidget(cairo_t* cr, const WidgetLayout& widget) { drawWidgetList(cr, widget, ui::paint(widget.root)); }
+void drawWidget(cairo_t* cr, const WidgetLayout& widget) { drawWidgetList(cr, widget, ui::paint(*widget.root)); }
 
 void drawWidgetList(cairo_t* cr, const WidgetLayout& widget, const ui::DisplayList& list) {
   cairo_save(cr);
@@ -102,12 +103,14 @@ nlohmann::json widgetTree(const WidgetLayout& widget) {
       {"mode", ui::name(widget.environment.mode)},
       {"size", {{"width", widget.size.width}, {"height", widget.size.height}}},
       {"background", widget.background ? ui::toJson(*widget.background) : nlohmann::json(nullptr)},
-      {"root", ui::dumpTree(widget.root)},
+      {"root", ui::dumpTree(*widget.root)},
   };
 }
 
-std::vector<ui::ButtonRegion> widgetButtons(const WidgetLayout& widget) { return ui::hitRegions(widget.root); }
+std::vector<ui::ButtonRegion> widgetButtons(const WidgetLayout& widget) { return ui::hitRegions(*widget.root); }
 
-ui::AccessibilityTree widgetAccessibility(const WidgetLayout& widget) { return ui::accessibilityTree(widget.root); }
+ui::AccessibilityTree widgetAccessibility(const WidgetLayout& widget) { return ui::accessibilityTree(*widget.root); }
+
+std::vector<ui::ShownText> widgetTexts(const WidgetLayout& widget) { return ui::shownTexts(*widget.root); }
 
 }  // namespace brellan::widgetkit

@@ -4,9 +4,9 @@
 // widget's rounded shape.
 
 #include "platform/ui/view/environment_values.h"
-#include "platform/ui/layout/laid_out_node.h"
 #include "platform/ui/output/accessibility_tree.h"
 #include "platform/ui/output/button_regions.h"
+#include "platform/ui/output/shown_texts.h"
 #include "platform/ui/paint/draw_command.h"
 #include "platform/ui/view/view.h"
 
@@ -14,8 +14,13 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <vector>
+
+namespace brellan::ui {
+struct LaidOutNode;
+}
 
 namespace brellan::widgetkit {
 
@@ -32,7 +37,9 @@ struct WidgetLayout {
   WidgetEnvironment environment;
   ui::Size size;
   std::optional<ui::Rgba> background;  // the containerBackground(_, .widget) colour found in the tree
-  ui::LaidOutNode root;                 // the content, in widget coordinates
+  // The content, in widget coordinates. Held, not shown: a host reads it through the output stage
+  // below (tree, buttons, accessibility, shown texts), never by walking its nodes.
+  std::shared_ptr<const ui::LaidOutNode> root;
 };
 
 WidgetLayout layoutWidget(const ui::View& content, const WidgetEnvironment& environment);
@@ -62,5 +69,7 @@ nlohmann::json widgetTree(const WidgetLayout& widget);
 std::vector<ui::ButtonRegion> widgetButtons(const WidgetLayout& widget);
 // Its accessible items, in widget coordinates; their button indices are into widgetButtons(widget).
 ui::AccessibilityTree widgetAccessibility(const WidgetLayout& widget);
+// Its texts as shown, in painting order, with the dates of its relative times (ui::shownTexts).
+std::vector<ui::ShownText> widgetTexts(const WidgetLayout& widget);
 
 }  // namespace brellan::widgetkit

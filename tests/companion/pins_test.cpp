@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <memory>
 #include <set>
 #include <string>
@@ -141,10 +143,24 @@ TEST(Publisher, AnUnreadablePinFileFolderLeavesThePressesInTheFile) {
   EXPECT_TRUE(folder.publish({"a"}));
   EXPECT_EQ(folder.trouble.reason, PinTrouble::Reason::notSaved);
   EXPECT_EQ(folder.trouble.file, folder.pinFile);
+  EXPECT_EQ(folder.trouble.error, ENOTDIR) << "the errno of the save that failed";
   EXPECT_EQ(folder.snapshot().sessions[0].pinned, true) << "the snapshot took the widget's press back";
   EXPECT_EQ(decodeActions(testing::readFile(folder.container / actionsFileName).value())->togglePin,
             std::vector<std::string>{"a"})
       << "a press whose pin could not be saved stays for the next drain";
+}
+
+// Saving the pins says whether it was done and, when not, which file and why (what `serve` tells).
+TEST(SavePinState, DoneOrTheFileAndTheErrnoOfTheFailedWrite) {
+  const testing::TempFolder scratch;
+  const std::filesystem::path file = scratch.path() / "state" / "pins.json";
+  PinState state;
+  state.pinned = {"a"};
+  EXPECT_EQ(savePinState(file, state), changed());
+  EXPECT_EQ(loadPinState(file).pinned, (std::set<std::string>{"a"}));
+  testing::writeFile(scratch.path() / "file", "not a folder");
+  const std::filesystem::path under = scratch.path() / "file" / "pins.json";
+  EXPECT_EQ(savePinState(under, state), notChanged(FileChangeReason::writeFailed, under, ENOTDIR));
 }
 
 TEST(Publisher, ASnapshotThatCannotBeWrittenSaysWhy) {

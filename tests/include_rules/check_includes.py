@@ -14,7 +14,9 @@ may include what they test):
 - outside the toolkit, its text engine is reached only through its two public headers: the Pango
   measurer, which the programs' entry points put in the environment, and the app's own fonts;
 - the host reads what the toolkit's output stage gives (the tree dump, hit regions, the accessibility
-  tree, pictures), never its layout, text, paint or text-engine layers.
+  tree, the shown texts, pictures), never its layout, text, paint or text-engine layers; and no header
+  it includes brings in the laid-out tree's types (platform/ui/layout) on the way, so that it cannot
+  walk layout nodes even through widgetkit.
 - inside the companion, its core (companion/core) knows no agent: it includes no agent's folder, and
   an agent's folder (companion/copilot, companion/claude_code, ...) includes only itself and the core.
 
@@ -74,8 +76,9 @@ COMPANION_AGENTS = ("copilot", "claude_code", "codex", "gemini")
 # The text engine's headers that the rest of the program may include.
 TEXT_ENGINE_PUBLIC = {f"{UI}/pango/pango_text.h", f"{UI}/pango/application_fonts.h"}
 
-# The toolkit's layers the host does not see.
+# The toolkit's layers the host does not see; the first of them not even through another header.
 HOST_UNSEEN_LAYERS = ("layout", "text", "paint", "pango")
+HOST_UNREACHED_LAYER = "layout"
 
 SOURCE_SUFFIXES = {".h", ".hpp", ".c", ".cc", ".cpp"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -157,10 +160,45 @@ def problems_of_include(source, target, system):
     return []
 
 
+def chain_to_unreached_layer(target, includes, known):
+    """The headers from target to the first one of HOST_UNREACHED_LAYER its includes bring in, or None."""
+    if target in known:
+        return known[target]
+    known[target] = None  # a cycle brings nothing in
+    for _, included, system in includes.get(target, ()):
+        if system or included not in includes:
+            continue
+        if toolkit_layer_of(included) == HOST_UNREACHED_LAYER:
+            known[target] = [target, included]
+            break
+        further = chain_to_unreached_layer(included, includes, known)
+        if further:
+            known[target] = [target] + further
+            break
+    return known[target]
+
+
+def problems_through_headers(source, includes, known):
+    """A host source's includes that bring in the laid-out tree's types through the headers they include."""
+    problems = []
+    for number, target, system in includes[source]:
+        if system or target not in includes or toolkit_layer_of(target) in HOST_UNSEEN_LAYERS:
+            continue  # an include of an unseen layer itself is reported by its own rule
+        if module_of(target) in HOST_FOLDERS:
+            continue  # told once, where the host includes the header from outside that brings it in
+        chain = chain_to_unreached_layer(target, includes, known)
+        if chain:
+            problems.append(f'{source}:{number}: includes "{target}", which brings in "{chain[-1]}" '
+                            f"({' -> '.join(chain)}): the host reads the laid-out tree only through "
+                            "the toolkit's output stage")
+    return problems
+
+
 def check(root):
     root = pathlib.Path(root)
     problems = []
     folders = sorted({root / module for module in MAY_INCLUDE} | {root / "host"})
+    includes = {}  # every program source: [(line number, target, system)]
     for path in sorted({p for folder in folders if folder.is_dir() for p in folder.rglob("*")}):
         if path.suffix not in SOURCE_SUFFIXES or not path.is_file():
             continue
@@ -168,13 +206,19 @@ def check(root):
         if outside_the_host_libraries(relative):
             problems.append(f"{relative}: is in no host library's folder ({', '.join(HOST_FOLDERS)})")
             continue
+        includes[relative] = []
         for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
             match = INCLUDE.match(line)
             if not match:
                 continue
+            includes[relative].append((number, match.group(2), match.group(1) == "<"))
             for problem in problems_of_include(relative, match.group(2), match.group(1) == "<"):
                 problems.append(f"{relative}:{number}: {problem}")
-    return problems
+    known = {}
+    for source in includes:
+        if module_of(source) in HOST_FOLDERS:
+            problems.extend(problems_through_headers(source, includes, known))
+    return sorted(problems, key=lambda problem: problem.split(":")[0])
 
 
 def main(argv):

@@ -109,6 +109,39 @@ class CheckIncludesTest(unittest.TestCase):
                 self.assertEqual(len(problems), 1, problems)
                 self.assertTrue(problems[0].startswith(f"{path}: is in no host library's folder"), problems)
 
+    def test_a_host_source_never_reaches_the_laid_out_tree_through_other_headers(self):
+        node = "platform/ui/layout/laid_out_node.h"
+        # (files of the planted tree as (path, its includes), the reports expected as (source line, via))
+        cases = [
+            ([("platform/widgetkit/widget_render.h", [node]),
+              ("host/desktop/frame_render.h", ["platform/widgetkit/widget_render.h"]),
+              ("host/desktop/widget_instance.h", ["host/desktop/frame_render.h"])],
+             [("host/desktop/frame_render.h:2:", "platform/widgetkit/widget_render.h -> " + node)]),
+            ([("platform/ui/output/tree_dump.h", [node]),
+              ("platform/widgetkit/retained_picture.h", ["platform/ui/output/tree_dump.h"]),
+              ("host/cli/render_commands.cpp", ["platform/widgetkit/retained_picture.h"])],
+             [("host/cli/render_commands.cpp:2:",
+               "platform/widgetkit/retained_picture.h -> platform/ui/output/tree_dump.h -> " + node)]),
+            # Headers that include each other, none of them the layout's: nothing, and the search ends.
+            ([("platform/widgetkit/a.h", ["platform/widgetkit/b.h"]),
+              ("platform/widgetkit/b.h", ["platform/widgetkit/a.h"]),
+              ("host/desktop/uses.cpp", ["platform/widgetkit/a.h"])], []),
+            # The toolkit's output and widgetkit may include the layout; only the host is held to it.
+            ([("platform/widgetkit/widget_render.cpp", ["platform/widgetkit/widget_render.h"]),
+              ("platform/widgetkit/widget_render.h", [node])], []),
+        ]
+        for files, expected in cases:
+            with self.subTest(files=files), tempfile.TemporaryDirectory() as root:
+                plant(root, node, "struct LaidOutNode {};")
+                for path, targets in files:
+                    plant(root, path, "\n".join(f'#include "{target}"' for target in targets))
+                problems = check_includes.check(root)
+                self.assertEqual(len(problems), len(expected), problems)
+                for problem, (where, via) in zip(problems, expected):
+                    self.assertTrue(problem.startswith(where), problem)
+                    self.assertIn(f"({via})", problem)
+                    self.assertIn("only through the toolkit's output stage", problem)
+
     def test_the_program_exits_1_on_a_planted_violation_and_0_without_it(self):
         script = HERE / "check_includes.py"
         with tempfile.TemporaryDirectory() as root:

@@ -38,8 +38,8 @@ TEST(WidgetSizes, FamiliesAndContentArea) {
     EXPECT_EQ(widgetSize(c.family), c.size);
     EXPECT_EQ(contentRect(c.family), (ui::Rect{16, 16, c.size.width - 32, c.size.height - 32}));
     const WidgetLayout widget = layoutWidget(content(ui::ColorScheme::light), {c.family});
-    EXPECT_EQ(widget.root.frame, contentRect(c.family));
-    EXPECT_EQ(widget.root.children[0].frame, (ui::Rect{16, 16, 20, 20}));
+    EXPECT_EQ(widget.root->frame, contentRect(c.family));
+    EXPECT_EQ(widget.root->children[0].frame, (ui::Rect{16, 16, 20, 20}));
   }
 }
 

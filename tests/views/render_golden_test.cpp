@@ -11,6 +11,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/ui/backend/cairo_renderer.h"
 #include "platform/ui/backend/image_output.h"
+#include "platform/ui/layout/laid_out_node.h"
 #include "platform/widgetkit/widget_render.h"
 #include "tests/support/bundled_faces.h"
 #include "tests/support/golden_image.h"
@@ -65,7 +66,7 @@ TEST(AccentedMode, TheLogoInheritsTheAccentFromItsFrame) {
     }
     return static_cast<const ui::LaidOutNode*>(nullptr);
   };
-  const ui::LaidOutNode* logo = firstCanvas(widget.root);
+  const ui::LaidOutNode* logo = firstCanvas(*widget.root);
   ASSERT_NE(logo, nullptr);
   const ui::SurfacePtr surface =
       ui::renderToImageSurface(widget.size, 2, [&](cairo_t* cr) { widgetkit::drawWidget(cr, widget); });

@@ -1,5 +1,6 @@
 #include "platform/ui/output/accessibility_tree.h"
 
+#include "platform/ui/layout/laid_out_node.h"
 #include "platform/ui/text/text_measurer.h"
 
 namespace brellan::ui {

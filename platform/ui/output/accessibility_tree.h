@@ -5,13 +5,14 @@
 // is its own; the toolkit says what is in it.
 
 #include "platform/ui/geometry/geometry.h"
-#include "platform/ui/layout/laid_out_node.h"
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
 namespace brellan::ui {
+
+struct LaidOutNode;
 
 struct AccessibleText {
   std::string text;  // as given (a localized key's translation), never the drawn lines

@@ -1,5 +1,7 @@
 #include "platform/ui/output/button_regions.h"
 
+#include "platform/ui/layout/laid_out_node.h"
+
 namespace brellan::ui {
 
 namespace {

@@ -2,7 +2,6 @@
 // The laid-out buttons, for the host's hit-testing and accessibility.
 
 #include "platform/ui/geometry/geometry.h"
-#include "platform/ui/layout/laid_out_node.h"
 #include "platform/ui/view/button_action.h"
 
 #include <memory>
@@ -10,6 +9,8 @@
 #include <vector>
 
 namespace brellan::ui {
+
+struct LaidOutNode;
 
 struct ButtonRegion {
   Rect frame;  // in widget coordinates

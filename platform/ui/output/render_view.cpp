@@ -1,5 +1,6 @@
 #include "platform/ui/output/render_view.h"
 
+#include "platform/ui/layout/laid_out_node.h"
 #include "platform/ui/paint/display_list.h"
 #include "platform/ui/layout/layout.h"
 #include "platform/ui/pango/pango_text.h"

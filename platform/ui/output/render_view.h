@@ -3,13 +3,14 @@
 
 #include "platform/ui/backend/cairo_renderer.h"
 #include "platform/ui/view/environment.h"
-#include "platform/ui/layout/laid_out_node.h"
 #include "platform/ui/backend/image_output.h"
 #include "platform/ui/view/view.h"
 
 #include <filesystem>
 
 namespace brellan::ui {
+
+struct LaidOutNode;
 
 // Draws a laid-out tree on cr (user space in points) in the environment's rendering mode.
 void drawTree(cairo_t* cr, const LaidOutNode& root, WidgetRenderingMode mode);

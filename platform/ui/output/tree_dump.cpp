@@ -1,5 +1,6 @@
 #include "platform/ui/output/tree_dump.h"
 
+#include "platform/ui/layout/laid_out_node.h"
 #include "platform/ui/text/text_measurer.h"
 
 #include <string>

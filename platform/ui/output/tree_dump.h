@@ -3,12 +3,14 @@
 // {x,y,width,height}, "opacity" (effective), "children"; plus its kind's keys (see docs/toolkit.md).
 
 #include "platform/ui/geometry/geometry.h"
-#include "platform/ui/layout/laid_out_node.h"
+#include "platform/ui/view/button_action.h"
 #include "platform/ui/view/color.h"
 
 #include <nlohmann/json.hpp>
 
 namespace brellan::ui {
+
+struct LaidOutNode;
 
 nlohmann::json dumpTree(const LaidOutNode& node);
 nlohmann::json toJson(const Rgba& color);  // {"r","g","b","a"}

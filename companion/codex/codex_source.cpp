@@ -256,12 +256,14 @@ void CodexSource::readIndex() {
 
 bool CodexSource::update(bool everything) {
   const bool changed = !listed_ || listAgain_ || everything || !changed_.empty() || indexChanged_ || locksChanged_;
-  // Who holds the locks is read again when a lock file came or went, and when a thread that no one
-  // held was written (a CLI that resumed it holds a lock file that was there already). A holder
-  // that ends is followed with a pidfd (processEnded).
+  // Who holds the locks is read again when a lock file came or went, and when a thread whose lock
+  // file no one held was written (a CLI that resumed it holds a lock file that was there already;
+  // one without a lock file makes one). A holder that ends is followed with a pidfd (processEnded).
   bool lookAgain = locksChanged_ || !listed_ || listAgain_ || everything;
   if (lookAgain) lockFiles_.clear();
-  for (const std::string& id : changed_) lookAgain = lookAgain || holders(id).empty();
+  for (const std::string& id : changed_) {
+    lookAgain = lookAgain || (holders(id).empty() && lockFiles_.at(id).has_value());
+  }
   if (lookAgain) forgetHolders();
   locksChanged_ = false;
   if (!listed_ || listAgain_ || everything) {
@@ -292,6 +294,14 @@ void CodexSource::forgetHolders() {
 }
 
 std::vector<pid_t> CodexSource::holders(const std::string& id) const {
+  // A thread without a lock file has no holder, whoever holds locks now.
+  auto [file, unread] = lockFiles_.try_emplace(id);
+  if (unread) {
+    struct stat status {};
+    const std::filesystem::path lock = root_ / "thread-writer-locks" / (id + ".lock");
+    if (::lstat(lock.c_str(), &status) == 0 && S_ISREG(status.st_mode)) file->second.emplace(status.st_dev, status.st_ino);
+  }
+  if (!file->second) return {};
   if (procLocks_) {
     if (const auto known = holdersById_.find(id); known != holdersById_.end()) return known->second;
   }
@@ -301,13 +311,6 @@ std::vector<pid_t> CodexSource::holders(const std::string& id) const {
     procLocks_ = readProcLocks(procRoot_);
     holdersByDevice_.clear();
   }
-  auto [file, unread] = lockFiles_.try_emplace(id);
-  if (unread) {
-    struct stat status {};
-    const std::filesystem::path lock = root_ / "thread-writer-locks" / (id + ".lock");
-    if (::lstat(lock.c_str(), &status) == 0 && S_ISREG(status.st_mode)) file->second.emplace(status.st_dev, status.st_ino);
-  }
-  if (!file->second) return {};
   const auto [device, inode] = *file->second;
   auto found = holdersByDevice_.find(device);
   if (found == holdersByDevice_.end()) found = holdersByDevice_.emplace(device, lockHolders(*procLocks_, device)).first;

@@ -180,10 +180,10 @@ nlohmann::json WidgetInstance::describe() const {
                                   : pendingWake_->reason == WakeReason::reload ? "reload"
                                   : pendingWake_->reason == WakeReason::wording ? "wording"
                                                                                  : "nextEntry";
-  // Every text the frame shows, in reading order: built only for the dump, by laying the entry out again.
+  // Every text the last frame shows, in painting order: the ones its wording search compares.
   nlohmann::json texts = nlohmann::json::array();
   if (shownEntry_) {
-    for (ui::ShownText& shown : textsAt(searchEnvironment_, searchFrom_)) texts.push_back(std::move(shown.text));
+    for (const ui::ShownText& shown : shownTexts_) texts.push_back(shown.text);
   }
   description["texts"] = std::move(texts);
   int x = 0;

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/process_watch.h"
 #include "bench/ratio_reporter.h"
 #include "companion/claude_code/claude_code_source.h"
 #include "companion/codex/codex_source.h"
@@ -220,14 +221,6 @@ BENCHMARK(BM_Cat_Gemini)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstScan_AllFour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cat_AllFour)->Unit(benchmark::kMillisecond);
 
-long statusField(pid_t pid, const std::string& field) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
-  }
-  return -1;
-}
-
 // `run` following the four folders, with an inotify watch on the container for the renamed snapshot.
 class FollowingCompanion {
  public:
@@ -257,17 +250,7 @@ class FollowingCompanion {
   const fs::path& container() const { return container_; }
 
   bool waitForSnapshot() const {
-    alignas(inotify_event) char buffer[4096];
-    for (;;) {
-      pollfd ready{watch_, POLLIN, 0};
-      if (::poll(&ready, 1, 10000) <= 0) return false;
-      const ssize_t length = ::read(watch_, buffer, sizeof buffer);
-      for (ssize_t at = 0; at < length;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        if (event->len > 0 && std::string(event->name) == snapshotFileName) return true;
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
-    }
+    return brellan::bench::waitForName(watch_, snapshotFileName, 10000);
   }
 
  private:
@@ -346,7 +329,7 @@ int main(int argc, char** argv) {
     FollowingCompanion& running = followingCompanion();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     std::printf("%-58s %8.1f MB  (peak %.1f MB; 800 sessions, target < 15 MB)\n", "run following four agents: resident memory",
-                statusField(running.pid(), "VmRSS") / 1024.0, statusField(running.pid(), "VmHWM") / 1024.0);
+                bench::statusField(running.pid(), "VmRSS") / 1024.0, bench::statusField(running.pid(), "VmHWM") / 1024.0);
     std::printf("%-58s %8s\n", "run following four agents: first snapshot", running.started() ? "written" : "NOT WRITTEN");
   });
 }

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/process_watch.h"
 #include "bench/ratio_reporter.h"
 #include "companion/copilot/copilot_folder.h"
 #include "companion/copilot/folder_snapshot.h"
@@ -396,17 +397,7 @@ class FollowingCompanion {
 
   // Blocks until the snapshot file is renamed into the container.
   bool waitForSnapshot() const {
-    alignas(inotify_event) char buffer[4096];
-    for (;;) {
-      pollfd ready{watch_, POLLIN, 0};
-      if (::poll(&ready, 1, 10000) <= 0) return false;
-      const ssize_t length = ::read(watch_, buffer, sizeof buffer);
-      for (ssize_t at = 0; at < length;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        if (event->len > 0 && std::string(event->name) == brellan::snapshotFileName) return true;
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
-    }
+    return brellan::bench::waitForName(watch_, brellan::snapshotFileName, 10000);
   }
 
  private:

@@ -19,32 +19,16 @@
 #include <string>
 #include <thread>
 
+#include "bench/process_watch.h"
 #include "tests/companion/copilot_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace brellan::companion::fixture;
+using namespace brellan::bench;
 
 constexpr int sessionCount = 200;
-
-// A field of /proc/<pid>/status, as a number ("VmRSS:   1234 kB" gives 1234).
-long statusField(pid_t pid, const std::string& field) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
-  }
-  return -1;
-}
-
-bool waitForSnapshot(int watch, int timeoutMs) {
-  pollfd ready{watch, POLLIN, 0};
-  if (::poll(&ready, 1, timeoutMs) <= 0) return false;
-  char buffer[4096];
-  while (::read(watch, buffer, sizeof buffer) > 0) {
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -89,7 +73,7 @@ int main() {
             home.c_str(), "--container", folder.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  const bool started = waitForSnapshot(watch, 20000);
+  const bool started = waitAndDrain(watch, 20000);
   // Settle: whatever the start left to do is done within a second.
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const long rss = statusField(companion, "VmRSS");

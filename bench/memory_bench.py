@@ -164,30 +164,23 @@ def main():
             wait_settled(host.pid)
             start = memory_kib(host.pid)[1]
             print("host    VmRSS with the small file                 %7.1f MB" % (start / 1024), flush=True)
+
+            def settled_with(path):
+                """The host's VmRSS (KiB) once it has drawn `path` and settled."""
+                before = frames(dump)
+                replace(container, path)
+                wait_for_frame(dump, before)
+                wait_settled(host.pid)
+                return memory_kib(host.pid)[1]
+
             for cycle in range(1, 4):
-                before = frames(dump)
-                replace(container, large)
-                wait_for_frame(dump, before)
-                wait_settled(host.pid)
-                peak = memory_kib(host.pid)[1]
-                before = frames(dump)
-                replace(container, small)
-                wait_for_frame(dump, before)
-                wait_settled(host.pid)
-                after = memory_kib(host.pid)[1]
+                peak = settled_with(large)
+                after = settled_with(small)
                 print("host    cycle %d: with the 16 MiB file %7.1f MB, small file back %7.1f MB (%+.1f MB from the start;"
                       " target within 5 MB)" % (cycle, peak / 1024, after / 1024, (after - start) / 1024), flush=True)
             # Settled with 100,000 sessions, against settled with 8: the host keeps what it shows.
-            before = frames(dump)
-            replace(container, many)
-            wait_for_frame(dump, before)
-            wait_settled(host.pid)
-            with_many = memory_kib(host.pid)[1]
-            before = frames(dump)
-            replace(container, small)
-            wait_for_frame(dump, before)
-            wait_settled(host.pid)
-            with_small = memory_kib(host.pid)[1]
+            with_many = settled_with(many)
+            with_small = settled_with(small)
             print("host    VmRSS settled with 100,000 sessions %7.1f MB, with 8 sessions %7.1f MB (%+.1f MB; target within 5 MB)"
                   % (with_many / 1024, with_small / 1024, (with_many - with_small) / 1024), flush=True)
         finally:

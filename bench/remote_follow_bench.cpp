@@ -27,6 +27,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/process_watch.h"
 #include "tests/companion/copilot_fixture.h"
 #include "tests/companion/remote_fixture.h"
 
@@ -34,33 +35,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace brellan::companion::fixture;
+using namespace brellan::bench;
 using Clock = std::chrono::steady_clock;
 
 constexpr int sessionCount = 200;
 constexpr int changes = 60;
-
-long statusField(pid_t pid, const std::string& field) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
-  }
-  return -1;
-}
-
-bool waitForRename(int watch, int timeoutMs) {
-  pollfd ready{watch, POLLIN, 0};
-  if (::poll(&ready, 1, timeoutMs) <= 0) return false;
-  char buffer[4096];
-  while (::read(watch, buffer, sizeof buffer) > 0) {
-  }
-  return true;
-}
-
-void drain(int watch) {
-  char buffer[4096];
-  while (::read(watch, buffer, sizeof buffer) > 0) {
-  }
-}
 
 void makeMachine(const fs::path& home, pid_t holder) {
   for (int i = 0; i < sessionCount; ++i) {
@@ -127,7 +106,7 @@ int main() {
   // 50 in all, the most recent first).
   bool listed = false;
   for (const auto end = Clock::now() + std::chrono::seconds(60); !listed && Clock::now() < end;) {
-    waitForRename(watch, 200);
+    waitAndDrain(watch, 200);
     const auto status = nlohmann::json::parse(brellan::testing::readFile(run.statusFile()).value_or(""), nullptr, false);
     int full = 0;
     if (status.is_object() && status.contains("remotes")) {
@@ -152,12 +131,12 @@ int main() {
     const std::string line = pipeLine(n);
     const auto sent = Clock::now();
     if (::write(lines, line.data(), line.size()) != static_cast<ssize_t>(line.size())) break;
-    if (waitForRename(watch, 5000)) remoteMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+    if (waitAndDrain(watch, 5000)) remoteMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     drain(watch);
     const auto changed = Clock::now();
     local.appendLog({n % 2 == 0 ? turnStart() : turnEnd()});
-    if (waitForRename(watch, 5000)) localMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - changed).count());
+    if (waitAndDrain(watch, 5000)) localMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - changed).count());
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
   }
   ::close(lines);

@@ -40,11 +40,6 @@ bool isRegistryName(std::string_view fileName) {
   return !fileName.empty() && std::all_of(fileName.begin(), fileName.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool isFolder(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::directory;
-}
-
 const OpenToolCall* latestOpen(const TranscriptFacts& facts, bool (*wanted)(const OpenToolCall&)) {
   const OpenToolCall* latest = nullptr;
   for (const auto& [id, call] : facts.openCalls) {
@@ -66,7 +61,7 @@ std::optional<std::string> questionOfCall(const OpenToolCall& call) {
 }  // namespace
 
 ClaudeCodeSource::ClaudeCodeSource(std::filesystem::path root, std::filesystem::path procRoot)
-    : root_(std::move(root)), procRoot_(std::move(procRoot)) {}
+    : ListedFolderSource(std::move(root), std::move(procRoot)) {}
 
 std::filesystem::path ClaudeCodeSource::defaultRoot() {
   if (auto configured = folderFromEnvironment("CLAUDE_CONFIG_DIR")) return *configured;
@@ -92,7 +87,7 @@ void ClaudeCodeSource::noteChange(const std::filesystem::path& folder, std::stri
     if (isRegistryName(name)) {
       changedRegistry_.insert(std::string(name));
     } else if (name.empty()) {
-      listAgain_ = true;
+      listAgain();
     }
     return;
   }
@@ -106,19 +101,14 @@ void ClaudeCodeSource::noteChange(const std::filesystem::path& folder, std::stri
     // A sub-agent's folder or memory/ tells nothing; a new transcript is found by listing.
     if (!name.ends_with(transcriptSuffix)) return;
   }
-  listAgain_ = true;
+  listAgain();
 }
 
 void ClaudeCodeSource::forgetRows() {
-  for (auto& [id, transcript] : transcripts_) transcript.made.reset();
+  for (auto& [id, transcript] : transcripts_) transcript.forgetRow();
 }
 
-void ClaudeCodeSource::read(Transcript& transcript) {
-  transcript.made.reset();
-  transcript.lines.read(
-      transcript.file, [&] { transcript.facts = TranscriptFacts{}; },
-      [&](std::string_view line) { folder_.fold(transcript.facts, line); });
-}
+void ClaudeCodeSource::read(Transcript& transcript) { transcript.read(folder_); }
 
 void ClaudeCodeSource::list() {
   problem_.clear();
@@ -127,18 +117,17 @@ void ClaudeCodeSource::list() {
   std::set<std::string> seen;
   std::error_code error;
   std::filesystem::directory_iterator keys(projects, error);
-  if (error && isFolder(projects) && error != std::errc::no_such_file_or_directory) {
-    problem_ = "brellan-companion: Claude Code's folder " + projects.string() + " cannot be read; its sessions are skipped";
+  if (error && isRealFolder(projects) && error != std::errc::no_such_file_or_directory) {
+    problem_ = cannotRead("Claude Code's", projects);
   }
   for (std::filesystem::directory_iterator end; !error && keys != end; keys.increment(error)) {
-    if (!isFolder(keys->path())) continue;
+    if (!isRealFolder(keys->path())) continue;
     folders.insert(keys->path());
     std::error_code inner;
     for (std::filesystem::directory_iterator files(keys->path(), inner), last; !inner && files != last; files.increment(inner)) {
       const auto id = transcriptId(files->path().filename().native());
       if (!id || seen.count(*id)) continue;
-      std::error_code kind;
-      if (std::filesystem::symlink_status(files->path(), kind).type() != std::filesystem::file_type::regular) continue;
+      if (!isRealFile(files->path())) continue;
       seen.insert(*id);
       auto [found, added] = transcripts_.try_emplace(*id);
       if (added || found->second.file != files->path()) {
@@ -174,11 +163,9 @@ void ClaudeCodeSource::readRegistry(const std::string& fileName) {
 }
 
 bool ClaudeCodeSource::update(bool everything) {
-  const bool changed = !listed_ || listAgain_ || everything || !changedTranscripts_.empty() || !changedRegistry_.empty();
-  if (!listed_ || listAgain_ || everything) {
-    listed_ = true;
-    listAgain_ = false;
-    ++listings_;
+  const bool changed = listingDue(everything) || !changedTranscripts_.empty() || !changedRegistry_.empty();
+  if (listingDue(everything)) {
+    startListing();
     list();
     if (everything) {
       repositories_.forget();
@@ -232,8 +219,9 @@ std::vector<WidgetSnapshot::Session> ClaudeCodeSource::rows(ProcessLiveness&, fo
     if (alive == Liveness::unknown) {
       alive = now - row.updatedAt <= claudeHeadlessWindowSeconds ? Liveness::alive : Liveness::dead;
     }
-    if (transcript.made && transcript.made->alive == alive && transcript.made->registered == (entry != nullptr)) {
-      rows.push_back(transcript.made->row);
+    const MadeWith madeWith{alive, entry != nullptr};
+    if (const auto* kept = transcript.keptRow(madeWith)) {
+      rows.push_back(*kept);
       continue;
     }
     const OpenToolCall* open = latestOpen(facts, anyCall);
@@ -265,8 +253,7 @@ std::vector<WidgetSnapshot::Session> ClaudeCodeSource::rows(ProcessLiveness&, fo
     row.activities.push_back(facts.latestDescription);
     row.done = facts.todosDone;
     row.total = facts.todosTotal;
-    transcript.made = Transcript::Made{alive, entry != nullptr, agentRow(row, agent(), repositories_)};
-    rows.push_back(transcript.made->row);
+    rows.push_back(transcript.keepRow(madeWith, agentRow(row, agent(), repositories_)));
   }
   return rows;
 }
@@ -289,10 +276,6 @@ std::optional<foundation::Date> ClaudeCodeSource::changesAt(foundation::Date now
   return earliest;
 }
 
-std::uint64_t ClaudeCodeSource::bytesRead() const {
-  std::uint64_t bytes = 0;
-  for (const auto& [id, transcript] : transcripts_) bytes += transcript.lines.bytesRead();
-  return bytes;
-}
+std::uint64_t ClaudeCodeSource::bytesRead() const { return bytesReadOf(transcripts_); }
 
 }  // namespace brellan::companion

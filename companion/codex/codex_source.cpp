@@ -129,11 +129,6 @@ void RolloutFolder::fold(RolloutFacts& facts, std::string_view text) {
 
 namespace {
 
-bool isFolder(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::directory;
-}
-
 template <class Each>
 void eachEntry(const std::filesystem::path& folder, Each&& each) {
   std::error_code error;
@@ -152,7 +147,7 @@ const codex::OpenCall* latestOpen(const codex::RolloutFacts& facts, bool questio
 }  // namespace
 
 CodexSource::CodexSource(std::filesystem::path root, std::filesystem::path procRoot)
-    : root_(std::move(root)), procRoot_(std::move(procRoot)) {}
+    : ListedFolderSource(std::move(root), std::move(procRoot)) {}
 
 std::filesystem::path CodexSource::defaultRoot() {
   if (auto configured = folderFromEnvironment("CODEX_HOME")) return *configured;
@@ -188,40 +183,34 @@ void CodexSource::noteChange(const std::filesystem::path& folder, std::string_vi
     }
     if (folder == root_ && name != "sessions") return;  // other files of the folder tell nothing
   }
-  listAgain_ = true;
+  listAgain();
 }
 
-void CodexSource::read(Rollout& rollout) {
-  rollout.row.reset();
-  rollout.lines.read(
-      rollout.file, [&] { rollout.facts = codex::RolloutFacts{}; },
-      [&](std::string_view line) { folder_.fold(rollout.facts, line); });
-}
+void CodexSource::read(Rollout& rollout) { rollout.read(folder_); }
 
 void CodexSource::list() {
   problem_.clear();
   const std::filesystem::path sessions = root_ / "sessions";
   std::error_code error;
   std::filesystem::directory_iterator probe(sessions, error);
-  if (error && isFolder(sessions)) {
-    problem_ = "brellan-companion: Codex's folder " + sessions.string() + " cannot be read; its sessions are skipped";
+  if (error && isRealFolder(sessions)) {
+    problem_ = cannotRead("Codex's", sessions);
   }
   std::set<std::filesystem::path> folders;
   std::set<std::string> seen;
   eachEntry(sessions, [&](const std::filesystem::path& year) {
-    if (!isFolder(year)) return;
+    if (!isRealFolder(year)) return;
     folders.insert(year);
     eachEntry(year, [&](const std::filesystem::path& month) {
-      if (!isFolder(month)) return;
+      if (!isRealFolder(month)) return;
       folders.insert(month);
       eachEntry(month, [&](const std::filesystem::path& day) {
-        if (!isFolder(day)) return;
+        if (!isRealFolder(day)) return;
         folders.insert(day);
         eachEntry(day, [&](const std::filesystem::path& file) {
           const auto id = codex::rolloutId(file.filename().native());
           if (!id) return;
-          std::error_code kind;
-          if (std::filesystem::symlink_status(file, kind).type() != std::filesystem::file_type::regular) return;
+          if (!isRealFile(file)) return;
           seen.insert(*id);
           auto [found, added] = rollouts_.try_emplace(*id);
           // Of two files of one thread, the one written last tells its present.
@@ -255,21 +244,19 @@ void CodexSource::readIndex() {
 }
 
 bool CodexSource::update(bool everything) {
-  const bool changed = !listed_ || listAgain_ || everything || !changed_.empty() || indexChanged_ || locksChanged_;
+  const bool changed = listingDue(everything) || !changed_.empty() || indexChanged_ || locksChanged_;
   // Who holds the locks is read again when a lock file came or went, and when a thread whose lock
   // file no one held was written (a CLI that resumed it holds a lock file that was there already;
   // one without a lock file makes one). A holder that ends is followed with a pidfd (processEnded).
-  bool lookAgain = locksChanged_ || !listed_ || listAgain_ || everything;
+  bool lookAgain = locksChanged_ || listingDue(everything);
   if (lookAgain) lockFiles_.clear();
   for (const std::string& id : changed_) {
     lookAgain = lookAgain || (holders(id).empty() && lockFiles_.at(id).has_value());
   }
   if (lookAgain) forgetHolders();
   locksChanged_ = false;
-  if (!listed_ || listAgain_ || everything) {
-    listed_ = true;
-    listAgain_ = false;
-    ++listings_;
+  if (listingDue(everything)) {
+    startListing();
     list();
     if (everything) {
       repositories_.forget();
@@ -282,7 +269,7 @@ bool CodexSource::update(bool everything) {
   changed_.clear();
   if (indexChanged_ || everything) {
     readIndex();
-    for (auto& [id, rollout] : rollouts_) rollout.row.reset();  // titles come from the index
+    for (auto& [id, rollout] : rollouts_) rollout.forgetRow();  // titles come from the index
   }
   indexChanged_ = false;
   return changed;
@@ -328,8 +315,8 @@ std::vector<WidgetSnapshot::Session> CodexSource::rows(ProcessLiveness&, foundat
     const codex::RolloutFacts& facts = rollout.facts;
     if (facts.order == 0) continue;
     const bool held = !holders(id).empty();
-    if (rollout.row && rollout.row->first == held) {
-      rows.push_back(rollout.row->second);
+    if (const auto* kept = rollout.keptRow(held)) {
+      rows.push_back(*kept);
       continue;
     }
     AgentRowFacts row;
@@ -356,8 +343,7 @@ std::vector<WidgetSnapshot::Session> CodexSource::rows(ProcessLiveness&, foundat
     row.activities.push_back(facts.latestToolName);
     row.done = facts.planDone;
     row.total = facts.planTotal;
-    rollout.row.emplace(held, agentRow(row, agent(), repositories_));
-    rows.push_back(rollout.row->second);
+    rows.push_back(rollout.keepRow(held, agentRow(row, agent(), repositories_)));
   }
   return rows;
 }
@@ -371,9 +357,7 @@ std::vector<pid_t> CodexSource::processes() const {
 }
 
 std::uint64_t CodexSource::bytesRead() const {
-  std::uint64_t bytes = index_.bytesRead();
-  for (const auto& [id, rollout] : rollouts_) bytes += rollout.lines.bytesRead();
-  return bytes;
+  return index_.bytesRead() + bytesReadOf(rollouts_);
 }
 
 }  // namespace brellan::companion

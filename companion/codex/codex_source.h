@@ -9,10 +9,9 @@
 #include <set>
 #include <string>
 
-#include "companion/core/agent_row.h"
-#include "companion/core/appended_lines.h"
+#include "companion/core/followed_file.h"
 #include "companion/core/json_line.h"
-#include "companion/core/session_source.h"
+#include "companion/core/listed_folder_source.h"
 
 namespace brellan::companion {
 
@@ -55,15 +54,13 @@ std::optional<std::string> rolloutId(std::string_view fileName);
 
 }  // namespace codex
 
-class CodexSource final : public SessionSource {
+class CodexSource final : public ListedFolderSource {
  public:
   explicit CodexSource(std::filesystem::path root, std::filesystem::path procRoot = "/proc");
 
   std::string_view agent() const override;
-  const std::filesystem::path& root() const override { return root_; }
   SourceCapabilities capabilities() const override;
   std::vector<std::filesystem::path> watchedFolders() const override;
-  std::optional<std::uint64_t> foldersVersion() const override { return listings_; }
   void noteChange(const std::filesystem::path& folder, std::string_view name) override;
   bool update(bool everything) override;
   bool hasSession(const std::string& id) const override { return rollouts_.count(id) > 0; }
@@ -71,21 +68,15 @@ class CodexSource final : public SessionSource {
   std::vector<WidgetSnapshot::Session> rows(ProcessLiveness& processes, foundation::Date now) const override;
   std::vector<pid_t> processes() const override;
   void processEnded() override { forgetHolders(); }
-  std::string problem() const override { return problem_; }
   std::uint64_t bytesRead() const override;
 
   // $CODEX_HOME, else ~/.codex.
   static std::filesystem::path defaultRoot();
 
  private:
-  struct Rollout {
-    std::filesystem::path file;
-    AppendedLines lines;
-    codex::RolloutFacts facts;
-    // Its row as last made and whether its thread was held then; made again when a line is read,
-    // and whenever it is held or not held now otherwise.
-    mutable std::optional<std::pair<bool, WidgetSnapshot::Session>> row;
-  };
+  // A rollout's row is kept with whether its thread was held then; made again when a line is read,
+  // when the index is read, and whenever it is held or not held now otherwise.
+  using Rollout = FollowedFile<codex::RolloutFacts, bool>;
   void list();
   void read(Rollout& rollout);
   void readIndex();
@@ -93,11 +84,6 @@ class CodexSource final : public SessionSource {
   std::vector<pid_t> holders(const std::string& id) const;
   void forgetHolders();
 
-  std::filesystem::path root_;
-  std::filesystem::path procRoot_;
-  bool listed_ = false;
-  std::uint64_t listings_ = 0;  // each listing may find other folders
-  bool listAgain_ = true;
   bool indexChanged_ = true;
   bool locksChanged_ = false;
   std::set<std::string> changed_;
@@ -106,7 +92,6 @@ class CodexSource final : public SessionSource {
   AppendedLines index_;
   std::map<std::string, std::string> names_;  // thread_name by id
   codex::RolloutFolder folder_;
-  mutable RepositoryCache repositories_;
   // /proc/locks parsed by device, read again after each update (a lock taken or released changes
   // the lock folder; a holder that ends is followed with a pidfd, which brings an update).
   mutable std::map<dev_t, std::map<ino_t, std::vector<pid_t>>> holdersByDevice_;
@@ -115,7 +100,6 @@ class CodexSource final : public SessionSource {
   // Each thread's lock file (device and inode; absent when there is none), read again when the lock
   // folder changes.
   mutable std::map<std::string, std::optional<std::pair<dev_t, ino_t>>> lockFiles_;
-  std::string problem_;
 };
 
 }  // namespace brellan::companion

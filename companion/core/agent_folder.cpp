@@ -17,4 +17,14 @@ std::filesystem::path inHomeFolder(std::string_view name) {
   return home ? *home / name : std::filesystem::path();
 }
 
+bool isRealFolder(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::directory;
+}
+
+bool isRealFile(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::regular;
+}
+
 }  // namespace brellan::companion

@@ -147,11 +147,6 @@ void ChatFolder::fold(ChatFacts& facts, std::string_view text) {
 
 namespace {
 
-bool isFolder(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::directory;
-}
-
 constexpr double lookAgainSeconds = 5;
 constexpr double speculativeScanSeconds = 1;
 
@@ -230,7 +225,7 @@ Judged judge(const gemini::ChatFacts& facts) {
 }  // namespace
 
 GeminiSource::GeminiSource(std::filesystem::path root, std::filesystem::path procRoot)
-    : root_(std::move(root)), procRoot_(std::move(procRoot)) {}
+    : ListedFolderSource(std::move(root), std::move(procRoot)) {}
 
 std::filesystem::path GeminiSource::defaultRoot() {
   if (auto configured = folderFromEnvironment("GEMINI_CLI_HOME")) return *configured / ".gemini";
@@ -265,19 +260,14 @@ void GeminiSource::noteChange(const std::filesystem::path& folder, std::string_v
   if (folder == root_ && !name.empty() && name != "projects.json" && name != "tmp") return;
   // In a project's folder only its chats/ matters (logs.json and the rest are written all the time).
   if (!name.empty() && folder.parent_path() == root_ / "tmp" && name != "chats") return;
-  listAgain_ = true;
+  listAgain();
 }
 
-void GeminiSource::read(Chat& chat) {
-  chat.row.reset();
-  chat.lines.read(
-      chat.file, [&] { chat.facts = gemini::ChatFacts{}; },
-      [&](std::string_view line) { folder_.fold(chat.facts, line); });
-}
+void GeminiSource::read(Chat& chat) { chat.read(folder_); }
 
 void GeminiSource::readProjects() {
   projectRoots_.clear();
-  for (auto& [file, chat] : chats_) chat.row.reset();  // their folders come from it
+  for (auto& [file, chat] : chats_) chat.forgetRow();  // their folders come from it
   const auto text = readSmallFile(root_ / "projects.json", 4u << 20);
   if (!text) return;
   JsonLineParser parser;
@@ -300,21 +290,20 @@ void GeminiSource::list() {
   const std::filesystem::path tmp = root_ / "tmp";
   std::error_code error;
   std::filesystem::directory_iterator projects(tmp, error);
-  if (error && isFolder(tmp)) {
-    problem_ = "brellan-companion: Gemini CLI's folder " + tmp.string() + " cannot be read; its sessions are skipped";
+  if (error && isRealFolder(tmp)) {
+    problem_ = cannotRead("Gemini CLI's", tmp);
   }
   std::set<std::filesystem::path> folders, seen;
   for (std::filesystem::directory_iterator end; !error && projects != end; projects.increment(error)) {
-    if (!isFolder(projects->path())) continue;
+    if (!isRealFolder(projects->path())) continue;
     folders.insert(projects->path());
     const std::filesystem::path chats = projects->path() / "chats";
-    if (!isFolder(chats)) continue;
+    if (!isRealFolder(chats)) continue;
     folders.insert(chats);
     std::error_code inner;
     for (std::filesystem::directory_iterator files(chats, inner), last; !inner && files != last; files.increment(inner)) {
       if (!isChatName(files->path().filename().native())) continue;
-      std::error_code kind;
-      if (std::filesystem::symlink_status(files->path(), kind).type() != std::filesystem::file_type::regular) continue;
+      if (!isRealFile(files->path())) continue;
       seen.insert(files->path());
       auto [found, added] = chats_.try_emplace(files->path());
       if (added) {
@@ -333,14 +322,14 @@ bool GeminiSource::update(bool everything) {
   // process was found for is written (a CLI that resumed it), at most once a second for those. Each
   // process found is followed with a pidfd (processEnded); a new one in a project writes a new
   // session or resumes one.
-  bool changed = !listed_ || listAgain_ || everything || !changed_.empty();
+  bool changed = listingDue(everything) || !changed_.empty();
   bool resumed = false;
   if (scan_ && scan_->anySeen && !changed_.empty()) {
     const std::set<std::filesystem::path> alive = aliveNow(*scan_, foundation::distantPast);
     for (const auto& file : changed_) resumed = resumed || !alive.count(file);
   }
   const double now = monotonicSeconds();
-  if (!listed_ || listAgain_ || everything || (scan_ && !scan_->anySeen && !changed_.empty())) {
+  if (listingDue(everything) || (scan_ && !scan_->anySeen && !changed_.empty())) {
     scan_.reset();
   } else if (resumed || (rescanAt_ && now >= *rescanAt_)) {
     if (now - lastScanAt_ >= speculativeScanSeconds) {
@@ -351,10 +340,8 @@ bool GeminiSource::update(bool everything) {
       rescanAt_ = lastScanAt_ + speculativeScanSeconds;
     }
   }
-  if (!listed_ || listAgain_ || everything) {
-    listed_ = true;
-    listAgain_ = false;
-    ++listings_;
+  if (listingDue(everything)) {
+    startListing();
     list();
     if (everything) {
       repositories_.forget();
@@ -445,8 +432,8 @@ std::vector<WidgetSnapshot::Session> GeminiSource::rows(ProcessLiveness&, founda
     const gemini::ChatFacts& facts = chat.facts;
     if (facts.subagent || facts.sessionId.empty() || !ids.insert(facts.sessionId).second) continue;
     const bool living = alive.count(file) > 0;
-    if (chat.row && chat.row->first == living) {
-      rows.push_back(chat.row->second);
+    if (const auto* kept = chat.keptRow(living)) {
+      rows.push_back(*kept);
       continue;
     }
     const Judged judged = judge(facts);
@@ -464,8 +451,7 @@ std::vector<WidgetSnapshot::Session> GeminiSource::rows(ProcessLiveness&, founda
     row.activities = judged.activities;
     row.done = judged.done;
     row.total = judged.total;
-    chat.row.emplace(living, agentRow(row, agent(), repositories_));
-    rows.push_back(chat.row->second);
+    rows.push_back(chat.keepRow(living, agentRow(row, agent(), repositories_)));
   }
   return rows;
 }
@@ -489,10 +475,6 @@ std::optional<foundation::Date> GeminiSource::changesAt(foundation::Date now) co
   return earliest;
 }
 
-std::uint64_t GeminiSource::bytesRead() const {
-  std::uint64_t bytes = 0;
-  for (const auto& [file, chat] : chats_) bytes += chat.lines.bytesRead();
-  return bytes;
-}
+std::uint64_t GeminiSource::bytesRead() const { return bytesReadOf(chats_); }
 
 }  // namespace brellan::companion

@@ -16,10 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "companion/core/agent_row.h"
-#include "companion/core/appended_lines.h"
+#include "companion/core/followed_file.h"
 #include "companion/core/json_line.h"
-#include "companion/core/session_source.h"
+#include "companion/core/listed_folder_source.h"
 
 namespace brellan::companion {
 
@@ -68,15 +67,13 @@ class ChatFolder {
 
 }  // namespace gemini
 
-class GeminiSource final : public SessionSource {
+class GeminiSource final : public ListedFolderSource {
  public:
   explicit GeminiSource(std::filesystem::path root, std::filesystem::path procRoot = "/proc");
 
   std::string_view agent() const override;
-  const std::filesystem::path& root() const override { return root_; }
   SourceCapabilities capabilities() const override;
   std::vector<std::filesystem::path> watchedFolders() const override;
-  std::optional<std::uint64_t> foldersVersion() const override { return listings_; }
   void noteChange(const std::filesystem::path& folder, std::string_view name) override;
   bool update(bool everything) override;
   bool hasSession(const std::string& id) const override;
@@ -85,21 +82,16 @@ class GeminiSource final : public SessionSource {
   std::vector<pid_t> processes() const override;
   void processEnded() override { scan_.reset(); }
   std::optional<foundation::Date> changesAt(foundation::Date now) const override;
-  std::string problem() const override { return problem_; }
   std::uint64_t bytesRead() const override;
 
   // $GEMINI_CLI_HOME/.gemini, else ~/.gemini.
   static std::filesystem::path defaultRoot();
 
  private:
-  struct Chat {
-    std::filesystem::path file;
+  // A chat's row is kept with whether it was alive then; made again when a line is read, when
+  // projects.json is read, and whenever it is alive or not alive now otherwise.
+  struct Chat : FollowedFile<gemini::ChatFacts, bool> {
     std::string project;  // its short id
-    AppendedLines lines;
-    gemini::ChatFacts facts;
-    // Its row as last made and whether it was alive then; made again when a line is read, when
-    // projects.json is read, and whenever it is alive or not alive now otherwise.
-    mutable std::optional<std::pair<bool, WidgetSnapshot::Session>> row;
     foundation::Date updatedAt() const;
   };
   struct ProcessScan {
@@ -113,17 +105,11 @@ class GeminiSource final : public SessionSource {
   // The sessions judged alive now, by file.
   std::set<std::filesystem::path> aliveNow(const ProcessScan& processes, foundation::Date now) const;
 
-  std::filesystem::path root_;
-  std::filesystem::path procRoot_;
-  bool listed_ = false;
-  std::uint64_t listings_ = 0;  // each listing may find other folders
-  bool listAgain_ = true;
   std::set<std::filesystem::path> changed_;
   std::map<std::filesystem::path, Chat> chats_;  // by file
   std::set<std::filesystem::path> folders_;
   std::map<std::string, std::filesystem::path> projectRoots_;  // by short id
   gemini::ChatFolder folder_;
-  mutable RepositoryCache repositories_;
   // The process scan, made again after each update (a session file written, a followed process ended).
   mutable std::optional<ProcessScan> scan_;
   // What each pid listed in /proc was found to be, so that a scan looks only at new processes. A
@@ -139,7 +125,6 @@ class GeminiSource final : public SessionSource {
   // is asked for sooner, it is made at that moment (rescanAt_, announced by changesAt).
   mutable double lastScanAt_ = -1e300;  // monotonic seconds
   mutable std::optional<double> rescanAt_;
-  std::string problem_;
 };
 
 }  // namespace brellan::companion

@@ -129,13 +129,15 @@ void WidgetInstance::searchWording() {
     std::vector<std::optional<double>> changes;
     for (const ui::ShownText& shown : shownTexts_) {
       if (!shown.relativeTo) continue;
-      const auto change = widgetkit::nextRelativeTimeChange(foundation::Date{*shown.relativeTo}, foundation::Date{searchFrom_});
+      const auto change =
+          widgetkit::nextRelativeTimeChange(foundation::Date{*shown.relativeTo}, foundation::Date{searchFrom_});
       changes.push_back(change ? std::optional<double>(change->secondsSinceReferenceDate) : std::nullopt);
     }
     std::optional<double> wording = firstRelativeChange(changes, searchFrom_, until, minimumSecondsBetweenWordingRedraws);
     if (wording && textsAt(searchEnvironment_, *wording) == shownTexts_) {
-      wording = nextWordingChange([&](double date) { return wordingOf(textsAt(searchEnvironment_, date)); }, searchFrom_, until,
-                                  minimumSecondsBetweenWordingRedraws, wordingPrecisionSeconds);
+      const auto wordingAt = [&](double date) { return wordingOf(textsAt(searchEnvironment_, date)); };
+      wording = nextWordingChange(wordingAt, searchFrom_, until, minimumSecondsBetweenWordingRedraws,
+                                  wordingPrecisionSeconds);
     }
     pendingWake_ = earlierWake(pendingWake_, wording);
   });

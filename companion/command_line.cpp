@@ -179,7 +179,7 @@ int runOnce(const Options& options) {
   const FileChange written = setup.publisher.publish(setup.maker());
   if (const auto& moved = setup.publisher.pinNotice()) std::cerr << describe(*moved) << '\n';
   if (setup.publisher.pinTrouble()) std::cerr << describe(setup.publisher.pinTrouble()) << '\n';
-  if (!written) std::cerr << "brellan-companion: the snapshot could not be written to the shared container\n";
+  if (!written) std::cerr << describeUnwrittenSnapshot(written) << '\n';
   return !written || setup.publisher.pinTrouble() ? 1 : 0;
 }
 

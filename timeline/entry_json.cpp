@@ -22,12 +22,6 @@ std::optional<std::string> entryJSON(const Entry& entry) {
   return std::move(text).str();
 }
 
-std::optional<std::string> timelineJSON(const widgetkit::Timeline<Entry>& timeline) {
-  std::ostringstream text;
-  if (!writeTimelineJSON(text, timeline)) return std::nullopt;
-  return std::move(text).str();
-}
-
 bool writeEntryJSON(std::ostream& out, const Entry& entry) {
   // Standard output is no shared file: a snapshot that grew past the read limit prints whole.
   const auto snapshot = encodeSnapshot(entry.snapshot, std::numeric_limits<std::size_t>::max());

@@ -17,7 +17,6 @@ namespace brellan {
 
 // Absent when the snapshot cannot be encoded.
 std::optional<std::string> entryJSON(const Entry& entry);
-std::optional<std::string> timelineJSON(const widgetkit::Timeline<Entry>& timeline);
 // The same written to `out` as it is made, without the whole text in memory; false (having written
 // nothing when the first snapshot fails) when a snapshot cannot be encoded.
 bool writeEntryJSON(std::ostream& out, const Entry& entry);

@@ -2,8 +2,6 @@
 
 #include "views/widget_inputs.h"
 
-#include "views/widget_inputs.h"
-
 namespace brellan {
 
 EntryState classifyEntry(const Entry& entry) {

@@ -118,14 +118,6 @@ std::optional<std::filesystem::path> processFolder(pid_t pid, const std::filesys
   return std::filesystem::path(std::string(target, static_cast<std::size_t>(length)));
 }
 
-std::optional<ProcessLook> lookAtProcess(pid_t pid, const std::filesystem::path& procRoot) {
-  auto cwd = processFolder(pid, procRoot);
-  if (!cwd) return std::nullopt;
-  auto arguments = processArguments(pid, procRoot);
-  if (!arguments) return std::nullopt;
-  return ProcessLook{std::move(*cwd), std::move(*arguments)};
-}
-
 std::vector<pid_t> runningPids(const std::filesystem::path& procRoot) {
   std::vector<pid_t> pids;
   const int folder = ::open(procRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -23,15 +23,9 @@ std::map<ino_t, std::vector<pid_t>> lockHolders(const std::string& procLocks, de
 // /proc/locks as text (bounded); empty when it cannot be read.
 std::string readProcLocks(const std::filesystem::path& procRoot = "/proc");
 
-// A process's working folder and its command line's arguments; absent when they cannot be read
-// (another user's process, one that ended).
-struct ProcessLook {
-  std::filesystem::path cwd;
-  std::vector<std::string> arguments;
-};
-std::optional<ProcessLook> lookAtProcess(pid_t pid, const std::filesystem::path& procRoot = "/proc");
-// Its arguments alone (the first `most` of them), and its working folder alone: a look at many
-// processes reads the folder only of those whose arguments matter.
+// A process's command line's arguments (the first `most` of them), and its working folder, apart: a
+// look at many processes reads the folder only of those whose arguments matter. Absent when they
+// cannot be read (another user's process, one that ended).
 std::optional<std::vector<std::string>> processArguments(pid_t pid, const std::filesystem::path& procRoot = "/proc",
                                                          std::size_t most = 64);
 std::optional<std::filesystem::path> processFolder(pid_t pid, const std::filesystem::path& procRoot = "/proc");

@@ -196,11 +196,12 @@ void SessionFollower::publish(bool always) {
     return;
   }
   WidgetSnapshot written;
-  const bool done = publisher_.publish([&](const std::set<std::string>& pinned) {
+  const FileChange outcome = publisher_.publish([&](const std::set<std::string>& pinned) {
     const bool rowsSame = !settings_.rowsGeneration || settings_.rowsGeneration() == generation;
     written = pinned == pending && rowsSame ? candidate : snapshotWith(pinned, rules);
     return written;
-  }).done();
+  });
+  const bool done = outcome.done();
   if (done) {
     published_ = true;
     if (keeper_) keeper_->written(publisher_.lastWritten());
@@ -215,7 +216,7 @@ void SessionFollower::publish(bool always) {
     lastPinTrouble_ = publisher_.pinTrouble();
   }
   if (!done && !snapshotProblemSaid_) {
-    std::cerr << "brellan-companion: the snapshot could not be written to the shared container\n";
+    std::cerr << describeUnwrittenSnapshot(outcome) << '\n';
   }
   snapshotProblemSaid_ = !done;
 }

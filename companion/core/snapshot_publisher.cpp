@@ -64,6 +64,13 @@ std::string describe(const PinStateMovedAside& moved) {
          quotedPath(moved.aside) + " and the pins start anew";
 }
 
+std::string describeUnwrittenSnapshot(const FileChange& written) {
+  if (written.done()) return {};
+  std::string line = "brellan-companion: the snapshot could not be written to the shared container";
+  if (const std::string why = describe(written); !why.empty()) line += ": " + why;
+  return line;
+}
+
 SnapshotPublisher::SnapshotPublisher(std::shared_ptr<const foundation::SharedContainer> container,
                                      std::filesystem::path pinStateFile)
     : container_(std::move(container)), pinStateFile_(std::move(pinStateFile)) {}

@@ -44,6 +44,8 @@ struct PinStateMovedAside {
 // Each in one line for stderr, starting "brellan-companion: "; empty for no trouble.
 std::string describe(const PinTrouble& trouble);
 std::string describe(const PinStateMovedAside& moved);
+// Why a publish wrote no snapshot, in one line for stderr; empty when it did.
+std::string describeUnwrittenSnapshot(const FileChange& written);
 
 class SnapshotPublisher {
  public:

@@ -129,13 +129,15 @@ void WidgetInstance::searchWording() {
     std::vector<std::optional<double>> changes;
     for (const ui::ShownText& shown : shownTexts_) {
       if (!shown.relativeTo) continue;
-      const auto change = widgetkit::nextRelativeTimeChange(foundation::Date{*shown.relativeTo}, foundation::Date{searchFrom_});
+      const auto change =
+          widgetkit::nextRelativeTimeChange(foundation::Date{*shown.relativeTo}, foundation::Date{searchFrom_});
       changes.push_back(change ? std::optional<double>(change->secondsSinceReferenceDate) : std::nullopt);
     }
     std::optional<double> wording = firstRelativeChange(changes, searchFrom_, until, minimumSecondsBetweenWordingRedraws);
     if (wording && textsAt(searchEnvironment_, *wording) == shownTexts_) {
-      wording = nextWordingChange([&](double date) { return wordingOf(textsAt(searchEnvironment_, date)); }, searchFrom_, until,
-                                  minimumSecondsBetweenWordingRedraws, wordingPrecisionSeconds);
+      const auto wordingAt = [&](double date) { return wordingOf(textsAt(searchEnvironment_, date)); };
+      wording = nextWordingChange(wordingAt, searchFrom_, until, minimumSecondsBetweenWordingRedraws,
+                                  wordingPrecisionSeconds);
     }
     pendingWake_ = earlierWake(pendingWake_, wording);
   });
@@ -178,10 +180,10 @@ nlohmann::json WidgetInstance::describe() const {
                                   : pendingWake_->reason == WakeReason::reload ? "reload"
                                   : pendingWake_->reason == WakeReason::wording ? "wording"
                                                                                  : "nextEntry";
-  // Every text the frame shows, in reading order: built only for the dump, by laying the entry out again.
+  // Every text the last frame shows, in painting order: the ones its wording search compares.
   nlohmann::json texts = nlohmann::json::array();
   if (shownEntry_) {
-    for (ui::ShownText& shown : textsAt(searchEnvironment_, searchFrom_)) texts.push_back(std::move(shown.text));
+    for (const ui::ShownText& shown : shownTexts_) texts.push_back(shown.text);
   }
   description["texts"] = std::move(texts);
   int x = 0;

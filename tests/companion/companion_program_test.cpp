@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -244,6 +246,17 @@ TEST_F(CompanionProgram, ListPrintsWhatOnceWrites) {
   ASSERT_EQ(snapshot->sessions.size(), 3u);
   EXPECT_EQ(snapshot->sessions[0].pinned, true);
   EXPECT_EQ(snapshot->sessions[2].status.keyword(), "closed");
+}
+
+TEST_F(CompanionProgram, ASnapshotThatCannotBeWrittenIsOneLineThatSaysWhyAndExitOne) {
+  idleSession(home_, "alpha");
+  // A folder in the snapshot's place: the new file cannot be renamed over it.
+  std::filesystem::create_directories(container_ / snapshotFileName / "inside");
+  const Outcome once = companion(folders({"once"}));
+  EXPECT_EQ(once.exitCode, 1);
+  const std::string expected = "brellan-companion: the snapshot could not be written to the shared container: cannot write " +
+                               (container_ / snapshotFileName).string() + ": " + std::strerror(EISDIR) + "\n";
+  EXPECT_NE(once.err.find(expected), std::string::npos) << once.err;
 }
 
 TEST_F(CompanionProgram, CopilotsFolderIsNeverChanged) {

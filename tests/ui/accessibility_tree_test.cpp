@@ -12,11 +12,7 @@
 namespace brellan::ui {
 namespace {
 
-class NamedAction : public ButtonAction {
- public:
-  std::string actionName() const override { return "Named"; }
-  ActionValues actionValues() const override { return {}; }
-};
+using testing::NamedAction;
 
 View pin(const char* label) {
   return Button(std::make_shared<NamedAction>(), Image::systemName("pin", nullptr)).accessibilityLabel(label);

@@ -11,11 +11,7 @@
 namespace brellan::ui {
 namespace {
 
-class NamedAction : public ButtonAction {
- public:
-  std::string actionName() const override { return "Named"; }
-  ActionValues actionValues() const override { return {}; }
-};
+using testing::NamedAction;
 
 TEST(ShownTexts, EveryTextInPaintingOrderWithItsRelativeDate) {
   const std::string longTitle = "A title far too long to be shown whole in a card this narrow";

@@ -9,10 +9,18 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace brellan::ui::testing {
+
+// A button's action that only names itself: for trees whose buttons are counted, not pressed.
+class NamedAction : public ButtonAction {
+ public:
+  std::string actionName() const override { return "Named"; }
+  ActionValues actionValues() const override { return {}; }
+};
 
 // DejaVu Sans comes with fonts-dejavu-core; its PostScript name exercises the face lookup.
 inline Font dejaVu(double size) { return Font::custom("DejaVuSans", size); }

@@ -184,27 +184,45 @@ TEST(TextView, LocalizedKeysShowTheirLiteralWithTheirArguments) {
 namespace brellan::ui {
 namespace {
 
+// The byte after the character that starts at `at`.
+std::size_t afterCharacter(const std::string& text, std::size_t at) {
+  do ++at;
+  while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
+  return at;
+}
+
+// Right-to-left titles too: the start of the text lies at the right of a right-to-left run.
 TEST(TextLayout, TruncationKeepsTheLongestStartThatFits) {
-  TextRequest whole;
-  whole.text = "Redesign onboarding flow for the new accounts";
-  whole.font = testing::dejaVu(14);
-  const double ideal = PangoTextLayout::make(whole)->size().width;
-  for (double fraction : {0.2, 0.35, 0.5, 0.75, 0.95}) {
-    TextRequest cut = whole;
-    cut.width = ideal * fraction;
-    cut.lineLimit = 1;
-    const auto text = PangoTextLayout::make(cut);
-    ASSERT_TRUE(text->truncated()) << fraction;
-    const std::string shown = text->displayed();
-    const std::string prefix = shown.substr(0, shown.size() - ellipsis.size());
-    ASSERT_EQ(whole.text.compare(0, prefix.size(), prefix), 0) << shown;
-    EXPECT_LE(text->size().width, *cut.width);
-    // One more character (and "…") would not fit.
-    TextRequest longer = whole;
-    std::size_t next = prefix.size();
-    while (next < whole.text.size() && whole.text[next] == ' ') ++next;
-    longer.text = whole.text.substr(0, next + 1) + ellipsis;
-    EXPECT_GT(PangoTextLayout::make(longer)->size().width, *cut.width) << shown;
+  for (const std::string& title : {
+           std::string("Redesign onboarding flow for the new accounts"),
+           std::string("\u05EA\u05D9\u05E7\u05D5\u05DF \u05D1\u05D0\u05D2 \u05D1\u05DE\u05E1\u05DA "
+                       "\u05D4\u05D4\u05E8\u05E9\u05DE\u05D4 \u05E9\u05DC \u05D4\u05DE\u05E9\u05EA\u05DE\u05E9\u05D9\u05DD"),
+           std::string("Fix \u05EA\u05D9\u05E7\u05D5\u05DF \u05D1\u05D0\u05D2 in the login page for new accounts"),
+           std::string("\u05EA\u05D9\u05E7\u05D5\u05DF API \u05D1\u05DE\u05E1\u05DA \u05D4\u05D4\u05E8\u05E9\u05DE\u05D4 "
+                       "\u05E9\u05DC \u05D4\u05DE\u05E9\u05EA\u05DE\u05E9\u05D9\u05DD"),
+       }) {
+    TextRequest whole;
+    whole.text = title;
+    whole.font = testing::dejaVu(14);
+    const double ideal = PangoTextLayout::make(whole)->size().width;
+    for (double fraction : {0.2, 0.35, 0.5, 0.75, 0.95}) {
+      TextRequest cut = whole;
+      cut.width = ideal * fraction;
+      cut.lineLimit = 1;
+      const auto text = PangoTextLayout::make(cut);
+      ASSERT_TRUE(text->truncated()) << title << " at " << fraction;
+      const std::string shown = text->displayed();
+      const std::string prefix = shown.substr(0, shown.size() - ellipsis.size());
+      ASSERT_FALSE(prefix.empty()) << title << " at " << fraction;
+      ASSERT_EQ(whole.text.compare(0, prefix.size(), prefix), 0) << shown;
+      EXPECT_LE(text->size().width, *cut.width);
+      // One more character (and "…") would not fit.
+      TextRequest longer = whole;
+      std::size_t next = prefix.size();
+      while (next < whole.text.size() && whole.text[next] == ' ') ++next;
+      longer.text = whole.text.substr(0, afterCharacter(whole.text, next)) + ellipsis;
+      EXPECT_GT(PangoTextLayout::make(longer)->size().width, *cut.width) << shown;
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -182,47 +183,54 @@ bool writeChunks(std::FILE* file, int width, int height, const std::string& zlib
   return true;
 }
 
-bool encode(std::FILE* file, const unsigned char* data, int width, int height, int stride) {
+// The rows of a flushed ARGB image surface; nothing for a failed surface, another kind or format, or an
+// empty one.
+struct ImageRows {
+  const unsigned char* data = nullptr;
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+};
+
+std::optional<ImageRows> argbRows(cairo_surface_t* imageSurface) {
+  if (cairo_surface_status(imageSurface) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+  if (cairo_surface_get_type(imageSurface) != CAIRO_SURFACE_TYPE_IMAGE) return std::nullopt;
+  if (cairo_image_surface_get_format(imageSurface) != CAIRO_FORMAT_ARGB32) return std::nullopt;
+  cairo_surface_flush(imageSurface);
+  ImageRows image{cairo_image_surface_get_data(imageSurface), cairo_image_surface_get_width(imageSurface),
+                  cairo_image_surface_get_height(imageSurface), cairo_image_surface_get_stride(imageSurface)};
+  if (image.width <= 0 || image.height <= 0 || image.data == nullptr) return std::nullopt;
+  return image;
+}
+
+bool encode(std::FILE* file, const ImageRows& image) {
   std::string zlibStream;
-  return deflateImage(data, width, height, stride, zlibStream) && writeChunks(file, width, height, zlibStream);
+  return deflateImage(image.data, image.width, image.height, image.stride, zlibStream) &&
+         writeChunks(file, image.width, image.height, zlibStream);
 }
 
 }  // namespace
 
 bool writePng(cairo_surface_t* imageSurface, const std::filesystem::path& path) {
-  if (cairo_surface_status(imageSurface) != CAIRO_STATUS_SUCCESS) return false;
-  if (cairo_surface_get_type(imageSurface) != CAIRO_SURFACE_TYPE_IMAGE) return false;
-  if (cairo_image_surface_get_format(imageSurface) != CAIRO_FORMAT_ARGB32) return false;
-  cairo_surface_flush(imageSurface);
-  const int width = cairo_image_surface_get_width(imageSurface);
-  const int height = cairo_image_surface_get_height(imageSurface);
-  const int stride = cairo_image_surface_get_stride(imageSurface);
-  const unsigned char* data = cairo_image_surface_get_data(imageSurface);
-  if (width <= 0 || height <= 0 || data == nullptr) return false;
+  const std::optional<ImageRows> image = argbRows(imageSurface);
+  if (!image) return false;
 
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
-  const bool encoded = encode(file, data, width, height, stride);
+  const bool encoded = encode(file, *image);
   const bool closed = std::fclose(file) == 0;
   return encoded && closed;
 }
 
 bool encodePng(cairo_surface_t* imageSurface, std::string& bytes) {
-  if (cairo_surface_status(imageSurface) != CAIRO_STATUS_SUCCESS) return false;
-  if (cairo_surface_get_type(imageSurface) != CAIRO_SURFACE_TYPE_IMAGE) return false;
-  if (cairo_image_surface_get_format(imageSurface) != CAIRO_FORMAT_ARGB32) return false;
-  cairo_surface_flush(imageSurface);
-  const int width = cairo_image_surface_get_width(imageSurface);
-  const int height = cairo_image_surface_get_height(imageSurface);
-  const int stride = cairo_image_surface_get_stride(imageSurface);
-  const unsigned char* data = cairo_image_surface_get_data(imageSurface);
-  if (width <= 0 || height <= 0 || data == nullptr) return false;
+  const std::optional<ImageRows> image = argbRows(imageSurface);
+  if (!image) return false;
 
   char* buffer = nullptr;
   std::size_t length = 0;
   std::FILE* memory = ::open_memstream(&buffer, &length);
   if (memory == nullptr) return false;
-  const bool encoded = encode(memory, data, width, height, stride);
+  const bool encoded = encode(memory, *image);
   const bool closed = std::fclose(memory) == 0;
   if (encoded && closed && buffer != nullptr) bytes.append(buffer, length);
   std::free(buffer);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace brellan::ui {
 
@@ -133,6 +134,44 @@ std::string trimTrailing(std::string text) {
   return text;
 }
 
+// The widths of a shaped line's clusters in the text's order, so that the width of any start of the
+// text can be summed. A position on the line would not serve: in a right-to-left run the start of the
+// text lies at the right, and a start's end is no measure of its width.
+class ClusterWidths {
+ public:
+  void add(int index, int width) { clusters_.push_back({index, width}); }
+
+  void finish() {
+    std::sort(clusters_.begin(), clusters_.end());
+    double sum = 0;
+    sums_.clear();
+    for (const auto& [index, width] : clusters_) sums_.push_back(sum += toPoints(width));
+  }
+
+  // The width of the clusters that start before byte `end`.
+  double widthBefore(std::size_t end) const {
+    const auto after = std::lower_bound(clusters_.begin(), clusters_.end(), std::pair{static_cast<int>(end), INT32_MIN});
+    return after == clusters_.begin() ? 0.0 : sums_[static_cast<std::size_t>(after - clusters_.begin()) - 1];
+  }
+
+ private:
+  std::vector<std::pair<int, int>> clusters_;
+  std::vector<double> sums_;
+};
+
+ClusterWidths clusterWidthsOf(PangoLayout* layout) {
+  ClusterWidths widths;
+  PangoLayoutIter* iterator = pango_layout_get_iter(layout);
+  do {
+    PangoRectangle logical;
+    pango_layout_iter_get_cluster_extents(iterator, nullptr, &logical);
+    widths.add(pango_layout_iter_get_index(iterator), logical.width);
+  } while (pango_layout_iter_next_cluster(iterator));
+  pango_layout_iter_free(iterator);
+  widths.finish();
+  return widths;
+}
+
 // The last visible line: the longest start of the rest of its paragraph that, with "…" after it, fits in
 // width; at least "…".
 std::string truncatedLine(const Style& style, std::string text, std::optional<double> width) {
@@ -154,11 +193,9 @@ std::string truncatedLine(const Style& style, std::string text, std::optional<do
     cursor = g_utf8_next_char(cursor);
   }
   const double ellipsisWidth = ellipsisWidthOf(style);
+  const ClusterWidths clusters = clusterWidthsOf(layout.get());
   auto estimate = [&](std::size_t cut) {
-    const std::size_t end = trimTrailing(text.substr(0, cut)).size();
-    PangoRectangle position;
-    pango_layout_index_to_pos(layout.get(), static_cast<int>(end), &position);
-    return toPoints(position.x) + ellipsisWidth;  // left-to-right: the prefix ends where the next cluster starts
+    return clusters.widthBefore(trimTrailing(text.substr(0, cut)).size()) + ellipsisWidth;
   };
   // The longest cut whose estimate fits: low counts the cuts known to fit.
   std::size_t low = 0;

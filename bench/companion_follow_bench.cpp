@@ -74,14 +74,7 @@ int main() {
     ::_exit(127);
   }
   const bool started = waitAndDrain(watch, 20000);
-  // Settle: whatever the start left to do is done within a second.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  const long rss = statusField(companion, "VmRSS");
-  const long peak = statusField(companion, "VmHWM");
-  const long before = statusField(companion, "voluntary_ctxt_switches");
-  std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
-  const long after = statusField(companion, "voluntary_ctxt_switches");
-  const long rssAfter = statusField(companion, "VmRSS");
+  const QuietPeriod quiet = quietPeriod(companion, idleSeconds);
 
   ::kill(companion, SIGTERM);
   int status = 0;
@@ -92,8 +85,9 @@ int main() {
 
   std::printf("companion run following %d sessions: %s\n", sessionCount, started ? "snapshot written" : "NO SNAPSHOT");
   std::printf("%-58s %8.1f MB  (peak %.1f MB, after the quiet period %.1f MB; target < 15 MB)\n",
-              "companion: resident memory", rss / 1024.0, peak / 1024.0, rssAfter / 1024.0);
-  std::printf("%-58s %8ld    (in %d s; target 0)\n", "companion: wake-ups in a quiet period", after - before, idleSeconds);
+              "companion: resident memory", quiet.rssKiB / 1024.0, quiet.peakKiB / 1024.0,
+              quiet.rssAfterKiB / 1024.0);
+  std::printf("%-58s %8ld    (in %d s; target 0)\n", "companion: wake-ups in a quiet period", quiet.wakeUps, idleSeconds);
   std::printf("%-58s %8s\n", "companion: exit on SIGTERM",
               WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "0" : "not 0");
   return started ? 0 : 1;

@@ -62,7 +62,8 @@ def replace(container, source):
     os.rename(temporary, os.path.join(container, "widget-snapshot.json"))
 
 
-def peak_kib(arguments):
+def usage_of(arguments):
+    """The resource usage of one run of a command, its output thrown away."""
     # posix_spawn (vfork underneath): a forked child would count this script's own pages in its peak.
     with open(os.devnull, "wb") as null:
         pid = os.posix_spawn(arguments[0], arguments, os.environ, file_actions=[
@@ -70,17 +71,16 @@ def peak_kib(arguments):
     _, status, usage = os.wait4(pid, 0)
     if os.waitstatus_to_exitcode(status) != 0:
         raise SystemExit("%s failed" % " ".join(arguments))
-    return usage.ru_maxrss
+    return usage
+
+
+def peak_kib(arguments):
+    return usage_of(arguments).ru_maxrss
 
 
 def cpu_seconds(arguments):
     """CPU time (user and system) of one run of a command, its output thrown away."""
-    with open(os.devnull, "wb") as null:
-        pid = os.posix_spawn(arguments[0], arguments, os.environ, file_actions=[
-            (os.POSIX_SPAWN_DUP2, null.fileno(), 1), (os.POSIX_SPAWN_DUP2, null.fileno(), 2)])
-    _, status, usage = os.wait4(pid, 0)
-    if os.waitstatus_to_exitcode(status) != 0:
-        raise SystemExit("%s failed" % " ".join(arguments))
+    usage = usage_of(arguments)
     return usage.ru_utime + usage.ru_stime
 
 

@@ -7,10 +7,12 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace brellan::bench {
 
@@ -21,6 +23,28 @@ inline long statusField(pid_t pid, const std::string& field) {
     if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
   }
   return -1;
+}
+
+// A process's memory and wake-ups across a quiet period: settled for a second after its start, then
+// left alone for `idleSeconds`.
+struct QuietPeriod {
+  long rssKiB = -1;       // after settling
+  long peakKiB = -1;      // VmHWM after settling
+  long rssAfterKiB = -1;  // after the quiet period
+  long wakeUps = -1;      // voluntary context switches during it
+};
+
+inline QuietPeriod quietPeriod(pid_t pid, int idleSeconds) {
+  // Settle: whatever the start left to do is done within a second.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  QuietPeriod measured;
+  measured.rssKiB = statusField(pid, "VmRSS");
+  measured.peakKiB = statusField(pid, "VmHWM");
+  const long before = statusField(pid, "voluntary_ctxt_switches");
+  std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+  measured.wakeUps = statusField(pid, "voluntary_ctxt_switches") - before;
+  measured.rssAfterKiB = statusField(pid, "VmRSS");
+  return measured;
 }
 
 // Reads every event queued on `watch`, so that the next wait waits for a new one.

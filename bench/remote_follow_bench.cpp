@@ -115,14 +115,7 @@ int main() {
     listed = full == 2;
   }
   const int lines = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
-  // Settle: whatever the start left to do is done within a second.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  const long rss = statusField(companion, "VmRSS");
-  const long peak = statusField(companion, "VmHWM");
-  const long before = statusField(companion, "voluntary_ctxt_switches");
-  std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
-  const long after = statusField(companion, "voluntary_ctxt_switches");
-  const long rssAfter = statusField(companion, "VmRSS");
+  const QuietPeriod quiet = quietPeriod(companion, idleSeconds);
 
   // A line from a remote, then a change of a local session, each well apart from the last.
   std::vector<double> remoteMs, localMs;
@@ -148,8 +141,9 @@ int main() {
   std::printf("companion run following 2 remotes of %d sessions each: %s\n", sessionCount,
               listed ? "both listed" : "NOT LISTED");
   std::printf("%-58s %8.1f MB  (peak %.1f MB, after the quiet period %.1f MB; target < 15 MB)\n",
-              "remote run: resident memory", rss / 1024.0, peak / 1024.0, rssAfter / 1024.0);
-  std::printf("%-58s %8ld    (in %d s; target 0)\n", "remote run: wake-ups in a quiet period", after - before, idleSeconds);
+              "remote run: resident memory", quiet.rssKiB / 1024.0, quiet.peakKiB / 1024.0,
+              quiet.rssAfterKiB / 1024.0);
+  std::printf("%-58s %8ld    (in %d s; target 0)\n", "remote run: wake-ups in a quiet period", quiet.wakeUps, idleSeconds);
   std::printf("%-58s %8.2f ms  (p95 %.2f ms, %zu changes; target < 5 ms)\n", "remote line to local snapshot: median",
               remote.median, remote.p95, remoteMs.size());
   std::printf("%-58s %8.2f ms  (p95 %.2f ms, %zu changes)\n", "local change to local snapshot: median",

@@ -1,17 +1,14 @@
 #include "store/actions_file.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <chrono>
-#include <ctime>
 #include <string>
 
 #include "model/actions_json.h"
 #include "model/json_limits.h"
 #include "model/strict_json.h"
 #include "platform/foundation/atomic_file.h"
-#include "platform/foundation/file_calls.h"
+#include "platform/foundation/unreadable_file.h"
 #include "platform/foundation/whole_file.h"
 #include "store/shared_files.h"
 
@@ -21,29 +18,10 @@ namespace {
 // Only whitespace: a file that holds no press at all, so nothing is lost by starting anew.
 bool holdsNothing(const std::string& bytes) { return bytes.find_first_not_of(" \t\r\n") == std::string::npos; }
 
-std::string utcTimeStamp() {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-  return text;
-}
-
-// Renames a file the strict decoder refuses to <name>.unreadable-<UTC time> in the same folder (a
-// rename keeps its bytes and mode), so that the presses the companion app's own decoder may still
-// read in it are never destroyed. Runs under the shared lock, so no other holder names a file so.
-bool moveAside(const std::filesystem::path& file) {
-  const std::string base = file.string() + ".unreadable-" + utcTimeStamp();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = attempt == 0 ? base : base + "-" + std::to_string(attempt);
-    struct stat info {};
-    if (::lstat(name.c_str(), &info) == 0) continue;
-    return foundation::fileCalls().rename(file.c_str(), name.c_str()) == 0;
-  }
-  errno = EEXIST;
-  return false;
-}
+// A file the strict decoder refuses is kept aside, so that the presses the companion app's own decoder
+// may still read in it are never destroyed. Runs under the shared lock, so no other holder names a
+// file so.
+bool moveAside(const std::filesystem::path& file) { return foundation::moveAsideAsUnreadable(file).has_value(); }
 
 bool isValidUTF8(std::string_view id) { return writeCompactJSON(nlohmann::json(std::string(id))).has_value(); }
 

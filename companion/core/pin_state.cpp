@@ -8,14 +8,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 
 #include "platform/foundation/atomic_file.h"
 #include "platform/foundation/home_folder.h"
 #include "platform/foundation/private_folder.h"
+#include "platform/foundation/unreadable_file.h"
 #include "platform/foundation/whole_file.h"
 
 namespace brellan::companion {
@@ -47,15 +46,6 @@ std::optional<std::uint64_t> fromHex64(std::string_view text) {
     value = value << 4 | static_cast<std::uint64_t>(digit);
   }
   return value;
-}
-
-std::string utcTimeStamp() {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-  return text;
 }
 
 // Decodes the file's text; false when it is not the state's JSON. Unknown keys are skipped.
@@ -203,15 +193,7 @@ LoadedPinState readPinState(const std::filesystem::path& file, const PinRetentio
 PinState loadPinState(const std::filesystem::path& file) { return readPinState(file).state; }
 
 std::optional<std::filesystem::path> movePinStateAside(const std::filesystem::path& file) {
-  const std::string base = file.string() + ".unreadable-" + utcTimeStamp();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = attempt == 0 ? base : base + "-" + std::to_string(attempt);
-    struct stat info {};
-    if (::lstat(name.c_str(), &info) == 0) continue;
-    if (std::rename(file.c_str(), name.c_str()) != 0) return std::nullopt;
-    return std::filesystem::path(name);
-  }
-  return std::nullopt;
+  return foundation::moveAsideAsUnreadable(file);
 }
 
 FileChange savePinState(const std::filesystem::path& file, const PinState& state) {

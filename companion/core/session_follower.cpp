@@ -16,6 +16,7 @@
 #include <iostream>
 
 #include "store/shared_files.h"
+#include "platform/foundation/epoll_watch.h"
 
 namespace brellan::companion {
 namespace {
@@ -26,13 +27,6 @@ constexpr std::uint32_t containerMask =
 void closeIfOpen(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
-}
-
-bool addToEpoll(int epoll, int fd) {
-  epoll_event event{};
-  event.events = EPOLLIN;
-  event.data.fd = fd;
-  return ::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event) == 0;
 }
 
 }  // namespace
@@ -73,12 +67,12 @@ bool SessionFollower::setUp() {
   if (::timerfd_settime(rewriteTimer_, 0, &every, nullptr) != 0) return false;
   if (const auto container = publisher_.containerFolder()) {
     keeper_ = std::make_unique<SnapshotKeeper>(*container / snapshotFileName);
-    if (keeper_->timer() < 0 || !addToEpoll(epoll_, keeper_->timer())) keeper_.reset();
+    if (keeper_->timer() < 0 || !foundation::addToEpoll(epoll_, keeper_->timer())) keeper_.reset();
   }
   // An input that cannot be followed (a regular file) is left to its owner.
-  for (const LoopInput& input : settings_.inputs) addToEpoll(epoll_, input.descriptor);
-  return follower_->descriptor() >= 0 && addToEpoll(epoll_, follower_->descriptor()) && addToEpoll(epoll_, signals_) &&
-         addToEpoll(epoll_, notify_.descriptor()) && addToEpoll(epoll_, rewriteTimer_);
+  for (const LoopInput& input : settings_.inputs) foundation::addToEpoll(epoll_, input.descriptor);
+  return follower_->descriptor() >= 0 && foundation::addToEpoll(epoll_, follower_->descriptor()) && foundation::addToEpoll(epoll_, signals_) &&
+         foundation::addToEpoll(epoll_, notify_.descriptor()) && foundation::addToEpoll(epoll_, rewriteTimer_);
 }
 
 const LoopInput* SessionFollower::inputOf(int fd) const {

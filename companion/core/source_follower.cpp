@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "companion/core/process_liveness.h"
+#include "platform/foundation/epoll_watch.h"
 
 namespace brellan::companion {
 namespace {
@@ -31,13 +32,6 @@ constexpr double absentFolderCheckSeconds = 300;
 // Descriptors kept for reading and writing files, and the most pidfds ever held.
 constexpr rlim_t reservedDescriptors = 64;
 constexpr std::size_t maxProcessesEver = 4096;
-
-bool addToEpoll(int epoll, int fd) {
-  epoll_event event{};
-  event.events = EPOLLIN;
-  event.data.fd = fd;
-  return ::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event) == 0;
-}
 
 bool isFolder(const std::filesystem::path& path) {
   std::error_code error;
@@ -80,7 +74,7 @@ SourceFollower::SourceFollower(AgentSources& sources, std::shared_ptr<const foun
     : sources_(sources), clock_(std::move(clock)), log_(log) {
   epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
   timer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-  if (epoll_ < 0 || !notify_.valid() || timer_ < 0 || !addToEpoll(epoll_, notify_.descriptor()) || !addToEpoll(epoll_, timer_)) {
+  if (epoll_ < 0 || !notify_.valid() || timer_ < 0 || !foundation::addToEpoll(epoll_, notify_.descriptor()) || !foundation::addToEpoll(epoll_, timer_)) {
     if (epoll_ >= 0) ::close(epoll_);
     epoll_ = -1;
   }
@@ -281,7 +275,7 @@ bool SourceFollower::followProcesses() {
       }
       continue;
     }
-    if (!addToEpoll(epoll_, handle)) {
+    if (!foundation::addToEpoll(epoll_, handle)) {
       ::close(handle);
       continue;
     }

@@ -13,6 +13,7 @@
 
 #include "companion/remote/remote_command.h"
 #include "companion/remote/remote_stream.h"
+#include "platform/foundation/epoll_watch.h"
 #include "companion/core/untrusted_text.h"
 
 namespace brellan::companion {
@@ -52,11 +53,7 @@ double RemoteLink::monotonicNow() const {
 }
 
 void RemoteLink::watch(int fd, std::uint32_t events) {
-  if (fd < 0) return;
-  epoll_event event{};
-  event.events = events;
-  event.data.fd = fd;
-  ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event);
+  if (fd >= 0) foundation::addToEpoll(epoll_, fd, events);
 }
 
 void RemoteLink::unwatch(int& fd) {

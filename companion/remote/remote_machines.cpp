@@ -16,6 +16,7 @@
 #include "companion/remote/remote_command.h"
 #include "companion/remote/remote_status.h"
 #include "companion/remote/remote_stream.h"
+#include "platform/foundation/epoll_watch.h"
 #include "companion/core/snapshot_assembly.h"
 
 namespace brellan::companion {
@@ -36,10 +37,7 @@ RemoteMachines::RemoteMachines(std::vector<RemoteSettings> remotes, std::shared_
   ::signal(SIGPIPE, SIG_IGN);
   epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
   gather_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-  epoll_event event{};
-  event.events = EPOLLIN;
-  event.data.fd = gather_;
-  ::epoll_ctl(epoll_, EPOLL_CTL_ADD, gather_, &event);
+  foundation::addToEpoll(epoll_, gather_);
   for (RemoteSettings& remote : remotes) {
     links_.push_back(std::make_unique<RemoteLink>(std::move(remote), epoll_, clock_, log_));
   }

@@ -18,16 +18,14 @@ RenderedWidget renderFrame(const ui::View& content, const widgetkit::WidgetEnvir
   rendered.scale = std::max(1, scale);
   const widgetkit::RetainedPicture::Redrawn redrawn = picture.draw(layout, rendered.scale);
   rendered.redrawnWhole = redrawn.whole;
-  for (const ui::Rect& area : redrawn.areas) rendered.redrawnAreas.push_back(Frame{area.x, area.y, area.width, area.height});
+  rendered.redrawnAreas = redrawn.areas;
   rendered.image.reset(cairo_surface_reference(picture.surface()));
   rendered.texts = widgetkit::widgetTexts(layout);
 
   const std::vector<ui::ButtonRegion> regions = widgetkit::widgetButtons(layout);
   const std::vector<std::optional<RowReading>> rows = rowsOfButtons(widgetkit::widgetAccessibility(layout), regions.size());
   std::vector<Frame> symbols;
-  for (const ui::ButtonRegion& region : regions) {
-    symbols.push_back(Frame{region.frame.x, region.frame.y, region.frame.width, region.frame.height});
-  }
+  for (const ui::ButtonRegion& region : regions) symbols.push_back(region.frame);
   const std::vector<Frame> hits = hitAreas(symbols, minimumHitSide, Frame{0, 0, size.width, size.height});
   for (std::size_t i = 0; i < regions.size(); ++i) {
     const ui::ButtonRegion& region = regions[i];
@@ -39,8 +37,7 @@ RenderedWidget renderFrame(const ui::View& content, const widgetkit::WidgetEnvir
     if (activator && region.action) target.activate = activator(region.action);
     if (i < rows.size() && rows[i]) {
       target.accessibleDescription = rows[i]->title;
-      const ui::Rect& card = rows[i]->frame;
-      rendered.rows.push_back(RowTarget{Frame{card.x, card.y, card.width, card.height}, rows[i]->name, rows[i]->tooltip});
+      rendered.rows.push_back(RowTarget{rows[i]->frame, rows[i]->name, rows[i]->tooltip});
     }
     rendered.buttons.push_back(std::move(target));
   }

@@ -6,15 +6,12 @@
 
 #include <vector>
 
+#include "platform/ui/geometry/geometry.h"
+
 namespace brellan::host {
 
-struct Frame {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
-  bool operator==(const Frame&) const = default;
-};
+// In points from the widget's top-left corner, as the toolkit's frames are.
+using Frame = ui::Rect;
 
 inline constexpr double minimumHitSide = 24;
 

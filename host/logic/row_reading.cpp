@@ -5,7 +5,8 @@
 namespace brellan::host {
 namespace {
 
-// `labels`: those of the item's parts that are not buttons (the agent, the machine a session runs on).
+// The item's labels are those of its parts that are not buttons (in the widget: the agent, the machine a
+// session runs on); they follow the texts in the name, the title and the tooltip.
 RowReading readItem(const ui::AccessibleItem& item) {
   std::vector<std::string> texts;
   for (const ui::AccessibleText& shown : item.texts) texts.push_back(readAsOneLine(shown.text));

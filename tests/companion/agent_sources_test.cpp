@@ -15,6 +15,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <sstream>
 
@@ -429,6 +431,99 @@ TEST(GeminiSource, WithNoGeminiProcessInSightARecentWriteCountsAsRunning) {
   EXPECT_EQ(rowsOf(source, now2027 + geminiQuietWindowSeconds + 1).at(0).status.keyword(), "closed");
   EXPECT_EQ(source.changesAt(foundation::Date{now2027}), foundation::Date{now2027 + geminiQuietWindowSeconds});
 }
+
+// ---- What the three listed sources share ----
+
+struct ListedCase {
+  const char* name;
+  std::function<std::unique_ptr<SessionSource>(const fs::path& root, const fs::path& proc)> make;
+  fs::path listed;   // the folder listed for sessions, under the root
+  fs::path session;  // a session file, under the root
+  fs::path linked;   // another session name, under the root, made a link to a session outside it
+  fs::path linkedFolder;  // a folder of sessions, under the root, made a link to one outside it
+  fs::path inLinkedFolder;  // a session file in that folder
+  std::string lines;
+  std::string linkedLines;  // of another session than `lines`
+  std::string whose;        // the agent, in the line about a folder that cannot be read
+};
+
+void PrintTo(const ListedCase& c, std::ostream* out) { *out << c.name; }
+
+class ListedSources : public ::testing::TestWithParam<ListedCase> {};
+
+// The source made over a root with one session file, with another session name that is a link to a
+// session outside the root, and with a folder of sessions that is a link to one outside it.
+std::unique_ptr<SessionSource> listedSource(const ListedCase& c, const fs::path& home, const FakeProc& proc) {
+  const fs::path root = home / "agent";
+  write(root / c.session, c.lines);
+  write(home / "outside" / c.linked.filename(), c.linkedLines);
+  fs::create_directories((root / c.linked).parent_path());
+  fs::create_symlink(home / "outside" / c.linked.filename(), root / c.linked);
+  write(home / "outside-folder" / c.inLinkedFolder, c.linkedLines);
+  fs::create_directory_symlink(home / "outside-folder", root / c.linkedFolder);
+  return c.make(root, proc.path());
+}
+
+// A session file or folder that is a link is not read (an agent never makes one), on the first
+// listing and on one after a folder changed.
+TEST_P(ListedSources, SkipASessionFileOrFolderThatIsALink) {
+  testing::TempFolder home;
+  FakeProc proc;
+  const auto source = listedSource(GetParam(), home.path(), proc);
+  source->update(false);
+  EXPECT_EQ(rowsOf(*source).size(), 1u);
+  source->noteChange(source->root() / GetParam().linked.parent_path(), "");
+  source->update(false);
+  EXPECT_EQ(rowsOf(*source).size(), 1u);
+  EXPECT_EQ(source->problem(), "");
+}
+
+// A listed folder that cannot be read is said in one line, and once it can be read again the next
+// listing finds its sessions.
+TEST_P(ListedSources, SayAFolderThatCannotBeReadUntilItCanBe) {
+  const ListedCase& c = GetParam();
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+  testing::TempFolder home;
+  FakeProc proc;
+  const auto source = listedSource(c, home.path(), proc);
+  source->update(false);
+  const auto listings = source->foldersVersion();
+  const fs::path listed = source->root() / c.listed;
+  fs::permissions(listed, fs::perms::none);
+  source->noteChange(listed, "");
+  source->update(false);
+  fs::permissions(listed, fs::perms::owner_all);
+  EXPECT_EQ(source->problem(),
+            "brellan-companion: " + c.whose + " folder " + listed.string() + " cannot be read; its sessions are skipped");
+  EXPECT_EQ(rowsOf(*source).size(), 0u);
+  EXPECT_NE(source->foldersVersion(), listings) << "a listing may find other folders";
+
+  source->noteChange(listed, "");
+  source->update(false);
+  EXPECT_EQ(source->problem(), "");
+  EXPECT_EQ(rowsOf(*source).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ListedSources,
+    ::testing::Values(
+        ListedCase{"ClaudeCode",
+                   [](const fs::path& root, const fs::path& proc) { return std::make_unique<ClaudeCodeSource>(root, proc); },
+                   "projects", "projects/-src-api/s1.jsonl", "projects/-src-api/s2.jsonl", "projects/-src-web", "s3.jsonl", lines({prompt("Build")}),
+                   lines({prompt("Elsewhere")}), "Claude Code's"},
+        ListedCase{"Codex", [](const fs::path& root, const fs::path& proc) { return std::make_unique<CodexSource>(root, proc); },
+                   "sessions", "sessions/2027/01/02/rollout-2027-01-02T07-56-40-" + codexId + ".jsonl",
+                   "sessions/2027/01/02/rollout-2027-01-02T07-56-41-01a2d566-9958-7010-b6e8-3be44c6e94ea.jsonl",
+                   "sessions/2026", "12/31/rollout-2026-12-31T07-56-42-01a2d566-9958-7010-b6e8-3be44c6e94eb.jsonl",
+                   lines(codexStart({})), lines(codexStart({})), "Codex's"},
+        ListedCase{"Gemini", [](const fs::path& root, const fs::path& proc) { return std::make_unique<GeminiSource>(root, proc); },
+                   "tmp", "tmp/docs/chats/session-2027-01-02T08-00-9f1c2d3e.jsonl",
+                   "tmp/other/chats/session-2027-01-02T08-01-0a1b2c3d.jsonl", "tmp/linked",
+                   "chats/session-2027-01-02T08-02-1a2b3c4d.jsonl", lines(geminiStart({})),
+                   lines({json{{"sessionId", "0a1b2c3d-0000-4000-8000-000000000002"}, {"startTime", stamp}, {"kind", "main"}},
+                          record("m1", "user", {{{"text", "Elsewhere"}}})}),
+                   "Gemini CLI's"}),
+    [](const ::testing::TestParamInfo<ListedCase>& info) { return std::string(info.param.name); });
 
 // ---- Following ----
 

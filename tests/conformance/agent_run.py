@@ -128,7 +128,115 @@ class LatencyProbe:
         return self.samples
 
 
-class AgentRun:
+class Driver:
+    """What every agent's driver does alike: the processes it starts, the scripted server, the
+    companion's two readings of a row, and the CLI's terminal under a tmux server of its own.
+    A driver sets `root`, `container`, `options`, `processes`, `tmux_socket`, `tmux_started`,
+    `server` and `checks`, and gives `companion_options()`; the pauses suit its CLI's terminal."""
+    server_program = "model_server.py"
+    server_name = "scripted model server"
+    key_pause = 0.15      # after each key
+    typing_pause = 0.3    # after a typed line, before its Enter
+    screen_poll = 0.1
+    expect_poll = 0.1
+    expect_label_width = 44
+
+    def spawn(self, command, **keywords):
+        keywords.setdefault("stderr", subprocess.DEVNULL)
+        process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   start_new_session=True, **keywords)
+        self.processes.append(process)
+        return process
+
+    def start_server(self, script):
+        path = os.path.join(self.root, "script.json")
+        with open(path, "w", encoding="utf-8") as file:
+            json.dump(script, file)
+        self.port_file = os.path.join(self.root, "port")
+        self.stop_file = os.path.join(self.root, "stop-server")
+        self.server = self.spawn([sys.executable, os.path.join(HERE, self.server_program), "--script", path,
+                                  "--port-file", self.port_file, "--log", os.path.join(self.root, "requests.log"),
+                                  "--lifetime", str(self.options.timeout + 30), "--stop-file", self.stop_file])
+        deadline = time.monotonic() + 10
+        while not os.path.exists(self.port_file):
+            if time.monotonic() > deadline or self.server.poll() is not None:
+                raise CheckFailed("the %s did not start" % self.server_name)
+            time.sleep(0.02)
+        with open(self.port_file, encoding="utf-8") as file:
+            self.port = int(file.read())
+
+    def companion_env(self):
+        env = dict(os.environ)
+        env["XDG_STATE_HOME"] = os.path.join(self.root, "state")
+        return env
+
+    def tmux(self, *arguments, check=True):
+        return subprocess.run(["tmux", "-L", self.tmux_socket, "-f", "/dev/null", *arguments], check=check,
+                              capture_output=True, text=True)
+
+    def screen(self):
+        return self.tmux("capture-pane", "-p", "-t", "cli", check=False).stdout
+
+    def wait_screen(self, pattern, timeout=30, what=None):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            text = self.screen()
+            if re.search(pattern, text):
+                return text
+            time.sleep(self.screen_poll)
+        raise CheckFailed("the CLI's screen never showed %s; it reads:\n%s" % (what or repr(pattern), self.screen()))
+
+    def keys(self, *keys):
+        for key in keys:
+            self.tmux("send-keys", "-t", "cli", key)
+            time.sleep(self.key_pause)
+
+    def type_line(self, text):
+        self.tmux("send-keys", "-t", "cli", "-l", text)
+        time.sleep(self.typing_pause)
+        self.keys("Enter")
+
+    def listed_row(self, session):
+        result = subprocess.run([self.options.companion, "list", *self.companion_options()], capture_output=True,
+                                text=True, env=self.companion_env(), timeout=30)
+        if result.returncode != 0:
+            raise CheckFailed("brellan-companion list failed: %s" % result.stderr.strip())
+        self.note_stderr(result.stderr)
+        return row_of(json.loads(result.stdout), session)
+
+    def note_stderr(self, text):
+        """What `list` said on stderr; a driver that reports it overrides this."""
+
+    def snapshot_row(self, session):
+        try:
+            with open(os.path.join(self.container, "widget-snapshot.json"), encoding="utf-8") as file:
+                return row_of(json.load(file), session)
+        except (OSError, ValueError):
+            return None
+
+    def expect(self, state, session, timeout=15, **fields):
+        """Waits until both `list` and the snapshot `run` keeps show the session's row with these
+        fields (None: the key is absent), within `timeout` seconds of the state being reached."""
+        self.checks += 1
+        deadline = time.monotonic() + timeout
+        while True:
+            listed, snapshot = self.listed_row(session), self.snapshot_row(session)
+            if matches(listed, fields) and matches(snapshot, fields):
+                print("ok  %-*s %s" % (self.expect_label_width, state, summary(listed)), flush=True)
+                return listed
+            if time.monotonic() > deadline:
+                break
+            time.sleep(self.expect_poll)
+        raise CheckFailed(self.failure(state, session, fields, listed, snapshot))
+
+    def failure(self, state, session, fields, listed, snapshot):
+        """The words of a failed expectation, with what the driver can show of the CLI's files."""
+        return "%s: expected %s\nlist shows %s\nrun's snapshot shows %s\nthe CLI's screen:\n%s" % (
+            state, json.dumps(fields), json.dumps(listed), json.dumps(snapshot),
+            self.screen() if self.tmux_started else "")
+
+
+class AgentRun(Driver):
     def __init__(self, options, name):
         self.options = options
         self.name = name
@@ -160,23 +268,6 @@ class AgentRun:
     def git(self, *arguments):
         subprocess.run(["git", "-C", self.work, *arguments], check=True, capture_output=True)
 
-    def start_server(self, script):
-        path = os.path.join(self.root, "script.json")
-        with open(path, "w", encoding="utf-8") as file:
-            json.dump(script, file)
-        self.port_file = os.path.join(self.root, "port")
-        self.stop_file = os.path.join(self.root, "stop-server")
-        self.server = self.spawn([sys.executable, os.path.join(HERE, "model_server.py"), "--script", path,
-                                  "--port-file", self.port_file, "--log", os.path.join(self.root, "requests.log"),
-                                  "--lifetime", str(self.options.timeout + 30), "--stop-file", self.stop_file])
-        deadline = time.monotonic() + 10
-        while not os.path.exists(self.port_file):
-            if time.monotonic() > deadline or self.server.poll() is not None:
-                raise CheckFailed("the scripted model server did not start")
-            time.sleep(0.02)
-        with open(self.port_file, encoding="utf-8") as file:
-            self.port = int(file.read())
-
     def start_companion(self):
         self.companion_log = open(os.path.join(self.root, "companion.log"), "w")
         self.companion_run = self.spawn([*self.bounded(), self.options.companion, "run", *self.companion_options()],
@@ -192,11 +283,6 @@ class AgentRun:
 
     def companion_options(self):
         return ["--copilot-home", self.copilot_home, "--container", self.container]
-
-    def companion_env(self):
-        env = dict(os.environ)
-        env["XDG_STATE_HOME"] = os.path.join(self.root, "state")
-        return env
 
     def cli_env(self):
         env = {key: value for key, value in os.environ.items() if not key.startswith(("COPILOT_", "GITHUB_", "GH_"))}
@@ -214,13 +300,6 @@ class AgentRun:
         })
         return env
 
-    def spawn(self, command, **keywords):
-        keywords.setdefault("stderr", subprocess.DEVNULL)
-        process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   start_new_session=True, **keywords)
-        self.processes.append(process)
-        return process
-
     # The CLI ------------------------------------------------------------------------------------
 
     def prompt_mode(self, prompt, *arguments):
@@ -229,10 +308,6 @@ class AgentRun:
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
         self.processes.append(process)
         return process
-
-    def tmux(self, *arguments, check=True):
-        return subprocess.run(["tmux", "-L", self.tmux_socket, "-f", "/dev/null", *arguments], check=check,
-                              capture_output=True, text=True)
 
     def interactive(self, *arguments, window=None):
         if shutil.which("tmux") is None:
@@ -249,28 +324,6 @@ class AgentRun:
             self.tmux("respawn-pane", "-k", "-t", "cli", "-c", self.work, command)
         self.tmux_started = True
         self.answer_trust_prompt()
-
-    def screen(self):
-        return self.tmux("capture-pane", "-p", "-t", "cli", check=False).stdout
-
-    def wait_screen(self, pattern, timeout=30, what=None):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            text = self.screen()
-            if re.search(pattern, text):
-                return text
-            time.sleep(0.1)
-        raise CheckFailed("the CLI's screen never showed %s; it reads:\n%s" % (what or repr(pattern), self.screen()))
-
-    def keys(self, *keys):
-        for key in keys:
-            self.tmux("send-keys", "-t", "cli", key)
-            time.sleep(0.15)
-
-    def type_line(self, text):
-        self.tmux("send-keys", "-t", "cli", "-l", text)
-        time.sleep(0.3)
-        self.keys("Enter")
 
     def answer_trust_prompt(self):
         text = self.wait_screen(r"trust the files in this folder|❯\s*$|Type @|/ commands|shift\+tab", 60,
@@ -331,48 +384,17 @@ class AgentRun:
             time.sleep(0.05)
         raise CheckFailed("the CLI made no session folder")
 
-    def listed_row(self, session):
-        result = subprocess.run([self.options.companion, "list", *self.companion_options()], capture_output=True,
-                                text=True, env=self.companion_env(), timeout=30)
-        if result.returncode != 0:
-            raise CheckFailed("brellan-companion list failed: %s" % result.stderr.strip())
-        self.note_stderr(result.stderr)
-        return row_of(json.loads(result.stdout), session)
-
-    def snapshot_row(self, session):
-        try:
-            with open(os.path.join(self.container, "widget-snapshot.json"), encoding="utf-8") as file:
-                return row_of(json.load(file), session)
-        except (OSError, ValueError):
-            return None
-
     def note_stderr(self, text):
         for line in text.splitlines():
             if line not in self.log_lines:
                 self.log_lines.append(line)
                 print("companion: " + line, flush=True)
 
-    def expect(self, state, session, timeout=15, **fields):
-        """Waits until both `list` and the snapshot `run` keeps show the session's row with these
-        fields (None: the key is absent), within `timeout` seconds of the state being reached."""
-        self.checks += 1
-        deadline = time.monotonic() + timeout
-        listed = snapshot = None
-        while True:
-            listed = self.listed_row(session)
-            snapshot = self.snapshot_row(session)
-            if matches(listed, fields) and matches(snapshot, fields):
-                print("ok  %-44s %s" % (state, summary(listed)), flush=True)
-                return listed
-            if time.monotonic() > deadline:
-                break
-            time.sleep(0.1)
+    def failure(self, state, session, fields, listed, snapshot):
         folders = ["%s: %s" % (os.path.basename(f), sorted(os.listdir(f))) for f in self.session_folders()]
-        raise CheckFailed("%s: expected %s\nlist shows %s\nrun's snapshot shows %s\nthe CLI's screen:\n%s\n"
-                          "session folders:\n%s\nlog tail:\n%s\ncompanion's stderr:\n%s" % (
-                              state, json.dumps(fields), json.dumps(listed), json.dumps(snapshot),
-                              self.screen() if self.tmux_started else "", "\n".join(folders), self.log_tail(session),
-                              self.companion_stderr()))
+        return ("%s\nsession folders:\n%s\nlog tail:\n%s\ncompanion's stderr:\n%s" % (
+            super().failure(state, session, fields, listed, snapshot), "\n".join(folders), self.log_tail(session),
+            self.companion_stderr()))
 
     def companion_stderr(self):
         try:

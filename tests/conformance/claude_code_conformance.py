@@ -9,19 +9,15 @@ every process started here is ended by its own id.
 
 import json
 import os
-import re
 import shutil
 import signal
-import subprocess
 import sys
 import tempfile
 import time
 
-from agent_run import (CheckFailed, Skip, agents_folder, end_processes, matches, process_alive, row_of, shell_quote,
-                       summary)
+from agent_run import CheckFailed, Driver, Skip, agents_folder, end_processes, shell_quote
 import scenario_main
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 API_KEY = "sk-ant-api03-brellan-conformance-offline-key-0123456789"
 
 
@@ -30,9 +26,15 @@ def cli_path(version):
                         "claude-code-linux-x64", "claude")
 
 
-class ClaudeRun:
+class ClaudeRun(Driver):
     agent = "claude-code"
     server_program = "messages_server.py"
+    server_name = "scripted Messages API server"
+    key_pause = 0.3
+    typing_pause = 0.5
+    screen_poll = 0.2
+    expect_poll = 0.2
+    expect_label_width = 40
 
     def __init__(self, options, cli=None):
         self.options = options
@@ -63,36 +65,8 @@ class ClaudeRun:
         self.server = None
         self.checks = 0
 
-    def spawn(self, command, **keywords):
-        process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL, start_new_session=True, **keywords)
-        self.processes.append(process)
-        return process
-
-    def start_server(self, script):
-        path = os.path.join(self.root, "script.json")
-        with open(path, "w", encoding="utf-8") as file:
-            json.dump(script, file)
-        port_file = os.path.join(self.root, "port")
-        self.stop_file = os.path.join(self.root, "stop-server")
-        self.server = self.spawn([sys.executable, os.path.join(HERE, self.server_program), "--script", path,
-                                  "--port-file", port_file, "--log", os.path.join(self.root, "requests.log"),
-                                  "--lifetime", str(self.options.timeout + 30), "--stop-file", self.stop_file])
-        deadline = time.monotonic() + 10
-        while not os.path.exists(port_file):
-            if time.monotonic() > deadline or self.server.poll() is not None:
-                raise CheckFailed("the scripted Messages API server did not start")
-            time.sleep(0.02)
-        with open(port_file, encoding="utf-8") as file:
-            self.port = int(file.read())
-
     def companion_options(self):
         return ["--agents", "claude-code", "--claude-home", self.config, "--container", self.container]
-
-    def companion_env(self):
-        env = dict(os.environ)
-        env["XDG_STATE_HOME"] = os.path.join(self.root, "state")
-        return env
 
     def start_companion(self):
         self.spawn([self.options.companion, "run", "--no-notify", *self.companion_options()], env=self.companion_env())
@@ -112,10 +86,6 @@ class ClaudeRun:
             "TERM": "xterm-256color",
         }
 
-    def tmux(self, *arguments, check=True):
-        return subprocess.run(["tmux", "-L", self.tmux_socket, "-f", "/dev/null", *arguments], check=check,
-                              capture_output=True, text=True)
-
     def interactive(self):
         exports = " ".join("%s=%s" % (key, shell_quote(value)) for key, value in sorted(self.cli_env().items()))
         command = "env -i %s %s --permission-mode default" % (exports, shell_quote(self.cli))
@@ -125,31 +95,10 @@ class ClaudeRun:
         self.wait_screen(r"❯|>\s", 60, "the prompt")
         time.sleep(1)
 
-    def screen(self):
-        return self.tmux("capture-pane", "-p", "-t", "cli", check=False).stdout
-
-    def wait_screen(self, pattern, timeout=30, what=None):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if re.search(pattern, self.screen()):
-                return
-            time.sleep(0.2)
-        raise CheckFailed("the CLI's screen never showed %s; it reads:\n%s" % (what or repr(pattern), self.screen()))
-
-    def keys(self, *keys):
-        for key in keys:
-            self.tmux("send-keys", "-t", "cli", key)
-            time.sleep(0.3)
-
     def choose_first(self, pattern, what):
         """Picks the first choice of a dialog once it shows (a dialog takes keys a moment after it draws)."""
         self.wait_screen(pattern, 20, what)
         time.sleep(1.5)
-        self.keys("Enter")
-
-    def type_line(self, text):
-        self.tmux("send-keys", "-t", "cli", "-l", text)
-        time.sleep(0.5)
         self.keys("Enter")
 
     def session_id(self, timeout=30):
@@ -171,35 +120,14 @@ class ClaudeRun:
                 return int(name[:-len(".json")])
         raise CheckFailed("no registry entry in sessions/")
 
-    def listed_row(self, session):
-        result = subprocess.run([self.options.companion, "list", *self.companion_options()], capture_output=True,
-                                text=True, env=self.companion_env(), timeout=30)
-        if result.returncode != 0:
-            raise CheckFailed("brellan-companion list failed: %s" % result.stderr.strip())
-        return row_of(json.loads(result.stdout), session)
-
-    def snapshot_row(self, session):
-        try:
-            with open(os.path.join(self.container, "widget-snapshot.json"), encoding="utf-8") as file:
-                return row_of(json.load(file), session)
-        except (OSError, ValueError):
-            return None
-
     def expect(self, state, session, timeout=20, **fields):
-        self.checks += 1
         fields.setdefault("agent", self.agent)
-        deadline = time.monotonic() + timeout
-        while True:
-            listed, snapshot = self.listed_row(session), self.snapshot_row(session)
-            if matches(listed, fields) and matches(snapshot, fields):
-                print("ok  %-40s %s" % (state, summary(listed)), flush=True)
-                return listed
-            if time.monotonic() > deadline:
-                break
-            time.sleep(0.2)
-        raise CheckFailed("%s: list shows %s, run's snapshot %s, expected %s\nfiles:\n%s\nscreen:\n%s" % (
+        return super().expect(state, session, timeout, **fields)
+
+    def failure(self, state, session, fields, listed, snapshot):
+        return "%s: list shows %s, run's snapshot %s, expected %s\nfiles:\n%s\nscreen:\n%s" % (
             state, json.dumps(listed), json.dumps(snapshot), json.dumps(fields), self.diagnostics(),
-            self.screen() if self.tmux_started else ""))
+            self.screen() if self.tmux_started else "")
 
     def diagnostics(self):
         registry = ""

@@ -1,6 +1,7 @@
-// Which agent a session is (the companion's `agent` member) as the desktop reads it: the widget's
-// own row view, laid out, gives assistive technology and the tooltip "Claude Code · web-app" while a
-// row of a snapshot without agents reads as before, and the bar's tooltip says the same.
+// What a row says besides its title, as the desktop reads it: the widget's own row view, laid out,
+// gives assistive technology and the tooltip which agent a session is (the companion's `agent`
+// member, "Claude Code · web-app") and which other machine it runs on (`machine`), while a row of a
+// snapshot without them reads as before; the bar's tooltip says the same.
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,9 @@ namespace {
 
 constexpr double now = 800000000;
 
-WidgetSnapshot::Session session(nlohmann::json extra) {
+WidgetSnapshot::Session session(const std::string& id, nlohmann::json extra) {
   WidgetSnapshot::Session made;
-  made.id = "abc";
+  made.id = id;
   made.title = "Fix the build";
   made.repo = "web-app";
   made.status = SessionStatus::working;
@@ -39,7 +40,7 @@ RowReading readRow(const WidgetSnapshot::Session& s) {
 
 TEST(AgentRows, EachRowNamesItsAgentWithItsRepository) {
   const std::string title = "Fix the build";
-  const RowReading plain = readRow(session(nlohmann::json::object()));
+  const RowReading plain = readRow(session("abc", nlohmann::json::object()));
   EXPECT_EQ(plain.title, title);
   EXPECT_EQ(plain.tooltip, "");
   struct Case {
@@ -54,7 +55,7 @@ TEST(AgentRows, EachRowNamesItsAgentWithItsRepository) {
       {{{"agent", "some-new-agent"}}, "some-new-agent · web-app"},
   };
   for (const Case& c : cases) {
-    const RowReading row = readRow(session(c.extra));
+    const RowReading row = readRow(session("abc", c.extra));
     EXPECT_EQ(row.title, title + ", " + c.note) << c.extra;
     EXPECT_EQ(row.name, plain.name + ", " + c.note) << c.extra;
     EXPECT_EQ(row.tooltip, title + "\n" + c.note) << c.extra;
@@ -64,12 +65,36 @@ TEST(AgentRows, EachRowNamesItsAgentWithItsRepository) {
 TEST(AgentRows, TheBarTooltipNamesTheAgent) {
   WidgetSnapshot snapshot;
   snapshot.savedAt = foundation::Date{now - 5};
-  snapshot.sessions = {session({{"agent", "claude-code"}}), session({{"agent", "codex"}, {"machine", "box"}})};
-  snapshot.sessions[1].id = "box/abc";
+  snapshot.sessions = {session("abc", {{"agent", "claude-code"}}), session("box/abc", {{"agent", "codex"}, {"machine", "box"}})};
   const BarSummary summary = summarize(Entry{foundation::Date{now}, snapshot});
   EXPECT_EQ(summary.tooltip,
             "Fix the build — Editing files · Claude Code · web-app · 1 min. ago\n"
             "Fix the build — Editing files · Codex · web-app · on box · 1 min. ago");
+}
+
+TEST(RemoteMachineRows, TheRowOfAnotherMachineNamesItWhereALocalRowDoesNot) {
+  const std::string title = "Fix the build";
+  const std::string on = "On build1";
+  const RowReading local = readRow(session("abc", nlohmann::json::object()));
+  EXPECT_EQ(local.title, title);
+  EXPECT_EQ(local.tooltip, "") << "nothing is cut";
+  EXPECT_EQ(local.name.find("On "), std::string::npos) << local.name;
+
+  const RowReading remote = readRow(session("build1/abc", {{"machine", "build1"}}));
+  EXPECT_EQ(remote.title, title + ", " + on) << "what the pin acts on";
+  EXPECT_EQ(remote.name, local.name + ", " + on);
+  EXPECT_EQ(remote.tooltip, title + "\n" + on);
+  EXPECT_EQ(remote.name.find("Pin"), std::string::npos) << "the button's own label is not the row's";
+}
+
+TEST(RemoteMachineRows, TheBarTooltipNamesTheMachine) {
+  WidgetSnapshot snapshot;
+  snapshot.savedAt = foundation::Date{now - 5};
+  snapshot.sessions = {session("build1/abc", {{"machine", "build1"}}), session("abc", nlohmann::json::object())};
+  const BarSummary summary = summarize(Entry{foundation::Date{now}, snapshot});
+  EXPECT_EQ(summary.tooltip,
+            "Fix the build — Editing files · web-app · on build1 · 1 min. ago\n"
+            "Fix the build — Editing files · web-app · 1 min. ago");
 }
 
 }  // namespace

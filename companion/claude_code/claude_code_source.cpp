@@ -5,7 +5,7 @@
 
 #include "companion/core/agent_names.h"
 #include "companion/core/process_facts.h"
-#include "companion/core/session_status.h"
+#include "model/session_status.h"
 #include "companion/core/agent_folder.h"
 
 namespace brellan::companion {
@@ -227,25 +227,25 @@ std::vector<WidgetSnapshot::Session> ClaudeCodeSource::rows(ProcessLiveness&, fo
     const OpenToolCall* open = latestOpen(facts, anyCall);
     const OpenToolCall* asking = latestOpen(facts, asksUser);
     if (alive == Liveness::dead) {
-      row.status = statusClosed;
+      row.status = SessionStatus::closed;
     } else if (entry != nullptr && entry->status == "waiting") {
-      row.status = statusNeedsInput;
+      row.status = SessionStatus::needsInput;
       if (entry->waitingFor == "input needed" && asking != nullptr) {
         row.question = questionOfCall(*asking);
       } else if (open != nullptr) {
         row.question = questionOfCall(*open);
       }
     } else if (entry != nullptr && entry->status == "busy") {
-      row.status = statusWorking;
+      row.status = SessionStatus::working;
     } else if (entry != nullptr && entry->status == "idle") {
-      row.status = statusIdle;
+      row.status = SessionStatus::idle;
     } else if (asking != nullptr) {
-      row.status = statusNeedsInput;
+      row.status = SessionStatus::needsInput;
       row.question = questionOfCall(*asking);
     } else if (open != nullptr || facts.lastTurnBegin > facts.lastTurnEnd) {
-      row.status = statusWorking;
+      row.status = SessionStatus::working;
     } else {
-      row.status = statusIdle;
+      row.status = SessionStatus::idle;
     }
     if (open != nullptr) row.activities.push_back(open->description);
     row.activities.push_back(facts.todoInProgress);

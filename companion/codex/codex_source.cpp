@@ -8,7 +8,7 @@
 #include "companion/core/agent_names.h"
 #include "companion/core/process_facts.h"
 #include "companion/core/iso_timestamp.h"
-#include "companion/core/session_status.h"
+#include "model/session_status.h"
 #include "companion/core/untrusted_text.h"
 #include "companion/core/agent_folder.h"
 
@@ -329,14 +329,14 @@ std::vector<WidgetSnapshot::Session> CodexSource::rows(ProcessLiveness&, foundat
     const codex::OpenCall* asking = latestOpen(facts, true);
     const codex::OpenCall* open = latestOpen(facts, false);
     if (!held) {
-      row.status = statusClosed;
+      row.status = SessionStatus::closed;
     } else if (asking != nullptr) {
-      row.status = statusNeedsInput;
+      row.status = SessionStatus::needsInput;
       row.question = asking->question;
     } else if (facts.lastTurnBegin > facts.lastTurnEnd) {
-      row.status = statusWorking;
+      row.status = SessionStatus::working;
     } else {
-      row.status = statusIdle;
+      row.status = SessionStatus::idle;
     }
     row.activities.push_back(facts.planInProgress);
     if (open != nullptr) row.activities.insert(row.activities.end(), {open->activity, open->name});

@@ -189,26 +189,26 @@ WidgetSnapshot::Session describeSession(const std::string& id, const SessionSour
   bool isPermission = false;
   const OpenCall* waiting = waitingCall(log, isPermission);
   if (!sources.alive) {
-    session.status = statusClosed;
+    session.status = SessionStatus::closed;
     why.note("status", "", 0, "no process that has it open runs");
   } else if (sources.openBeforePrompt) {
-    session.status = statusIdle;
+    session.status = SessionStatus::idle;
     why.note("status", "open-sessions-state.json", 0, "open in a CLI that has run no turn there yet");
   } else if (waiting != nullptr) {
-    session.status = statusNeedsInput;
+    session.status = SessionStatus::needsInput;
     session.question = questionOf(*waiting, isPermission);
     const char* detail = isPermission ? "permission.requested without its permission.completed"
                                       : "tool.execution_start of ask_user or exit_plan_mode, not answered";
     why.note("status", logFile, waiting->place, detail);
     why.note("question", logFile, waiting->place, detail);
   } else if (log.lastTurnBegin > log.lastTurnEnd) {
-    session.status = statusWorking;
+    session.status = SessionStatus::working;
     why.note("status", logFile, log.places.turnBegin, "a user.message or assistant.turn_start not ended since");
   } else if (const OpenCall* open = latestOpen(log.openTools)) {
-    session.status = statusWorking;
+    session.status = SessionStatus::working;
     why.note("status", logFile, open->place, "a tool call not completed");
   } else {
-    session.status = statusIdle;
+    session.status = SessionStatus::idle;
     why.note("status", log.places.turnEnd != 0 ? logFile : "", log.places.turnEnd,
              log.places.turnEnd != 0 ? "the last turn ended" : "no turn yet");
   }

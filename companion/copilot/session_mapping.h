@@ -9,7 +9,7 @@
 #include "companion/copilot/session_facts.h"
 #include "companion/copilot/todo_counts.h"
 #include "companion/copilot/workspace_file.h"
-#include "companion/core/session_status.h"
+#include "model/session_status.h"
 #include "model/widget_snapshot.h"
 
 namespace brellan::companion {

@@ -2,7 +2,7 @@
 
 #include "companion/core/agent_names.h"
 #include "companion/core/git_origin.h"
-#include "companion/core/session_status.h"
+#include "model/session_status.h"
 #include "companion/core/untrusted_text.h"
 
 namespace brellan::companion {

@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "companion/core/agent_names.h"
-#include "companion/core/session_status.h"
+#include "model/session_status.h"
 
 namespace brellan::companion {
 namespace {
@@ -25,7 +25,7 @@ int statusRank(const SessionStatus& status) {
 std::vector<WidgetSnapshot::Session> listSessions(std::vector<WidgetSnapshot::Session> sessions,
                                                   const std::set<std::string>& pinned, const ListingRules& rules) {
   std::erase_if(sessions, [&](const WidgetSnapshot::Session& session) {
-    return session.status == statusClosed && rules.now - session.updatedAt > rules.recentSeconds;
+    return session.status == SessionStatus::closed && rules.now - session.updatedAt > rules.recentSeconds;
   });
   for (auto& session : sessions) {
     // A pin follows the session's agent and id (a Copilot session's key is its id alone).

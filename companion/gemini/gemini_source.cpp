@@ -8,7 +8,7 @@
 #include "companion/core/agent_names.h"
 #include "companion/core/process_facts.h"
 #include "companion/core/iso_timestamp.h"
-#include "companion/core/session_status.h"
+#include "model/session_status.h"
 #include "companion/core/untrusted_text.h"
 #include "companion/core/agent_folder.h"
 
@@ -210,12 +210,12 @@ Judged judge(const gemini::ChatFacts& facts) {
   // A call still scheduled after an answer or a cancel was never run.
   if (lastAnswer > lastPrompt) asking = running = nullptr;
   if (asking != nullptr) {
-    judged.status = statusNeedsInput;
+    judged.status = SessionStatus::needsInput;
     if (!asking->question.empty()) judged.question = asking->question;
   } else if (running != nullptr || lastPrompt > lastAnswer) {
-    judged.status = statusWorking;
+    judged.status = SessionStatus::working;
   } else {
-    judged.status = statusIdle;
+    judged.status = SessionStatus::idle;
   }
   judged.activities = {intent, todoInProgress};
   if (running != nullptr) judged.activities.push_back(running->description);
@@ -446,8 +446,8 @@ std::vector<WidgetSnapshot::Session> GeminiSource::rows(ProcessLiveness&, founda
       row.cwd = chat.project;  // its short id is the folder's name
     }
     row.updatedAt = chat.updatedAt();
-    row.status = living ? judged.status : statusClosed;
-    if (row.status == statusNeedsInput) row.question = judged.question;
+    row.status = living ? judged.status : SessionStatus::closed;
+    if (row.status == SessionStatus::needsInput) row.question = judged.question;
     row.activities = judged.activities;
     row.done = judged.done;
     row.total = judged.total;

@@ -24,21 +24,12 @@ namespace {
 constexpr std::uint32_t containerMask =
     IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
-void closeIfOpen(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
 }  // namespace
 
 SessionFollower::SessionFollower(AgentSources& sources, SnapshotPublisher& publisher, FollowSettings settings)
     : sources_(sources), publisher_(publisher), settings_(std::move(settings)) {}
 
-SessionFollower::~SessionFollower() {
-  closeIfOpen(rewriteTimer_);
-  closeIfOpen(signals_);
-  closeIfOpen(epoll_);
-}
+SessionFollower::~SessionFollower() = default;
 
 bool SessionFollower::setUp() {
   // One pidfd per live process of a session: the soft limit of descriptors is raised to the hard
@@ -55,24 +46,24 @@ bool SessionFollower::setUp() {
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGHUP);  // not a stop: everything is read and written again
   if (::sigprocmask(SIG_BLOCK, &stopSignals, nullptr) != 0) return false;
-  signals_ = ::signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
-  epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
-  rewriteTimer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-  if (signals_ < 0 || epoll_ < 0 || !notify_.valid() || rewriteTimer_ < 0) return false;
+  signals_.reset(::signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK));
+  epoll_.reset(::epoll_create1(EPOLL_CLOEXEC));
+  rewriteTimer_.reset(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK));
+  if (!signals_ || !epoll_ || !notify_.valid() || !rewriteTimer_) return false;
   const double seconds = std::max(1.0, settings_.rewriteSeconds);
   itimerspec every{};
   every.it_interval.tv_sec = static_cast<time_t>(seconds);
   every.it_interval.tv_nsec = static_cast<long>((seconds - std::floor(seconds)) * 1e9);
   every.it_value = every.it_interval;
-  if (::timerfd_settime(rewriteTimer_, 0, &every, nullptr) != 0) return false;
+  if (::timerfd_settime(rewriteTimer_.get(), 0, &every, nullptr) != 0) return false;
   if (const auto container = publisher_.containerFolder()) {
     keeper_ = std::make_unique<SnapshotKeeper>(*container / snapshotFileName);
-    if (keeper_->timer() < 0 || !foundation::addToEpoll(epoll_, keeper_->timer())) keeper_.reset();
+    if (keeper_->timer() < 0 || !foundation::addToEpoll(epoll_.get(), keeper_->timer())) keeper_.reset();
   }
   // An input that cannot be followed (a regular file) is left to its owner.
-  for (const LoopInput& input : settings_.inputs) foundation::addToEpoll(epoll_, input.descriptor);
-  return follower_->descriptor() >= 0 && foundation::addToEpoll(epoll_, follower_->descriptor()) && foundation::addToEpoll(epoll_, signals_) &&
-         foundation::addToEpoll(epoll_, notify_.descriptor()) && foundation::addToEpoll(epoll_, rewriteTimer_);
+  for (const LoopInput& input : settings_.inputs) foundation::addToEpoll(epoll_.get(), input.descriptor);
+  return follower_->descriptor() >= 0 && foundation::addToEpoll(epoll_.get(), follower_->descriptor()) && foundation::addToEpoll(epoll_.get(), signals_.get()) &&
+         foundation::addToEpoll(epoll_.get(), notify_.descriptor()) && foundation::addToEpoll(epoll_.get(), rewriteTimer_.get());
 }
 
 const LoopInput* SessionFollower::inputOf(int fd) const {
@@ -90,7 +81,7 @@ int SessionFollower::run() {
 
   std::array<epoll_event, 64> ready{};
   for (;;) {
-    const int count = ::epoll_wait(epoll_, ready.data(), static_cast<int>(ready.size()), -1);
+    const int count = ::epoll_wait(epoll_.get(), ready.data(), static_cast<int>(ready.size()), -1);
     if (count < 0) {
       if (errno == EINTR) continue;
       return 1;
@@ -99,7 +90,7 @@ int SessionFollower::run() {
     bool rewriteDue = false;
     for (int i = 0; i < count; ++i) {
       const int fd = ready[static_cast<std::size_t>(i)].data.fd;
-      if (fd == signals_) {
+      if (fd == signals_.get()) {
         if (!readSignals(pending)) return 0;
         continue;
       }
@@ -113,9 +104,9 @@ int SessionFollower::run() {
         readNotifications(pending);
       } else if (keeper_ && fd == keeper_->timer()) {
         if (keeper_->takeDue()) pending.snapshotLost = true;
-      } else if (fd == rewriteTimer_) {
+      } else if (fd == rewriteTimer_.get()) {
         std::uint64_t expirations = 0;
-        [[maybe_unused]] const auto ignored = ::read(rewriteTimer_, &expirations, sizeof expirations);
+        [[maybe_unused]] const auto ignored = ::read(rewriteTimer_.get(), &expirations, sizeof expirations);
         rewriteDue = true;
       }
     }
@@ -128,7 +119,7 @@ int SessionFollower::run() {
 
 bool SessionFollower::readSignals(Pending& pending) {
   signalfd_siginfo signal{};
-  while (::read(signals_, &signal, sizeof signal) == static_cast<ssize_t>(sizeof signal)) {
+  while (::read(signals_.get(), &signal, sizeof signal) == static_cast<ssize_t>(sizeof signal)) {
     if (signal.ssi_signo != SIGHUP || settings_.hangupStops) return false;
     if (settings_.reread) settings_.reread();
     // As after a missed event: every folder and file again, and the snapshot written whatever it holds.

@@ -23,6 +23,7 @@
 #include "companion/core/snapshot_publisher.h"
 #include "companion/core/source_follower.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/file_descriptor.h"
 #include "platform/foundation/inotify_reader.h"
 
 namespace brellan::companion {
@@ -93,10 +94,10 @@ class SessionFollower {
   SnapshotPublisher& publisher_;
   FollowSettings settings_;
   std::unique_ptr<SourceFollower> follower_;
-  int epoll_ = -1;
+  foundation::FileDescriptor epoll_;
   foundation::InotifyReader notify_;
-  int signals_ = -1;
-  int rewriteTimer_ = -1;
+  foundation::FileDescriptor signals_;
+  foundation::FileDescriptor rewriteTimer_;
   int containerWatch_ = -1;
   std::vector<WidgetSnapshot::Session> lastSessions_;  // as last written
   std::optional<bool> lastNeedsAccess_;

@@ -72,11 +72,11 @@ double secondsSince(std::chrono::steady_clock::time_point then) {
 
 SourceFollower::SourceFollower(AgentSources& sources, std::shared_ptr<const foundation::Clock> clock, std::ostream& log)
     : sources_(sources), clock_(std::move(clock)), log_(log) {
-  epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
-  timer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-  if (epoll_ < 0 || !notify_.valid() || timer_ < 0 || !foundation::addToEpoll(epoll_, notify_.descriptor()) || !foundation::addToEpoll(epoll_, timer_)) {
-    if (epoll_ >= 0) ::close(epoll_);
-    epoll_ = -1;
+  epoll_.reset(::epoll_create1(EPOLL_CLOEXEC));
+  timer_.reset(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK));
+  if (!epoll_ || !notify_.valid() || !timer_ || !foundation::addToEpoll(epoll_.get(), notify_.descriptor()) ||
+      !foundation::addToEpoll(epoll_.get(), timer_.get())) {
+    epoll_.reset();
   }
   // The pidfds are capped well below the limit of descriptors, so that the writes always find some.
   if (rlimit files{}; ::getrlimit(RLIMIT_NOFILE, &files) == 0) {
@@ -87,16 +87,13 @@ SourceFollower::SourceFollower(AgentSources& sources, std::shared_ptr<const foun
 
 SourceFollower::~SourceFollower() {
   for (const auto& [pid, handle] : processes_) ::close(handle);
-  for (const int fd : {timer_, epoll_}) {
-    if (fd >= 0) ::close(fd);
-  }
 }
 
 void SourceFollower::start() {
   const auto& all = sources_.all();
   for (std::size_t i = 0; i < all.size(); ++i) {
     all[i]->watchBeforeReading([this, i](const std::filesystem::path& folder) {
-      if (epoll_ >= 0) watch(Target{i, folder});
+      if (epoll_) watch(Target{i, folder});
     });
   }
   settle(false);
@@ -148,7 +145,7 @@ void SourceFollower::forgetWatch(int descriptor) {
 }
 
 bool SourceFollower::watchFolders() {
-  if (epoll_ < 0) return false;
+  if (!epoll_) return false;
   bool added = false;
   const auto& all = sources_.all();
   asked_.resize(all.size());
@@ -237,7 +234,7 @@ bool SourceFollower::followProcesses() {
   }
   for (auto item = processes_.begin(); item != processes_.end();) {
     if (!wanted.count(item->first)) {
-      ::epoll_ctl(epoll_, EPOLL_CTL_DEL, item->second, nullptr);
+      ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, item->second, nullptr);
       ::close(item->second);
       item = processes_.erase(item);
     } else {
@@ -275,7 +272,7 @@ bool SourceFollower::followProcesses() {
       }
       continue;
     }
-    if (!foundation::addToEpoll(epoll_, handle)) {
+    if (!foundation::addToEpoll(epoll_.get(), handle)) {
       ::close(handle);
       continue;
     }
@@ -309,13 +306,13 @@ void SourceFollower::armTimer() {
     when.it_value.tv_sec = static_cast<time_t>(std::floor(*delay));
     when.it_value.tv_nsec = static_cast<long>((*delay - std::floor(*delay)) * 1e9);
   }
-  ::timerfd_settime(timer_, 0, &when, nullptr);
+  ::timerfd_settime(timer_.get(), 0, &when, nullptr);
 }
 
 bool SourceFollower::ready() {
-  if (epoll_ < 0) return false;
+  if (!epoll_) return false;
   std::array<epoll_event, 32> events{};
-  const int count = ::epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), 0);
+  const int count = ::epoll_wait(epoll_.get(), events.data(), static_cast<int>(events.size()), 0);
   bool changed = false;
   bool noted = false;
   bool everything = false;
@@ -333,9 +330,9 @@ bool SourceFollower::ready() {
       });
       noted = noted || reading.any();
       everything = everything || reading.overflowed;
-    } else if (fd == timer_) {
+    } else if (fd == timer_.get()) {
       std::uint64_t expirations = 0;
-      [[maybe_unused]] const auto ignored = ::read(timer_, &expirations, sizeof expirations);
+      [[maybe_unused]] const auto ignored = ::read(timer_.get(), &expirations, sizeof expirations);
       noted = true;
       // The time of a change a source announced has come, or an absent folder is looked for.
       changed = true;
@@ -354,7 +351,7 @@ bool SourceFollower::ready() {
           break;
         }
       }
-      ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+      ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, fd, nullptr);
       ::close(fd);
       sources_.processEnded();
       noted = changed = true;

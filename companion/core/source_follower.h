@@ -19,6 +19,7 @@
 
 #include "companion/core/session_sources.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/file_descriptor.h"
 #include "platform/foundation/inotify_reader.h"
 
 namespace brellan::companion {
@@ -32,7 +33,7 @@ class SourceFollower {
   SourceFollower& operator=(const SourceFollower&) = delete;
 
   // The descriptor the run loop waits on; -1 when it could not be set up.
-  int descriptor() const { return epoll_; }
+  int descriptor() const { return epoll_.get(); }
   // Reads the first time and sets up the watches.
   void start();
   // Reads what is ready; true when rows may have changed.
@@ -64,9 +65,9 @@ class SourceFollower {
   AgentSources& sources_;
   std::shared_ptr<const foundation::Clock> clock_;
   std::ostream& log_;
-  int epoll_ = -1;
+  foundation::FileDescriptor epoll_;
   foundation::InotifyReader notify_;
-  int timer_ = -1;
+  foundation::FileDescriptor timer_;
   bool started_ = false;
   // By watch descriptor: the sources and folders it stands for (sources may share a folder).
   std::map<int, std::vector<Target>> watchesAll_;

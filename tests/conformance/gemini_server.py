@@ -13,7 +13,6 @@ The server writes its port to --port-file, logs each request to --log, and stops
 
 import json
 import sys
-import time
 
 import scripted_server
 
@@ -23,18 +22,9 @@ def text_of(parts):
 
 
 def step_for(script, contents):
-    chosen = None
-    for index, content in enumerate(contents):
-        if content.get("role") == "user":
-            text = text_of(content.get("parts"))
-            for key, steps in script.get("prompts", {}).items():
-                if key in text:
-                    chosen = (index, steps)
-    if chosen is None:
-        return {"text": "Done."}
-    index, steps = chosen
-    answered = sum(1 for content in contents[index + 1:] if content.get("role") == "model")
-    return steps[answered] if answered < len(steps) else {"text": "Done."}
+    return scripted_server.step_for(script, contents,
+                                    lambda content: text_of(content.get("parts")) if content.get("role") == "user" else None,
+                                    lambda content: content.get("role") == "model")
 
 
 def answer(step):
@@ -51,11 +41,7 @@ class Handler(scripted_server.Handler):
         self.reply_json({"models": []})
 
     def do_POST(self):
-        length = int(self.headers.get("Content-Length") or 0)
-        try:
-            request = json.loads(self.rfile.read(length) or b"{}") if length else {}
-        except ValueError:
-            request = {}
+        request = self.read_json()
         path = self.path.split("?")[0]
         contents = request.get("contents", [])
         if path.endswith(":countTokens"):
@@ -68,24 +54,11 @@ class Handler(scripted_server.Handler):
                     if "responseSchema" in json.dumps(request.get("generationConfig", {})) else "Scripted summary"}
         else:
             step = step_for(self.server.script, contents)
-        if self.server.log:
-            with open(self.server.log, "a", encoding="utf-8") as file:
-                file.write(json.dumps({"path": self.path, "contents": len(contents), "tools": len(tools), "step": step}) + "\n")
-        if step.get("delay"):
-            time.sleep(step["delay"])
+        self.note_request(step, contents=len(contents), tools=len(tools))
         if path.endswith(":generateContent"):
             self.reply_json(answer(step))
             return
-        self.send_response(200)
-        self.send_header("Content-Type", "text/event-stream")
-        self.send_header("Connection", "close")
-        self.end_headers()
-        try:
-            self.wfile.write(("data: %s\r\n\r\n" % json.dumps(answer(step))).encode())
-            self.wfile.flush()
-        except OSError:
-            pass
-        self.close_connection = True
+        self.stream(["data: %s\r\n\r\n" % json.dumps(answer(step))])
 
 
 if __name__ == "__main__":

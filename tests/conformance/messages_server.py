@@ -15,7 +15,6 @@ after --lifetime seconds or once --stop-file exists. Standard library only.
 
 import json
 import sys
-import time
 import uuid
 
 import scripted_server
@@ -30,19 +29,9 @@ def text_of(content):
 
 
 def step_for(script, messages):
-    chosen = None
-    for index, message in enumerate(messages):
-        if message.get("role") != "user":
-            continue
-        text = text_of(message.get("content"))
-        for key, steps in script.get("prompts", {}).items():
-            if key in text:
-                chosen = (index, steps)
-    if chosen is None:
-        return {"text": "Done."}
-    index, steps = chosen
-    answered = sum(1 for message in messages[index + 1:] if message.get("role") == "assistant")
-    return steps[answered] if answered < len(steps) else {"text": "Done."}
+    return scripted_server.step_for(script, messages,
+                                    lambda message: text_of(message.get("content")) if message.get("role") == "user" else None,
+                                    lambda message: message.get("role") == "assistant")
 
 
 def events(step, model):
@@ -78,11 +67,7 @@ class Handler(scripted_server.Handler):
         self.end_headers()
 
     def do_POST(self):
-        length = int(self.headers.get("Content-Length") or 0)
-        try:
-            request = json.loads(self.rfile.read(length) or b"{}")
-        except ValueError:
-            request = {}
+        request = self.read_json()
         path = self.path.split("?")[0]
         if path.endswith("/count_tokens"):
             self.reply_json({"input_tokens": 10})
@@ -95,12 +80,7 @@ class Handler(scripted_server.Handler):
             step = {"text": json.dumps({"title": "Scripted title"})}
         else:
             step = step_for(self.server.script, messages)
-        if self.server.log:
-            with open(self.server.log, "a", encoding="utf-8") as file:
-                file.write(json.dumps({"path": self.path, "tools": len(request.get("tools") or []),
-                                       "messages": len(messages), "step": step}) + "\n")
-        if step.get("delay"):
-            time.sleep(step["delay"])
+        self.note_request(step, tools=len(request.get("tools") or []), messages=len(messages))
         if not request.get("stream"):
             content = ([{"type": "tool_use", "id": "toolu_" + uuid.uuid4().hex[:20], "name": step["tool"],
                          "input": step.get("input", {})}] if "tool" in step else [{"type": "text", "text": step["text"]}])
@@ -108,19 +88,8 @@ class Handler(scripted_server.Handler):
                              "content": content, "stop_reason": "tool_use" if "tool" in step else "end_turn",
                              "stop_sequence": None, "usage": {"input_tokens": 10, "output_tokens": 5}})
             return
-        self.send_response(200)
-        self.send_header("Content-Type", "text/event-stream")
-        self.send_header("Cache-Control", "no-cache")
-        self.send_header("Connection", "close")
-        self.end_headers()
-        try:
-            for name, data in events(step, request.get("model", "claude")):
-                self.wfile.write(("event: %s\ndata: %s\n\n" % (name, json.dumps(data))).encode())
-                self.wfile.flush()
-        except OSError:
-            pass
-        self.close_connection = True
-
+        self.stream(("event: %s\ndata: %s\n\n" % (name, json.dumps(data)) for name, data in events(step, request.get("model", "claude"))),
+                    ("Cache-Control", "no-cache"))
 
 if __name__ == "__main__":
     sys.exit(scripted_server.serve(Handler, __doc__.splitlines()[0]))

@@ -13,28 +13,20 @@ after --lifetime seconds or once --stop-file exists. Standard library only.
 
 import json
 import sys
-import time
 import uuid
 
 import scripted_server
 from scripted_server import text_of
 
 
+def is_message(item, role):
+    return item.get("type", "message") == "message" and item.get("role") == role
+
+
 def step_for(script, items):
-    chosen = None
-    for index, item in enumerate(items):
-        if item.get("type", "message") == "message" and item.get("role") == "user":
-            text = text_of(item.get("content"))
-            for key, steps in script.get("prompts", {}).items():
-                if key in text:
-                    chosen = (index, steps)
-    if chosen is None:
-        return {"text": "Done."}
-    index, steps = chosen
-    answered = sum(1 for item in items[index + 1:]
-                   if item.get("type") in ("function_call", "custom_tool_call")
-                   or (item.get("type", "message") == "message" and item.get("role") == "assistant"))
-    return steps[answered] if answered < len(steps) else {"text": "Done."}
+    return scripted_server.step_for(
+        script, items, lambda item: text_of(item.get("content")) if is_message(item, "user") else None,
+        lambda item: item.get("type") in ("function_call", "custom_tool_call") or is_message(item, "assistant"))
 
 
 def events(step):
@@ -60,34 +52,15 @@ class Handler(scripted_server.Handler):
         self.reply_json({"object": "list", "data": [], "models": []})
 
     def do_POST(self):
-        length = int(self.headers.get("Content-Length") or 0)
-        raw = self.rfile.read(length) if length else b""
-        try:
-            request = json.loads(raw or b"{}")
-        except ValueError:
-            request = {}
+        request = self.read_json()
         if not self.path.split("?")[0].endswith("/responses"):
             self.reply_json({})
             return
         items = request.get("input", [])
         step = step_for(self.server.script, items if isinstance(items, list) else [])
-        if self.server.log:
-            with open(self.server.log, "a", encoding="utf-8") as file:
-                file.write(json.dumps({"path": self.path, "items": len(items), "step": step,
-                                       "tools": [t.get("name") for t in request.get("tools", []) if isinstance(t, dict)]}) + "\n")
-        if step.get("delay"):
-            time.sleep(step["delay"])
-        self.send_response(200)
-        self.send_header("Content-Type", "text/event-stream")
-        self.send_header("Connection", "close")
-        self.end_headers()
-        try:
-            for event in events(step):
-                self.wfile.write(("event: %s\ndata: %s\n\n" % (event["type"], json.dumps(event))).encode())
-                self.wfile.flush()
-        except OSError:
-            pass
-        self.close_connection = True
+        self.note_request(step, items=len(items),
+                          tools=[t.get("name") for t in request.get("tools", []) if isinstance(t, dict)])
+        self.stream("event: %s\ndata: %s\n\n" % (event["type"], json.dumps(event)) for event in events(step))
 
 
 if __name__ == "__main__":
